@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers every component type of the launcher by name, so that templates and scenes can use them.
+void RegisterLauncherComponents();

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "patch/states/PatchStateNode.h"
+
+class FsmCheckForceUpdate : public PatchStateNode {};

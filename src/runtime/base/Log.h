@@ -1,0 +1,34 @@
+#pragma once
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+enum class Level { Info, Warning, Error };
+
+[[nodiscard]] std::string_view LevelName(Level level);
+
+// A sink receives every line on the thread that logged it; sinks are added at start-up and in tests.
+using Sink = std::function<void(Level, std::string_view)>;
+
+// The process-wide log. Lines go to every sink; with no sink they go to stderr.
+class Log {
+public:
+    // Returns an id for RemoveSink.
+    static int AddSink(Sink sink);
+    static void RemoveSink(int id);
+
+    static void Write(Level level, std::string_view line);
+    static void Info(std::string_view line) { Write(Level::Info, line); }
+    static void Warning(std::string_view line) { Write(Level::Warning, line); }
+    static void Error(std::string_view line) { Write(Level::Error, line); }
+
+    // The stderr sink used by the programs: "[level] line".
+    static void WriteToStderr(Level level, std::string_view line);
+};
+
+} // namespace base

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace base {
+
+// The outcome of an operation a user can make fail: a value, or the error text that says why not.
+template <typename T> class Result {
+public:
+    Result(T value) : _value(std::move(value)) {}
+    static Result Fail(std::string error) {
+        Result result;
+        result._error = std::move(error);
+        return result;
+    }
+
+    [[nodiscard]] bool Ok() const { return _value.has_value(); }
+    explicit operator bool() const { return Ok(); }
+    [[nodiscard]] const std::string& Error() const { return _error; }
+    [[nodiscard]] T& Value() { return *_value; }
+    [[nodiscard]] const T& Value() const { return *_value; }
+    T* operator->() { return &*_value; }
+    const T* operator->() const { return &*_value; }
+
+private:
+    Result() = default;
+    std::optional<T> _value;
+    std::string _error;
+};
+
+// A Result without a value.
+class Status {
+public:
+    Status() = default;
+    static Status Fail(std::string error) {
+        Status status;
+        status._failed = true;
+        status._error = std::move(error);
+        return status;
+    }
+    [[nodiscard]] bool Ok() const { return !_failed; }
+    explicit operator bool() const { return Ok(); }
+    [[nodiscard]] const std::string& Error() const { return _error; }
+
+private:
+    bool _failed = false;
+    std::string _error;
+};
+
+} // namespace base

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "runtime/engine/Fields.h"
+#include "runtime/engine/Object.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class GameObject;
+
+// Behaviour attached to a GameObject. The engine calls the life-cycle hooks on the main thread:
+// Awake when the component is created (for a template, once the whole tree exists), Start before its first
+// Update, Update once per frame while its object is active in the hierarchy, OnDestroy when it is destroyed,
+// OnApplicationQuit when the app quits.
+class Component : public Object {
+public:
+    ~Component() override = default;
+
+    [[nodiscard]] GameObject& Owner() const { return *_owner; }
+
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationQuit() {}
+
+    // Reads the fields a template or scene gives; called before Awake.
+    virtual void Deserialize(const Fields&) {}
+    // A named message delivered by the engine (from the native side); returns false when the component has no
+    // operation of that name.
+    virtual bool ReceiveMessage(std::string_view /*operation*/, std::string_view /*payload*/) { return false; }
+    // A copy for a cloned object; references into the old tree are not remapped.
+    [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    GameObject* _owner = nullptr;
+    bool _awoken = false;
+    bool _started = false;
+};
+
+// Gives a component class its Clone through its copy constructor.
+template <typename Derived, typename Base = Component> class ComponentOf : public Base {
+public:
+    [[nodiscard]] std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+} // namespace engine

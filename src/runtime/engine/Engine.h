@@ -1,0 +1,107 @@
+#pragma once
+
+#include "runtime/base/Result.h"
+#include "runtime/engine/Application.h"
+#include "runtime/engine/FrontEnd.h"
+#include "runtime/engine/GameObject.h"
+#include "runtime/engine/Input.h"
+#include "runtime/engine/MessageQueue.h"
+#include "runtime/engine/Template.h"
+#include "runtime/engine/Time.h"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The world: scenes and their objects, the clock, the app settings, input, native messages and the frame.
+// One engine exists at a time (the app's, or a test's); it is reached through Engine::Get() on the main thread.
+//
+// One frame, in order: input is polled; queued native messages are delivered; new components are started;
+// components update; the singleton systems tick; the update systems (web, assets) are pumped and the task
+// scheduler resumes what became due; objects destroyed during the frame are removed; the front end presents.
+class Engine {
+public:
+    // Where a system runs within the frame.
+    enum class Phase { Singletons, Update };
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    [[nodiscard]] static Engine& Get();
+    [[nodiscard]] static bool Exists();
+
+    [[nodiscard]] const engine::Time& Time() const { return _time; }
+    void SetTimeScale(double scale) { _time.timeScale = scale; }
+    [[nodiscard]] Application& App() { return _app; }
+    [[nodiscard]] engine::Input& Input() { return _input; }
+    [[nodiscard]] MessageQueue& Messages() { return _messages; }
+    void SetFrontEnd(FrontEnd* frontEnd) { _frontEnd = frontEnd; }
+
+    [[nodiscard]] Scene& ActiveScene() { return *_activeScene; }
+    // The scene of objects marked to survive scene changes.
+    [[nodiscard]] Scene& SurvivorScene() { return _survivors; }
+
+    // A new empty object, a root of the active scene when `parent` is null.
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // Creates the template's tree under `parent` (or as a root of the active scene) and awakes its components
+    // once the whole tree exists. An unknown component type creates nothing and says which.
+    base::Result<GameObject*> Instantiate(const Template& source, GameObject* parent = nullptr);
+    // A deep copy of `original` as the last child of `parent` (a root when null).
+    GameObject& Clone(const GameObject& original, GameObject* parent);
+    // Replaces the active scene by `scene` (single mode): every object not marked to survive is destroyed.
+    base::Status LoadScene(const SceneDesc& scene);
+    void DontDestroyOnLoad(GameObject& root);
+
+    // The first active object with this name, in the active scene and then among the survivors, or null.
+    [[nodiscard]] GameObject* Find(std::string_view name);
+    // Destroys at the end of the frame.
+    void Destroy(GameObject& object);
+    // Destroys now (OnDestroy runs within the call); the memory goes at the end of the frame.
+    void DestroyImmediate(GameObject& object);
+
+    // A hook run once per frame in its phase, in the order added; returns an id for RemoveSystem.
+    int AddSystem(Phase phase, std::function<void()> system);
+    void RemoveSystem(int id);
+
+    // One frame with `deltaTime` seconds of unscaled time.
+    void Step(double deltaTime);
+    // Asks the frame loop to end after this frame with `exitCode`.
+    void Quit(int exitCode = 0);
+    // Runs paced frames until Quit, calls every component's OnApplicationQuit, and returns the exit code.
+    int Run();
+
+private:
+    struct System {
+        int id;
+        Phase phase;
+        std::function<void()> run;
+    };
+
+    std::unique_ptr<GameObject> Build(const ObjectDesc& desc, std::string& error);
+    void Awaken(GameObject& root);
+    void Attach(std::unique_ptr<GameObject> object, GameObject* parent);
+    std::vector<Component*> LiveComponents(bool activeOnly);
+    void DeliverMessages();
+    void RunSystems(Phase phase);
+    void RemoveDestroyed();
+
+    engine::Time _time;
+    Application _app;
+    engine::Input _input;
+    MessageQueue _messages;
+    FrontEnd* _frontEnd = nullptr;
+    std::unique_ptr<Scene> _activeScene;
+    Scene _survivors{"DontDestroyOnLoad"};
+    std::vector<ObjectRef<GameObject>> _pendingDestroy;
+    std::vector<std::unique_ptr<GameObject>> _graveyard;
+    std::vector<std::unique_ptr<Scene>> _retiredScenes;
+    std::vector<System> _systems;
+    int _nextSystemId = 1;
+};
+
+} // namespace engine

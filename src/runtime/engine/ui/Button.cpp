@@ -1,0 +1,12 @@
+#include "runtime/engine/ui/Button.h"
+
+namespace engine {
+
+void Button::Click() {
+    // A handler may add handlers; they run from the next click on.
+    auto handlers = _handlers;
+    for (auto& handler : handlers)
+        handler();
+}
+
+} // namespace engine

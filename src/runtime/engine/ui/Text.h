@@ -1,0 +1,19 @@
+#pragma once
+
+#include "runtime/engine/ui/Graphic.h"
+
+#include <string>
+
+namespace engine {
+
+// A UI text element.
+class Text : public ComponentOf<Text, Graphic> {
+public:
+    [[nodiscard]] const std::string& GetText() const { return _text; }
+    void SetText(std::string text) { _text = std::move(text); }
+
+private:
+    std::string _text;
+};
+
+} // namespace engine

@@ -1,0 +1,58 @@
+#include "runtime/kit/StateMachine.h"
+
+#include "runtime/base/Log.h"
+#include "runtime/base/TypeName.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace kit {
+
+void StateMachine::AddNode(std::unique_ptr<IStateNode> node) {
+    std::type_index type = typeid(*node);
+    if (_nodes.contains(type)) {
+        base::Log::Error(fmt::format("State node already existed : {}", base::TypeName(type)));
+        return;
+    }
+    IStateNode& added = *node;
+    _nodes.emplace(type, std::move(node));
+    _order.push_back(type);
+    (void)added.OnCreate(this);
+}
+
+void StateMachine::Run(std::type_index entry) {
+    IStateNode* node = Lookup(entry);
+    if (!node)
+        throw std::logic_error(fmt::format("State node not found : {}", base::TypeName(entry)));
+    _current = node;
+    _previous = node;
+    (void)_current->OnEnter();
+}
+
+void StateMachine::ChangeState(std::type_index next) {
+    IStateNode* node = Lookup(next);
+    if (!node) {
+        base::Log::Error(fmt::format("Can not found state node : {}", base::TypeName(next)));
+        return;
+    }
+    _previous = _current;
+    if (_current)
+        (void)_current->OnExit();
+    _current = node;
+    (void)_current->OnEnter();
+}
+
+void StateMachine::Update() {
+    if (_current)
+        (void)_current->OnUpdate();
+}
+
+std::string StateMachine::CurrentNodeName() const { return _current ? base::TypeName(typeid(*_current)) : std::string(); }
+
+IStateNode* StateMachine::Lookup(std::type_index type) const {
+    auto it = _nodes.find(type);
+    return it == _nodes.end() ? nullptr : it->second.get();
+}
+
+} // namespace kit
