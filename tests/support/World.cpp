@@ -3,6 +3,7 @@
 #include "runtime/kit/EventBus.h"
 #include "runtime/kit/ObjectPoolService.h"
 #include "runtime/kit/SingletonManager.h"
+#include "runtime/tasks/Scheduler.h"
 
 namespace testing_support {
 
@@ -12,7 +13,9 @@ World::World() {
 }
 
 World::~World() {
-    // Singletons go first (their OnDestroy removes listeners), then the bus; the engine goes last.
+    // Suspended coroutines unwind first, while the singletons and states they point into still stand; then
+    // the singletons go (their OnDestroy removes listeners), then the bus; the engine goes last.
+    tasks::Scheduler::Main().Shutdown();
     kit::SingletonManager::Destroy();
     kit::ObjectPoolService::Destroy();
     kit::EventBus::Destroy();

@@ -4,9 +4,9 @@
 #include "runtime/engine/ComponentRegistry.h"
 #include "runtime/tasks/Scheduler.h"
 
-#include <fmt/format.h>
-
+#include <algorithm>
 #include <chrono>
+#include <fmt/format.h>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +15,7 @@ namespace engine {
 namespace {
 
 Engine* current = nullptr;
+int nextSystemId = 1;
 
 template <typename Visit> void ForEachObject(GameObject& object, const Visit& visit) {
     visit(object);
@@ -54,7 +55,9 @@ Engine& Engine::Get() {
     return *current;
 }
 
-bool Engine::Exists() { return current != nullptr; }
+bool Engine::Exists() {
+    return current != nullptr;
+}
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
     auto object = std::make_unique<GameObject>(std::move(name));
@@ -74,8 +77,8 @@ std::unique_ptr<GameObject> Engine::Build(const ObjectDesc& desc, std::string& e
             error = fmt::format("unknown component type \"{}\" on \"{}\"", componentDesc.type, desc.name);
             return nullptr;
         }
-        component->Deserialize(componentDesc.fields);
         component->_owner = object.get();
+        component->Deserialize(componentDesc.fields);
         object->_components.push_back(std::move(component));
     }
     for (const auto& childDesc : desc.children) {
@@ -185,21 +188,27 @@ GameObject* Engine::Find(std::string_view name) {
     return nullptr;
 }
 
-void Engine::Destroy(GameObject& object) { _pendingDestroy.emplace_back(&object); }
+void Engine::Destroy(GameObject& object) {
+    _pendingDestroy.emplace_back(&object);
+}
 
 void Engine::DestroyImmediate(GameObject& object) {
     if (object.IsDestroyed())
         return;
-    ForEachObject(object, [](GameObject& node) {
+    // The whole tree is marked before any OnDestroy runs, so that a hook which destroys or reparents part of
+    // the tree cannot make the walk skip an object.
+    std::vector<Component*> dying;
+    ForEachObject(object, [&](GameObject& node) {
         node.MarkDestroyed();
-        for (auto& component : node._components) {
-            if (component->IsDestroyed())
-                continue;
-            component->MarkDestroyed();
-            if (component->_awoken)
-                component->OnDestroy();
-        }
+        for (auto& component : node._components)
+            if (!component->IsDestroyed()) {
+                component->MarkDestroyed();
+                if (component->_awoken)
+                    dying.push_back(component.get());
+            }
     });
+    for (Component* component : dying)
+        component->OnDestroy();
     if (object._parent)
         _graveyard.push_back(object._parent->DetachChild(object));
     else if (Scene* scene = object.OwnerScene())
@@ -207,12 +216,17 @@ void Engine::DestroyImmediate(GameObject& object) {
 }
 
 int Engine::AddSystem(Phase phase, std::function<void()> system) {
-    _systems.push_back({_nextSystemId, phase, std::move(system)});
-    return _nextSystemId++;
+    _systems.push_back({nextSystemId, phase, std::move(system)});
+    return nextSystemId++;
 }
 
 void Engine::RemoveSystem(int id) {
     std::erase_if(_systems, [id](const System& system) { return system.id == id; });
+}
+
+bool Engine::HasSystem(int id) const {
+    return std::any_of(_systems.begin(), _systems.end(),
+                       [id](const System& system) { return system.id == id; });
 }
 
 std::vector<Component*> Engine::LiveComponents(bool activeOnly) {
@@ -234,10 +248,11 @@ void Engine::DeliverMessages() {
         bool delivered = false;
         if (target)
             for (std::size_t i = 0; i < target->_components.size() && !delivered; ++i)
-                delivered = target->_components[i]->ReceiveMessage(message.operation, message.payload);
+                if (!target->_components[i]->IsDestroyed())
+                    delivered = target->_components[i]->ReceiveMessage(message.operation, message.payload);
         if (!delivered)
-            base::Log::Warning(fmt::format("Message '{}' for '{}' has no receiver", message.operation,
-                                           message.objectName));
+            base::Log::Warning(
+                fmt::format("Message '{}' for '{}' has no receiver", message.operation, message.objectName));
     }
 }
 

@@ -17,7 +17,8 @@
 namespace engine {
 
 // The world: scenes and their objects, the clock, the app settings, input, native messages and the frame.
-// One engine exists at a time (the app's, or a test's); it is reached through Engine::Get() on the main thread.
+// One engine exists at a time (the app's, or a test's); it is reached through Engine::Get() on the main
+// thread.
 //
 // One frame, in order: input is polled; queued native messages are delivered; new components are started;
 // components update; the singleton systems tick; the update systems (web, assets) are pumped and the task
@@ -64,9 +65,11 @@ public:
     // Destroys now (OnDestroy runs within the call); the memory goes at the end of the frame.
     void DestroyImmediate(GameObject& object);
 
-    // A hook run once per frame in its phase, in the order added; returns an id for RemoveSystem.
+    // A hook run once per frame in its phase, in the order added; returns an id for RemoveSystem, unique in
+    // the process (an id from an earlier engine names nothing in this one).
     int AddSystem(Phase phase, std::function<void()> system);
     void RemoveSystem(int id);
+    [[nodiscard]] bool HasSystem(int id) const;
 
     // One frame with `deltaTime` seconds of unscaled time.
     void Step(double deltaTime);
@@ -101,7 +104,6 @@ private:
     std::vector<std::unique_ptr<GameObject>> _graveyard;
     std::vector<std::unique_ptr<Scene>> _retiredScenes;
     std::vector<System> _systems;
-    int _nextSystemId = 1;
 };
 
 } // namespace engine

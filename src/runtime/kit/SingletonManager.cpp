@@ -3,9 +3,8 @@
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <fmt/format.h>
 #include <vector>
 
 namespace kit {
@@ -35,17 +34,27 @@ template <typename Call> void Invoke(const char* what, Call&& call) {
         (void)call();
     } catch (const std::exception& error) {
         base::Log::Error(fmt::format("Singleton {} failed: {}", what, error.what()));
+    } catch (...) {
+        base::Log::Error(fmt::format("Singleton {} failed: unknown error", what));
     }
+}
+
+bool IsLive(const ISingleton* singleton) {
+    const auto& entries = TheManager().entries;
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const Entry& entry) { return entry.singleton.get() == singleton; });
 }
 
 } // namespace
 
 void SingletonManager::Initialize() {
     Manager& manager = TheManager();
-    if (manager.initialized)
+    engine::Engine& engine = engine::Engine::Get();
+    // Tests make a new engine for each case; the manager then ticks in the new one.
+    if (manager.initialized && engine.HasSystem(manager.systemId))
         return;
     manager.initialized = true;
-    manager.systemId = engine::Engine::Get().AddSystem(engine::Engine::Phase::Singletons, &SingletonManager::Update);
+    manager.systemId = engine.AddSystem(engine::Engine::Phase::Singletons, &SingletonManager::Update);
 }
 
 void SingletonManager::Destroy() {
@@ -60,11 +69,14 @@ void SingletonManager::Destroy() {
     manager.initialized = false;
 }
 
-bool SingletonManager::IsInitialized() { return TheManager().initialized; }
+bool SingletonManager::IsInitialized() {
+    return TheManager().initialized;
+}
 
 bool SingletonManager::Contains(std::type_index type) {
     const auto& entries = TheManager().entries;
-    return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.type == type; });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const Entry& entry) { return entry.type == type; });
 }
 
 void SingletonManager::Add(std::unique_ptr<ISingleton> singleton, std::type_index type, int priority,
@@ -81,7 +93,8 @@ void SingletonManager::Add(std::unique_ptr<ISingleton> singleton, std::type_inde
 
 void SingletonManager::Remove(std::type_index type) {
     auto& entries = TheManager().entries;
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.type == type; });
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.type == type; });
     if (it == entries.end())
         return;
     Entry entry = std::move(*it);
@@ -94,8 +107,9 @@ void SingletonManager::Update() {
     std::vector<ISingleton*> ticking;
     for (auto& entry : TheManager().entries)
         ticking.push_back(entry.singleton.get());
+    // Identity, not type: a singleton destroyed by an earlier tick is gone, and must not even be looked at.
     for (ISingleton* singleton : ticking)
-        if (Contains(typeid(*singleton)))
+        if (IsLive(singleton))
             Invoke("OnUpdate", [&] { return singleton->OnUpdate(); });
 }
 

@@ -11,7 +11,8 @@
 
 namespace kit {
 
-// The callbacks of a singleton; each completes as a task, and an error inside one becomes that task's failure.
+// The callbacks of a singleton; each completes as a task, and an error inside one becomes that task's
+// failure.
 class ISingleton {
 public:
     virtual ~ISingleton() = default;
@@ -45,7 +46,8 @@ private:
 class SingletonManager {
 public:
     static void Initialize();
-    // Destroys every singleton (OnDestroy, newest first) and stops ticking; it can be initialized again.
+    // Destroys every singleton (OnDestroy, in reverse tick order) and stops ticking; it can be initialized
+    // again.
     static void Destroy();
     [[nodiscard]] static bool IsInitialized();
 
@@ -62,7 +64,8 @@ public:
     static void Update();
 
 private:
-    static void Add(std::unique_ptr<ISingleton> singleton, std::type_index type, int priority, std::any param);
+    static void Add(std::unique_ptr<ISingleton> singleton, std::type_index type, int priority,
+                    std::any param);
     static void Remove(std::type_index type);
 };
 

@@ -4,10 +4,22 @@
 #include "runtime/base/TypeName.h"
 
 #include <fmt/format.h>
-
 #include <stdexcept>
 
 namespace kit {
+
+namespace {
+StateMachine::Observer observer;
+}
+
+void StateMachine::SetObserver(Observer next) {
+    observer = std::move(next);
+}
+
+void StateMachine::Notify(const IStateNode* exited, const IStateNode& entered) const {
+    if (observer)
+        observer(*this, exited, entered);
+}
 
 void StateMachine::AddNode(std::unique_ptr<IStateNode> node) {
     std::type_index type = typeid(*node);
@@ -27,6 +39,7 @@ void StateMachine::Run(std::type_index entry) {
         throw std::logic_error(fmt::format("State node not found : {}", base::TypeName(entry)));
     _current = node;
     _previous = node;
+    Notify(nullptr, *node);
     (void)_current->OnEnter();
 }
 
@@ -39,6 +52,7 @@ void StateMachine::ChangeState(std::type_index next) {
     _previous = _current;
     if (_current)
         (void)_current->OnExit();
+    Notify(_previous, *node);
     _current = node;
     (void)_current->OnEnter();
 }
@@ -48,7 +62,9 @@ void StateMachine::Update() {
         (void)_current->OnUpdate();
 }
 
-std::string StateMachine::CurrentNodeName() const { return _current ? base::TypeName(typeid(*_current)) : std::string(); }
+std::string StateMachine::CurrentNodeName() const {
+    return _current ? base::TypeName(typeid(*_current)) : std::string();
+}
 
 IStateNode* StateMachine::Lookup(std::type_index type) const {
     auto it = _nodes.find(type);

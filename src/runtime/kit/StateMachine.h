@@ -2,6 +2,7 @@
 
 #include "runtime/tasks/Task.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ public:
     void AddNode(std::unique_ptr<IStateNode> node);
     template <typename T> void AddNode() { AddNode(std::make_unique<T>()); }
 
-    // Makes the node of `entry` current (and previous) and enters it. An entry never added is a mistake: throws.
+    // Makes the node of `entry` current (and previous) and enters it. An entry never added is a mistake:
+    // throws.
     void Run(std::type_index entry);
     template <typename T> void Run() { Run(typeid(T)); }
 
@@ -48,12 +50,22 @@ public:
     void Update();
 
     [[nodiscard]] std::size_t NodeCount() const { return _order.size(); }
+    // The node classes in the order they were added.
+    [[nodiscard]] const std::vector<std::type_index>& NodeTypes() const { return _order; }
     [[nodiscard]] IStateNode* CurrentNode() const { return _current; }
     [[nodiscard]] IStateNode* PreviousNode() const { return _previous; }
     [[nodiscard]] std::string CurrentNodeName() const;
 
+    // Sees every change of node of every machine, after the old node's OnExit and before the new node's
+    // OnEnter; `exited` is null when a machine starts. For diagnostics and tests; an empty function removes
+    // it.
+    using Observer =
+        std::function<void(const StateMachine& machine, const IStateNode* exited, const IStateNode& entered)>;
+    static void SetObserver(Observer observer);
+
 private:
     IStateNode* Lookup(std::type_index type) const;
+    void Notify(const IStateNode* exited, const IStateNode& entered) const;
 
     void* _owner;
     std::map<std::type_index, std::unique_ptr<IStateNode>> _nodes;

@@ -20,7 +20,7 @@ void Scheduler::Update(double scaledDelta, double unscaledDelta) {
 void Scheduler::FireTimers() {
     std::vector<Timer> due;
     std::erase_if(_timers, [&](Timer& timer) {
-        if (Time(timer.kind) < timer.due)
+        if (!HasReached(timer.due, timer.kind))
             return false;
         due.push_back(std::move(timer));
         return true;
@@ -34,7 +34,7 @@ void Scheduler::ResumeReady() {
     std::vector<Wait> waits = std::exchange(_waits, {});
     std::vector<Wait> due;
     for (auto& wait : waits) {
-        if (wait.token.IsCancellationRequested() || wait.ready())
+        if (IsDue(wait))
             due.push_back(std::move(wait));
         else
             _waits.push_back(std::move(wait));
@@ -43,7 +43,23 @@ void Scheduler::ResumeReady() {
         wait.continuation.resume();
 }
 
-void Scheduler::Enqueue(Wait wait) { _waits.push_back(std::move(wait)); }
+bool Scheduler::IsDue(Wait& wait) {
+    if (wait.token.IsCancellationRequested())
+        return true;
+    if (!wait.failure)
+        return wait.ready();
+    try {
+        return wait.ready();
+    } catch (...) {
+        // A condition that throws fails the task that waits on it, not the frame.
+        *wait.failure = std::current_exception();
+        return true;
+    }
+}
+
+void Scheduler::Enqueue(Wait wait) {
+    _waits.push_back(std::move(wait));
+}
 
 void Scheduler::AddTimer(double due, TimeKind kind, std::function<void()> fire) {
     _timers.push_back({due, kind, std::move(fire)});
@@ -57,7 +73,8 @@ void Scheduler::Shutdown() {
     while (!_waits.empty()) {
         std::vector<Wait> waits = std::exchange(_waits, {});
         for (auto& wait : waits) {
-            *wait.cancelled = true;
+            if (wait.cancelled)
+                *wait.cancelled = true;
             wait.continuation.resume();
         }
     }
@@ -80,7 +97,7 @@ detail::WaitAwaiter NextFrame(CancellationToken token) {
 
 detail::WaitAwaiter Delay(double seconds, TimeKind kind, CancellationToken token) {
     double due = Scheduler::Main().Time(kind) + seconds;
-    return {[due, kind] { return Scheduler::Main().Time(kind) >= due; }, std::move(token), false};
+    return {[due, kind] { return Scheduler::Main().HasReached(due, kind); }, std::move(token), false};
 }
 
 detail::WaitAwaiter WaitUntil(std::function<bool()> condition, CancellationToken token) {

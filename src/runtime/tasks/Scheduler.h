@@ -4,6 +4,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +21,11 @@ public:
     void Update(double scaledDelta, double unscaledDelta);
 
     [[nodiscard]] double Time(TimeKind kind) const { return kind == TimeKind::Scaled ? _scaled : _unscaled; }
+    // Whether the clock of `kind` has reached `due`. Frame times are sums of deltas such as 1/60 that binary
+    // floating point cannot hold exactly; a microsecond of slack keeps "after 3 s" at exactly 180 such
+    // frames.
+    [[nodiscard]] bool HasReached(double due, TimeKind kind) const { return Time(kind) + TimeSlack >= due; }
+    static constexpr double TimeSlack = 1e-6;
     [[nodiscard]] std::uint64_t FrameCount() const { return _frame; }
     [[nodiscard]] std::size_t PendingCount() const { return _waits.size() + _timers.size(); }
 
@@ -33,7 +39,11 @@ public:
         std::coroutine_handle<> continuation;
         std::function<bool()> ready;
         CancellationToken token;
+        // Set to true when Shutdown ends the wait; may be null.
         bool* cancelled = nullptr;
+        // Receives the error when `ready` throws (the wait then resumes, to rethrow it); may be null, and
+        // then the error leaves Update.
+        std::exception_ptr* failure = nullptr;
     };
     // Queues a suspended coroutine; it resumes in a later Update once `ready` holds or `token` cancels.
     void Enqueue(Wait wait);
@@ -50,6 +60,7 @@ private:
     };
     void FireTimers();
     void ResumeReady();
+    bool IsDue(Wait& wait);
 
     double _scaled = 0;
     double _unscaled = 0;
@@ -70,12 +81,15 @@ public:
         : _ready(std::move(ready)), _token(std::move(token)), _checkNow(checkNow) {}
 
     bool await_ready() const {
-        return Scheduler::Main().IsShuttingDown() || _token.IsCancellationRequested() || (_checkNow && _ready());
+        return Scheduler::Main().IsShuttingDown() || _token.IsCancellationRequested() ||
+               (_checkNow && _ready());
     }
     void await_suspend(std::coroutine_handle<> continuation) {
-        Scheduler::Main().Enqueue({continuation, std::move(_ready), _token, &_cancelled});
+        Scheduler::Main().Enqueue({continuation, std::move(_ready), _token, &_cancelled, &_failure});
     }
     void await_resume() const {
+        if (_failure)
+            std::rethrow_exception(_failure);
         if (_token.IsCancellationRequested())
             throw CancelledError(_token);
         if (_cancelled || Scheduler::Main().IsShuttingDown())
@@ -87,6 +101,7 @@ private:
     CancellationToken _token;
     bool _checkNow;
     bool _cancelled = false;
+    std::exception_ptr _failure;
 };
 
 } // namespace detail
