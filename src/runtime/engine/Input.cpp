@@ -9,6 +9,13 @@ bool Input::GetKeyDown(Key key) const {
     return std::find(_thisFrame.begin(), _thisFrame.end(), key) != _thisFrame.end();
 }
 
-void Input::BeginFrame() { _thisFrame = std::exchange(_pending, {}); }
+bool Input::GetKeyUp(Key key) const {
+    return std::find(_releasedThisFrame.begin(), _releasedThisFrame.end(), key) != _releasedThisFrame.end();
+}
+
+void Input::BeginFrame() {
+    _thisFrame = std::exchange(_pending, {});
+    _releasedThisFrame = std::exchange(_pendingReleases, {});
+}
 
 } // namespace engine

@@ -1,0 +1,151 @@
+// Feeds arbitrary payloads to every receiver of the SDK listener: each message must give exactly one
+// callback, never crash, and every text the receiver reads must be present (empty at worst).
+#include "runtime/base/Log.h"
+#include "sdk/ZorvikSDKListener.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace zorviksdk;
+
+void Require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+class CountingListener : public ZorvikSDKListener {
+public:
+    int calls = 0;
+    std::string_view receiver;
+
+    std::unique_ptr<engine::Component> Clone() const override { return nullptr; }
+
+    void onInitSuccess() override { ++calls; }
+    void onInitFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onAdInitSuccess() override { ++calls; }
+    void onAdInitFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onLoginSuccess(UserInfo userInfo) override { Check(userInfo); }
+    void onLoginFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onLogoutSuccess() override { ++calls; }
+    void onLogoutFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onExitGame() override { ++calls; }
+    void onContinueGame() override { ++calls; }
+    void onSubmitRoleInfoSuccess() override { ++calls; }
+    void onSubmitRoleInfoFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onPaySuccess(PayCallBackInfo payCallBackInfo) override { Check(payCallBackInfo); }
+    void onPayFailure(PayCallBackInfo payCallBackInfo) override { Check(payCallBackInfo); }
+    void onOpenUserCenterSuccess() override { ++calls; }
+    void onOpenUserCenterFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onCloseUserCenter() override { ++calls; }
+    void onRewardedAdStartPlay(AdInfo adInfo) override { Check(adInfo); }
+    void onRewardedAdEndPlay(AdInfo adInfo) override { Check(adInfo); }
+    void onRewardedAdPlayFailure(AdInfo adInfo) override { Check(adInfo); }
+    void onRewardedAdClicked(AdInfo adInfo) override { Check(adInfo); }
+    void onRewardedAdReward(AdInfo adInfo) override { Check(adInfo); }
+    void onRewardedAdClosed(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdStardPlay(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdEndPlay(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdPlayFailure(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdShow(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdShowFailure(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdClicked(AdInfo adInfo) override { Check(adInfo); }
+    void onInterstitialAdClosed(AdInfo adInfo) override { Check(adInfo); }
+    void onGetRealNameStatusSuccess(RealNameStatusInfo realNameStatusInfo) override { Check(realNameStatusInfo); }
+    void onGetRealNameStatusFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onUploadArchivesFileSuccess() override { ++calls; }
+    void onUploadArchivesFileFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onDownloadArchivesFileSuccess(ArchivesInfo archivesInfo) override { Check(archivesInfo); }
+    void onDownloadArchivesFileFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+    void onSubmitGameProgressPointSuccess() override { ++calls; }
+    void onSubmitGameProgressPointFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
+
+private:
+    void Check(const ErrorInfo& info) {
+        Require(info.msg.has_value());
+        ++calls;
+    }
+    void Check(const UserInfo& info) {
+        Require(info.userId && info.userName && info.vsign && info.time);
+        ++calls;
+    }
+    void Check(const PayCallBackInfo& info) {
+        Require(info.orderId && info.msg);
+        Require(info.productId.has_value() == (receiver == "onPaySuccess"));
+        ++calls;
+    }
+    void Check(const AdInfo& info) {
+        Require(info.placementId.has_value());
+        bool readsMsg = receiver.ends_with("Failure");
+        Require(info.msg.has_value() == readsMsg);
+        Require(receiver.ends_with("PlayFailure") || !info.isDisconnected);
+        ++calls;
+    }
+    void Check(const RealNameStatusInfo&) { ++calls; }
+    void Check(const ArchivesInfo& info) {
+        Require(info.downloadAddress && info.filePath);
+        ++calls;
+    }
+};
+
+constexpr std::array<std::string_view, 38> kNames{
+    "onInitSuccess",
+    "onInitFailure",
+    "onAdInitSuccess",
+    "onAdInitFailure",
+    "onLoginSuccess",
+    "onLoginFailure",
+    "onLogoutSuccess",
+    "onLogoutFailure",
+    "onExitGame",
+    "onContinueGame",
+    "onSubmitRoleInfoSuccess",
+    "onSubmitRoleInfoFailure",
+    "onPaySuccess",
+    "onPayFailure",
+    "onOpenUserCenterSuccess",
+    "onOpenUserCenterFailure",
+    "onCloseUserCenter",
+    "onRewardedAdStartPlay",
+    "onRewardedAdEndPlay",
+    "onRewardedAdPlayFailure",
+    "onRewardedAdClicked",
+    "onRewardedAdReward",
+    "onRewardedAdClosed",
+    "onInterstitialAdStardPlay",
+    "onInterstitialAdEndPlay",
+    "onInterstitialAdPlayFailure",
+    "onInterstitialAdShow",
+    "onInterstitialAdShowFailure",
+    "onInterstitialAdClicked",
+    "onInterstitialAdClosed",
+    "onGetRealNameStatusSuccess",
+    "onGetRealNameStatusFailure",
+    "onUploadArchivesFileSuccess",
+    "onUploadArchivesFileFailure",
+    "onDownloadArchivesFileSuccess",
+    "onDownloadArchivesFileFailure",
+    "onSubmitGameProgressPointSuccess",
+    "onSubmitGameProgressPointFailure",
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    base::Log::AddSink([](base::Level, std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
+    CountingListener listener;
+    listener.receiver = kNames[data[0] % kNames.size()];
+    Require(listener.ReceiveMessage(listener.receiver, payload));
+    Require(listener.calls == 1);
+    return 0;
+}

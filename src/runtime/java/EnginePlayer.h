@@ -1,0 +1,27 @@
+#pragma once
+
+#include "runtime/java/JavaObject.h"
+
+#include <optional>
+
+namespace java {
+
+// The engine's player class on the Java side: it holds the app's current activity in a static field and
+// offers the native entry through which Java code, on any thread, posts a message (object name, operation,
+// payload) to a named scene object of the engine.
+class EnginePlayer {
+public:
+    static constexpr const char* ClassName = "com/zorvik/engine/ZorvikPlayer";
+    static constexpr const char* CurrentActivityField = "currentActivity";
+    static constexpr const char* CurrentActivityType = "Ljava/lang/Object;";
+
+    // Resolves the player class and binds its native entry to the engine's message delivery. Call once on
+    // the main thread after the VM is installed; throws JavaError when the class is not there.
+    static void RegisterNatives();
+    // The player class, resolved on first use (on the main thread).
+    [[nodiscard]] static const Class& PlayerClass();
+    // The activity in the player class's static field, or nullopt when it holds none.
+    [[nodiscard]] static std::optional<Object> CurrentActivity();
+};
+
+} // namespace java

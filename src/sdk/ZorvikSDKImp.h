@@ -1,0 +1,40 @@
+#pragma once
+
+#include "runtime/engine/Object.h"
+#include "sdk/Records.h"
+#include "sdk/ZorvikSDKListener.h"
+
+namespace zorviksdk {
+
+// The implementation layer behind ZorvikSDK: it always forwards to the Android bridge. Main thread only.
+class ZorvikSDKImp {
+public:
+    ZorvikSDKImp() = default;
+
+    // The process-wide instance, made on first use; it lives until the process ends.
+    [[nodiscard]] static ZorvikSDKImp& getInstance();
+
+    // Registers the object that carries `listener` as the addressee of the native side's answers.
+    void setListener(engine::ObjectRef<ZorvikSDKListener> listener);
+    void init();
+    void login();
+    void logout();
+    void exit();
+    // `roleInfo` may be null (the absent record).
+    void submitRoleInfo(const RoleInfo* roleInfo);
+    // `payInfo` may be null (the absent record).
+    void pay(const PayInfo* payInfo);
+    void openUserCenter();
+    void playRewardedAd(const Text& placementId);
+    void playInsterstitialAd(const Text& placementId);
+    void uploadArchivesFile(const Text& filePath, const Text& fileName);
+    void downloadArchivesFile(bool needDownload, const Text& filePath);
+    void closeRightAgeFloatView();
+    void setAccountChangeClose(bool isClose);
+    void submitGameProgressPoint(const Text& point, const Text& extra);
+
+private:
+    static ZorvikSDKImp* _instance;
+};
+
+} // namespace zorviksdk
