@@ -25,20 +25,21 @@ public:
 // one throws.
 template <typename T> class SingletonInstance {
 public:
-    [[nodiscard]] static T* Instance() { return _instance; }
+    [[nodiscard]] static T* Instance() { return static_cast<T*>(_instance); }
 
 protected:
     SingletonInstance() {
         if (_instance)
             throw std::logic_error(base::TypeName(typeid(T)) + " is a singleton and already exists");
-        _instance = static_cast<T*>(this);
+        // Kept as the base: T is not constructed yet, so casting down here would be undefined.
+        _instance = this;
     }
     ~SingletonInstance() { _instance = nullptr; }
     SingletonInstance(const SingletonInstance&) = delete;
     SingletonInstance& operator=(const SingletonInstance&) = delete;
 
 private:
-    static inline T* _instance = nullptr;
+    static inline SingletonInstance* _instance = nullptr;
 };
 
 // Creates singletons, ticks them once per frame in priority order (higher first, then creation order) in the
