@@ -9,4 +9,8 @@ void Button::Click() {
         handler();
 }
 
+void Button::Deserialize(const Fields& fields) {
+    _role = fields.Text("role");
+}
+
 } // namespace engine

@@ -1,0 +1,20 @@
+# cmake -DINPUT=file -DOUTPUT=file.cpp -DSYMBOL=name -DHEADER=include/path.h -P EmbedText.cmake
+# Writes a source file that defines `const std::string_view SYMBOL` holding INPUT's bytes unchanged.
+file(READ "${INPUT}" content HEX)
+string(LENGTH "${content}" length)
+set(bytes "")
+set(column 0)
+math(EXPR last "${length} - 2")
+foreach(index RANGE 0 ${last} 2)
+  string(SUBSTRING "${content}" ${index} 2 byte)
+  string(APPEND bytes "'\\x${byte}',")
+  math(EXPR column "${column} + 1")
+  if(column EQUAL 16)
+    string(APPEND bytes "\n")
+    set(column 0)
+  endif()
+endforeach()
+file(WRITE "${OUTPUT}.tmp" "#include \"${HEADER}\"\n\nnamespace {\nconstexpr char data[] = {\n${bytes}};\n}\n\n"
+                           "const std::string_view ${SYMBOL}(data, sizeof data);\n")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the window's component types ("PatchWindow", "BhvApplicationQuit", "BhvBackgroundScroller") and
+// the built-in "PatchWindow" template.
+void RegisterPatchWindowComponents();

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "runtime/base/Log.h"
+#include "runtime/engine/FrontEnd.h"
+#include "runtime/engine/frontend/TextCanvas.h"
+#include "runtime/engine/frontend/UiSnapshot.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::frontend {
+
+// A full-screen front end on the controlling terminal: the alternate screen in raw mode, redrawn only when
+// what it shows changed. Enter/y clicks the top dialog's confirm button, Esc/n its cancel button.
+//
+// The terminal is given back on every way out: destruction, exit(), SIGINT/SIGTERM/SIGHUP/SIGQUIT (which also
+// ask the engine to quit with 128 + the signal) and crash signals. A crash handler first passes the signal to
+// the handler that was there before (a hosted JVM raises SIGSEGV on purpose and resumes); only when that
+// returns nothing, the terminal is restored and the default action runs. One terminal front end at a time.
+class TerminalFrontEnd : public FrontEnd {
+public:
+    struct Options {
+        std::string title;
+        int inputFd = 0;
+        int outputFd = 1;
+    };
+
+    // Whether both descriptors are terminals.
+    [[nodiscard]] static bool Available(int inputFd = 0, int outputFd = 1);
+
+    // Takes over the terminal; throws std::runtime_error when it is not one.
+    explicit TerminalFrontEnd(Options options);
+    ~TerminalFrontEnd() override;
+    TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+    TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+    void PollInput(Engine& engine) override;
+    void Present(Engine& engine) override;
+
+    // A log sink (any thread): the last line shows on the status row; every line goes to stderr once the
+    // screen is given back, or at once when stderr is not this terminal.
+    void Log(base::Level level, std::string_view line);
+
+private:
+    void Redraw(const TextCanvas& canvas, bool clear);
+    void ReplayLog();
+
+    Options _options;
+    bool _stderrIsScreen = false;
+    std::optional<UiSnapshot> _shown;
+    std::string _shownStatus;
+    int _shownWidth = 0;
+    int _shownHeight = 0;
+    std::mutex _logMutex;
+    std::vector<std::string> _heldLog;
+    std::string _lastLog;
+};
+
+} // namespace engine::frontend

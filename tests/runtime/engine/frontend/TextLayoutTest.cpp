@@ -1,0 +1,76 @@
+#include "runtime/engine/frontend/DisplayWidth.h"
+#include "runtime/engine/frontend/KeyDecoder.h"
+#include "runtime/engine/frontend/TextCanvas.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace engine::frontend;
+
+TEST(DisplayWidth, CountsTerminalColumns) {
+    const std::vector<std::pair<std::string, int>> cases{
+        {"abc", 3},
+        {"初始化游戏！", 12}, // CJK and full-width punctuation take two columns each
+        {"下载2.0MB内容", 13},
+        {"1.5MB/10.0MB", 12},
+        {"e\u0301", 1},    // a combining accent adds nothing
+        {"\uff71", 1},     // half-width katakana
+        {"\U0001F600", 2}, // emoji
+        {"\xff", 1},       // malformed UTF-8 shows as one replacement character
+        {"\x1b[2J", 4},    // a control character is replaced, never passed through
+        {"", 0},
+    };
+    for (const auto& [text, width] : cases)
+        EXPECT_EQ(DisplayWidth(text), width) << text;
+}
+
+TEST(DisplayWidth, GlyphsNeverCarryControlCharacters) {
+    for (const Glyph& glyph : Glyphs("a\x1b]0;title\x07\r\nb\x7f"))
+        for (unsigned char c : glyph.bytes)
+            EXPECT_TRUE(c >= 0x20 && c != 0x7f) << int(c);
+}
+
+TEST(DisplayWidth, WrapsByColumnsAtSpacesOrBetweenChineseCharacters) {
+    EXPECT_EQ(WrapToWidth("发现内容更新, 总计需要\n下载2.0MB内容", 14),
+              (std::vector<std::string>{"发现内容更新,", "总计需要", "下载2.0MB内容"}));
+    EXPECT_EQ(WrapToWidth("游戏版本过低，请前往商店下载最新版本", 11),
+              (std::vector<std::string>{"游戏版本过", "低，请前往", "商店下载最", "新版本"}));
+    EXPECT_EQ(WrapToWidth("hello world again", 11), (std::vector<std::string>{"hello world", "again"}));
+    EXPECT_EQ(WrapToWidth("", 10), (std::vector<std::string>{""}));
+    EXPECT_EQ(ClipToWidth("游戏版本过低", 5), "游戏") << "half a wide character is never shown";
+}
+
+TEST(TextCanvas, DrawingOverHalfAWideCharacterBlanksTheOtherHalf) {
+    TextCanvas canvas(6, 1);
+    canvas.Put(0, 0, "你好吗");
+    EXPECT_EQ(canvas.Row(0), "你好吗");
+    canvas.Put(1, 0, "x");
+    canvas.Put(4, 0, "y");
+    EXPECT_EQ(canvas.Row(0), " x好y ");
+    EXPECT_EQ(DisplayWidth(canvas.Row(0)), 6);
+    canvas.Put(5, 0, "宽");
+    EXPECT_EQ(canvas.Row(0), " x好y ") << "a wide character that does not fit is cut";
+    canvas.Put(-1, 0, "好ab");
+    EXPECT_EQ(canvas.Row(0), " ab y ") << "what falls left of the canvas is cut";
+}
+
+TEST(KeyDecoder, MapsKeysAndSkipsEscapeSequences) {
+    using engine::Key;
+    const std::vector<std::pair<std::string, std::vector<Key>>> cases{
+        {"\r", {Key::Confirm}},
+        {"y", {Key::Confirm}},
+        {"Y\n", {Key::Confirm, Key::Confirm}},
+        {"n", {Key::Cancel}},
+        {"\x1b", {Key::Escape}},
+        {"\x1b[A\x1b[B", {Key::Up, Key::Down}},
+        {"\x1bOD", {Key::Left}},
+        {"\x1b[1;5C", {Key::Right}},
+        {"\x1b[200~", {Key::Other}},
+        {"q ", {Key::Other, Key::Space}},
+    };
+    for (const auto& [bytes, keys] : cases)
+        EXPECT_EQ(DecodeKeys(bytes), keys) << bytes;
+}
+
+} // namespace
