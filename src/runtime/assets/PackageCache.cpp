@@ -1,0 +1,187 @@
+#include "runtime/assets/PackageCache.h"
+
+#include "runtime/assets/AssetNames.h"
+#include "runtime/assets/PackageFiles.h"
+#include "runtime/assets/Sha256.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+namespace assets {
+
+namespace {
+
+base::Status WriteAndFlush(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return base::Status::Fail(fmt::format("cannot create {}: {}", path.string(), std::strerror(errno)));
+    const std::uint8_t* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t put = ::write(fd, at, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            int error = errno;
+            ::close(fd);
+            std::filesystem::remove(path);
+            return base::Status::Fail(
+                fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
+        }
+        at += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    bool flushed = ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 || !flushed) {
+        std::filesystem::remove(path);
+        return base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
+    }
+    return {};
+}
+
+// Unique among the writers of this process, so two writes of one file never share a temp file.
+std::string TempSuffix() {
+    static std::atomic<unsigned> counter{0};
+    return fmt::format(".{}.{}.part", ::getpid(), counter++);
+}
+
+} // namespace
+
+PackageCache::PackageCache(const std::filesystem::path& cacheRoot, std::string_view packageName)
+    : _root(cacheRoot / std::string(packageName)) {
+    if (auto status = CheckFileName("package name", packageName); !status.Ok())
+        throw std::invalid_argument(status.Error());
+}
+
+std::filesystem::path PackageCache::BundlePath(std::string_view fileName) const {
+    if (!CheckFileName("bundle file name", fileName).Ok())
+        return {};
+    return BundlesFolder() / std::string(fileName);
+}
+
+std::filesystem::path PackageCache::ManifestPath(std::string_view packageVersion) const {
+    if (!CheckFileName("package version", packageVersion).Ok())
+        return {};
+    return ManifestsFolder() / ManifestFileName(_root.filename().string(), packageVersion);
+}
+
+std::filesystem::path PackageCache::TempPath(std::string_view fileName) const {
+    if (!CheckFileName("file name", fileName).Ok())
+        return {};
+    return TempFolder() / (std::string(fileName) + TempSuffix());
+}
+
+base::Status PackageCache::EnsureFolders() const {
+    std::error_code error;
+    for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()}) {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return base::Status::Fail(
+                fmt::format("cannot create the cache folder {}: {}", folder.string(), error.message()));
+    }
+    return {};
+}
+
+std::optional<std::string> PackageCache::ReadSavedVersion() const {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(VersionPath(), error))
+        return std::nullopt;
+    int fd = ::open(VersionPath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[256];
+    ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (got <= 0 || static_cast<std::size_t>(got) == sizeof text)
+        return std::nullopt;
+    std::string version(text, static_cast<std::size_t>(got));
+    if (!CheckFileName("package version", version).Ok())
+        return std::nullopt;
+    return version;
+}
+
+base::Status PackageCache::SaveVersion(std::string_view version) const {
+    if (auto status = CheckFileName("package version", version); !status.Ok())
+        return status;
+    return WriteAtomically(VersionPath(),
+                           {reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
+}
+
+bool PackageCache::HasBundle(const BundleInfo& bundle) const {
+    std::filesystem::path path = BundlePath(bundle.FileName);
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error) &&
+           std::filesystem::file_size(path, error) == bundle.Size && !error;
+}
+
+bool PackageCache::Inside(const std::filesystem::path& path) const {
+    auto relative = path.lexically_normal().lexically_relative(_root.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
+}
+
+base::Status PackageCache::Commit(const std::filesystem::path& temp, const std::filesystem::path& destination,
+                                  std::uint64_t size, std::string_view sha256) const {
+    if (!Inside(destination) || !Inside(temp))
+        return base::Status::Fail(
+            fmt::format("{} is outside the cache {}", destination.string(), _root.string()));
+    std::error_code error;
+    std::uint64_t actual = std::filesystem::file_size(temp, error);
+    base::Status verdict;
+    if (error)
+        verdict = base::Status::Fail(fmt::format("cannot read {}: {}", temp.string(), error.message()));
+    else if (actual != size)
+        verdict = base::Status::Fail(
+            fmt::format("{}: size {} instead of {}", destination.filename().string(), actual, size));
+    else if (auto hash = Sha256HexOfFile(temp); !hash.Ok())
+        verdict = base::Status::Fail(hash.Error());
+    else if (hash.Value() != sha256)
+        verdict = base::Status::Fail(fmt::format("{}: SHA-256 {} instead of {}",
+                                                 destination.filename().string(), hash.Value(), sha256));
+    if (verdict.Ok()) {
+        std::filesystem::rename(temp, destination, error);
+        if (error)
+            verdict = base::Status::Fail(
+                fmt::format("cannot move {} into the cache: {}", destination.string(), error.message()));
+    }
+    if (!verdict.Ok())
+        std::filesystem::remove(temp, error);
+    return verdict;
+}
+
+base::Status PackageCache::WriteVerified(const std::filesystem::path& destination,
+                                         std::span<const std::uint8_t> bytes, std::uint64_t size,
+                                         std::string_view sha256) const {
+    if (auto status = EnsureFolders(); !status.Ok())
+        return status;
+    std::filesystem::path temp = TempPath(destination.filename().string());
+    if (auto status = WriteAndFlush(temp, bytes); !status.Ok())
+        return status;
+    return Commit(temp, destination, size, sha256);
+}
+
+base::Status PackageCache::WriteAtomically(const std::filesystem::path& destination,
+                                           std::span<const std::uint8_t> bytes) const {
+    if (!Inside(destination))
+        return base::Status::Fail(
+            fmt::format("{} is outside the cache {}", destination.string(), _root.string()));
+    if (auto status = EnsureFolders(); !status.Ok())
+        return status;
+    std::filesystem::path temp = TempPath(destination.filename().string());
+    if (auto status = WriteAndFlush(temp, bytes); !status.Ok())
+        return status;
+    std::error_code error;
+    std::filesystem::rename(temp, destination, error);
+    if (error) {
+        std::filesystem::remove(temp, error);
+        return base::Status::Fail(
+            fmt::format("cannot move {} into the cache: {}", destination.string(), error.message()));
+    }
+    return {};
+}
+
+} // namespace assets

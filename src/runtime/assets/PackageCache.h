@@ -1,0 +1,66 @@
+#pragma once
+
+#include "runtime/assets/PackageManifest.h"
+#include "runtime/base/Result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace assets {
+
+// The one place that knows a package's cache folder:
+//   <cache root>/<package>/PackageVersion.txt   the saved package version
+//   <cache root>/<package>/manifests/<package>_<version>.json
+//   <cache root>/<package>/bundles/<bundle file name>
+//   <cache root>/<package>/temp/                files being written; never read as content
+//   <cache root>/<package>/simulate/            the editor simulation's build
+// A file enters manifests/ or bundles/ only whole and verified: written under temp/, flushed, its size and
+// SHA-256 checked, then renamed into place. Names are checked before they become paths.
+class PackageCache {
+public:
+    PackageCache(const std::filesystem::path& cacheRoot, std::string_view packageName);
+
+    [[nodiscard]] const std::filesystem::path& Root() const { return _root; }
+    [[nodiscard]] std::filesystem::path BundlesFolder() const { return _root / "bundles"; }
+    [[nodiscard]] std::filesystem::path ManifestsFolder() const { return _root / "manifests"; }
+    [[nodiscard]] std::filesystem::path TempFolder() const { return _root / "temp"; }
+    [[nodiscard]] std::filesystem::path SimulateFolder() const { return _root / "simulate"; }
+    [[nodiscard]] std::filesystem::path VersionPath() const { return _root / "PackageVersion.txt"; }
+    // Null paths for unsafe names.
+    [[nodiscard]] std::filesystem::path BundlePath(std::string_view fileName) const;
+    [[nodiscard]] std::filesystem::path ManifestPath(std::string_view packageVersion) const;
+    [[nodiscard]] std::filesystem::path TempPath(std::string_view fileName) const;
+
+    [[nodiscard]] base::Status EnsureFolders() const;
+
+    // The saved package version, or nothing when none was saved.
+    [[nodiscard]] std::optional<std::string> ReadSavedVersion() const;
+    [[nodiscard]] base::Status SaveVersion(std::string_view version) const;
+
+    // A bundle file of the right size is in the cache (its hash was checked when it entered).
+    [[nodiscard]] bool HasBundle(const BundleInfo& bundle) const;
+
+    // Renames a whole temp file to `destination` (inside this cache) once its size and hash match; a
+    // mismatched temp file is removed.
+    [[nodiscard]] base::Status Commit(const std::filesystem::path& temp,
+                                      const std::filesystem::path& destination, std::uint64_t size,
+                                      std::string_view sha256) const;
+    // Writes `bytes` through a temp file and Commit.
+    [[nodiscard]] base::Status WriteVerified(const std::filesystem::path& destination,
+                                             std::span<const std::uint8_t> bytes, std::uint64_t size,
+                                             std::string_view sha256) const;
+    // Writes `bytes` through a temp file and renames it, for files without a known hash.
+    [[nodiscard]] base::Status WriteAtomically(const std::filesystem::path& destination,
+                                               std::span<const std::uint8_t> bytes) const;
+
+private:
+    [[nodiscard]] bool Inside(const std::filesystem::path& path) const;
+
+    std::filesystem::path _root;
+};
+
+} // namespace assets

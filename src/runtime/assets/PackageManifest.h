@@ -1,0 +1,82 @@
+#pragma once
+
+#include "runtime/base/Result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace assets {
+
+// How a bundle file holds its bundle.
+enum class BundleStorage {
+    // The bundle as it is.
+    Plain,
+    // The bundle after a header: the decryption service says where it starts.
+    Offset,
+    // Every byte XORed with the bundle key; read through the decryption service's stream.
+    Stream,
+    // Decrypted as a whole by the decryption service.
+    Memory,
+};
+enum class AssetKind { Scene, Template, RawFile };
+
+[[nodiscard]] std::string_view StorageName(BundleStorage storage);
+[[nodiscard]] std::string_view KindName(AssetKind kind);
+
+struct BundleInfo {
+    std::string Name;
+    // The file's name in the remote root, the cache and the built-in folder; it carries the file's hash.
+    std::string FileName;
+    // Of the file as stored (the same as the bundle's for every way but Offset).
+    std::uint64_t Size = 0;
+    // Of the file as stored, lower-case hex.
+    std::string Sha256;
+    BundleStorage Storage = BundleStorage::Plain;
+};
+
+struct AssetInfo {
+    std::string Location;
+    AssetKind Kind = AssetKind::RawFile;
+    // Index into the manifest's bundles.
+    std::uint32_t Bundle = 0;
+};
+
+// What one version of a package holds: its bundles and the assets in them. JSON, format version 1 (see
+// docs/content-format.md). Move-only: its lookup tables point into its own strings.
+class PackageManifest {
+public:
+    static constexpr int FormatVersion = 1;
+
+    PackageManifest() = default;
+    PackageManifest(PackageManifest&&) = default;
+    PackageManifest& operator=(PackageManifest&&) = default;
+    PackageManifest(const PackageManifest&) = delete;
+    PackageManifest& operator=(const PackageManifest&) = delete;
+
+    std::string PackageName;
+    std::string PackageVersion;
+    std::vector<BundleInfo> Bundles;
+    std::vector<AssetInfo> Assets;
+
+    [[nodiscard]] const BundleInfo* FindBundle(std::string_view name) const;
+    [[nodiscard]] const AssetInfo* FindAsset(std::string_view location) const;
+    [[nodiscard]] const BundleInfo& BundleOf(const AssetInfo& asset) const { return Bundles[asset.Bundle]; }
+
+    // Refuses malformed or truncated JSON, an unknown format version, a missing or mistyped member, unsafe
+    // names, a bad hash, duplicates and assets of unknown bundles, with a text that says where.
+    [[nodiscard]] static base::Result<PackageManifest> Parse(std::string_view json);
+    [[nodiscard]] static base::Result<PackageManifest> Load(const std::filesystem::path& path);
+    [[nodiscard]] std::string ToJson() const;
+    // Builds the lookup tables; call after filling the vectors by hand. Fails on duplicates.
+    [[nodiscard]] base::Status Index();
+
+private:
+    std::unordered_map<std::string_view, std::uint32_t> _bundleIndex;
+    std::unordered_map<std::string_view, std::uint32_t> _assetIndex;
+};
+
+} // namespace assets

@@ -1,0 +1,154 @@
+#include "runtime/assets/ResourcePackage.h"
+
+#include "runtime/assets/AssetHandle.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/BundleReader.h"
+#include "runtime/assets/InitializationOperation.h"
+#include "runtime/assets/RawFileHandle.h"
+#include "runtime/assets/SceneHandle.h"
+#include "runtime/engine/Engine.h"
+
+#include <fmt/format.h>
+
+namespace assets {
+
+namespace {
+
+template <typename Handle> std::shared_ptr<Handle> Start(std::shared_ptr<Handle> handle, int priority) {
+    handle->SetPriority(priority);
+    AssetSystem::StartOperation(handle);
+    return handle;
+}
+
+} // namespace
+
+ResourcePackage::ResourcePackage(std::string name)
+    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name) {}
+
+ResourcePackage::~ResourcePackage() = default;
+
+std::shared_ptr<InitializationOperation> ResourcePackage::InitializeAsync(InitializeParameters parameters) {
+    if (_initializeStatus == EOperationStatus::Processing)
+        return InitializationOperation::Refused(*this, "the package is already initializing");
+    EPlayMode mode = static_cast<EPlayMode>(parameters.index());
+    std::filesystem::path manifestPath;
+    if (auto* simulate = std::get_if<EditorSimulateModeParameters>(&parameters))
+        manifestPath = simulate->SimulateManifestFilePath;
+    BeginInitialization(std::move(parameters));
+    auto operation = std::make_shared<InitializationOperation>(*this, mode, manifestPath);
+    AssetSystem::StartOperation(operation);
+    return operation;
+}
+
+void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
+    _initializeStatus = EOperationStatus::Processing;
+    _playMode = static_cast<EPlayMode>(parameters.index());
+    _manifest.reset();
+    _loadedBundles.clear();
+    _decryption.reset();
+    _query.reset();
+    _defaultHostServer.clear();
+    _fallbackHostServer.clear();
+    _simulateFolder.clear();
+    _builtinFilesPath =
+        engine::Engine::Exists() ? engine::Engine::Get().App().builtinFilesPath : std::filesystem::path();
+    if (auto* simulate = std::get_if<EditorSimulateModeParameters>(&parameters)) {
+        _simulateFolder = std::filesystem::path(simulate->SimulateManifestFilePath).parent_path();
+    } else if (auto* offline = std::get_if<OfflinePlayModeParameters>(&parameters)) {
+        _decryption = std::move(offline->DecryptionServices);
+    } else if (auto* host = std::get_if<HostPlayModeParameters>(&parameters)) {
+        _decryption = std::move(host->DecryptionServices);
+        _query = std::move(host->QueryServices);
+        _defaultHostServer = std::move(host->DefaultHostServer);
+        _fallbackHostServer =
+            host->FallbackHostServer.empty() ? _defaultHostServer : std::move(host->FallbackHostServer);
+    }
+}
+
+void ResourcePackage::EndInitialization(EOperationStatus status, std::optional<PackageManifest> manifest) {
+    _initializeStatus = status;
+    _manifest = std::move(manifest);
+}
+
+std::filesystem::path ResourcePackage::BuiltinFolder() const {
+    return _builtinFilesPath / std::string(AssetSystem::BuiltinFolderName()) / _name;
+}
+
+void ResourcePackage::SetActiveManifest(PackageManifest manifest) {
+    _manifest = std::move(manifest);
+}
+
+std::string ResourcePackage::GetPackageVersion() const {
+    return _manifest ? _manifest->PackageVersion : std::string();
+}
+
+BundleLocation ResourcePackage::LocateBundle(const BundleInfo& bundle) const {
+    using Source = BundleLocation::Source;
+    switch (_playMode.value_or(EPlayMode::HostPlayMode)) {
+    case EPlayMode::EditorSimulateMode:
+        return {Source::Simulate, _simulateFolder / bundle.FileName};
+    case EPlayMode::OfflinePlayMode:
+        return {Source::Builtin, BuiltinFolder() / bundle.FileName};
+    case EPlayMode::HostPlayMode:
+        break;
+    }
+    if (_cache.HasBundle(bundle))
+        return {Source::Cache, _cache.BundlePath(bundle.FileName)};
+    if (_query && _query->QueryBuiltinAssets(_name + "/" + bundle.FileName))
+        return {Source::Builtin, BuiltinFolder() / bundle.FileName};
+    return {};
+}
+
+std::shared_ptr<RawFileHandle> ResourcePackage::LoadRawFileAsync(std::string_view location, int priority) {
+    return Start(std::make_shared<RawFileHandle>(*this, std::string(location)), priority);
+}
+
+std::shared_ptr<AssetHandle> ResourcePackage::LoadAssetAsync(std::string_view location, int priority) {
+    return Start(std::make_shared<AssetHandle>(*this, std::string(location)), priority);
+}
+
+std::shared_ptr<SceneHandle> ResourcePackage::LoadSceneAsync(std::string_view location, bool activateOnLoad,
+                                                             int priority) {
+    return Start(std::make_shared<SceneHandle>(this, std::string(location), activateOnLoad), priority);
+}
+
+void ResourcePackage::UnloadUnusedAssets() {
+    std::erase_if(_loadedBundles, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
+base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf(std::string_view location,
+                                                                                 AssetKind kind) {
+    using Loaded = base::Result<std::shared_ptr<const BundleArchive>>;
+    if (_initializeStatus != EOperationStatus::Succeed || !_manifest)
+        return Loaded::Fail(fmt::format("package {} is not initialized", _name));
+    const AssetInfo* asset = _manifest->FindAsset(location);
+    if (!asset)
+        return Loaded::Fail(fmt::format("package {} has no asset {}", _name, location));
+    if (asset->Kind != kind)
+        return Loaded::Fail(
+            fmt::format("asset {} is a {}, not a {}", location, KindName(asset->Kind), KindName(kind)));
+    const BundleInfo& bundle = _manifest->BundleOf(*asset);
+    if (auto loaded = _loadedBundles.find(bundle.Name); loaded != _loadedBundles.end())
+        return loaded->second;
+    BundleLocation where;
+    try {
+        where = LocateBundle(bundle);
+    } catch (const std::exception& error) {
+        return Loaded::Fail(
+            fmt::format("bundle {}: the query service failed: {}", bundle.Name, error.what()));
+    }
+    if (where.From == BundleLocation::Source::Missing)
+        return Loaded::Fail(fmt::format("bundle {} ({}) is neither in the cache nor among the built-in files",
+                                        bundle.Name, bundle.FileName));
+    auto bytes = ReadBundleBytes(bundle, where.Path, _decryption.get());
+    if (!bytes.Ok())
+        return Loaded::Fail(bytes.Error());
+    auto archive = BundleArchive::Parse(std::move(bytes.Value()));
+    if (!archive.Ok())
+        return Loaded::Fail(fmt::format("{} (bundle {})", archive.Error(), bundle.Name));
+    auto shared = std::make_shared<const BundleArchive>(std::move(archive.Value()));
+    _loadedBundles.emplace(bundle.Name, shared);
+    return shared;
+}
+
+} // namespace assets

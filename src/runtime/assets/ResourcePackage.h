@@ -1,0 +1,111 @@
+#pragma once
+
+#include "runtime/assets/AsyncOperation.h"
+#include "runtime/assets/BundleArchive.h"
+#include "runtime/assets/InitializeParameters.h"
+#include "runtime/assets/PackageCache.h"
+#include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/PlayMode.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace assets {
+
+class AssetHandle;
+class InitializationOperation;
+class RawFileHandle;
+class SceneHandle;
+
+// Where a bundle's file is to be read from.
+struct BundleLocation {
+    enum class Source { Missing, Cache, Builtin, Simulate };
+    Source From = Source::Missing;
+    std::filesystem::path Path;
+};
+
+// One content package: its manifest, where its files are (cache, built-in files, simulation build), the
+// services it was handed and the bundles loaded from it. Owned by AssetSystem for the rest of the process;
+// main thread only. Each initialization starts afresh on the same object.
+//
+// The remote side (package version, manifest update, downloader, cache clearing) builds on: Cache() for every
+// path and verified write, HostServers(), ActiveManifest()/SetActiveManifest(), LocateBundle() to tell what
+// is missing, and AssetSystem::StartOperation for its own operations.
+class ResourcePackage {
+public:
+    explicit ResourcePackage(std::string name);
+    ~ResourcePackage();
+    ResourcePackage(const ResourcePackage&) = delete;
+    ResourcePackage& operator=(const ResourcePackage&) = delete;
+
+    [[nodiscard]] const std::string& PackageName() const { return _name; }
+
+    // Starts an initialization; a second one while the first is under way is refused (the returned operation
+    // has failed). The package takes the services in `parameters`.
+    [[nodiscard]] std::shared_ptr<InitializationOperation> InitializeAsync(InitializeParameters parameters);
+    // None before the first initialization, then the outcome of the latest one (Processing while it runs).
+    [[nodiscard]] EOperationStatus InitializeStatus() const { return _initializeStatus; }
+    [[nodiscard]] std::optional<EPlayMode> PlayMode() const { return _playMode; }
+
+    // The services and remote roots of the latest initialization (null/empty when its mode has none).
+    [[nodiscard]] IDecryptionServices* DecryptionServices() const { return _decryption.get(); }
+    [[nodiscard]] IQueryServices* QueryServices() const { return _query.get(); }
+    [[nodiscard]] const std::string& DefaultHostServer() const { return _defaultHostServer; }
+    [[nodiscard]] const std::string& FallbackHostServer() const { return _fallbackHostServer; }
+
+    [[nodiscard]] PackageCache& Cache() { return _cache; }
+    [[nodiscard]] const PackageCache& Cache() const { return _cache; }
+    // <built-in files>/<AssetSystem::BuiltinFolderName()>/<package>.
+    [[nodiscard]] std::filesystem::path BuiltinFolder() const;
+
+    // The manifest the package works with, or null before one is known (host mode with nothing local).
+    [[nodiscard]] const PackageManifest* ActiveManifest() const { return _manifest ? &*_manifest : nullptr; }
+    // Replaces the manifest (after a manifest update); bundles loaded from the old one are dropped when
+    // unused.
+    void SetActiveManifest(PackageManifest manifest);
+    // The active manifest's package version, or empty.
+    [[nodiscard]] std::string GetPackageVersion() const;
+
+    // Where a bundle of the active manifest can be read: the cache (whole and of the right size), then the
+    // built-in files (host mode asks the query service), else missing.
+    [[nodiscard]] BundleLocation LocateBundle(const BundleInfo& bundle) const;
+
+    // Loads by location from the active manifest; the handles are awaitable and end with a status.
+    [[nodiscard]] std::shared_ptr<RawFileHandle> LoadRawFileAsync(std::string_view location,
+                                                                  int priority = 0);
+    [[nodiscard]] std::shared_ptr<AssetHandle> LoadAssetAsync(std::string_view location, int priority = 0);
+    // Single mode: the scene replaces the active one (objects kept across scene changes stay).
+    [[nodiscard]] std::shared_ptr<SceneHandle> LoadSceneAsync(std::string_view location,
+                                                              bool activateOnLoad = true, int priority = 100);
+    // Drops every loaded bundle that no handle uses any more.
+    void UnloadUnusedAssets();
+    [[nodiscard]] std::size_t LoadedBundleCount() const { return _loadedBundles.size(); }
+
+    // The bundle that holds `location` (kind checked), loaded now or already loaded. Used by the handles.
+    [[nodiscard]] base::Result<std::shared_ptr<const BundleArchive>> LoadBundleOf(std::string_view location,
+                                                                                  AssetKind kind);
+
+private:
+    friend class InitializationOperation;
+    void BeginInitialization(InitializeParameters parameters);
+    void EndInitialization(EOperationStatus status, std::optional<PackageManifest> manifest);
+
+    std::string _name;
+    PackageCache _cache;
+    EOperationStatus _initializeStatus = EOperationStatus::None;
+    std::optional<EPlayMode> _playMode;
+    std::unique_ptr<IDecryptionServices> _decryption;
+    std::unique_ptr<IQueryServices> _query;
+    std::string _defaultHostServer;
+    std::string _fallbackHostServer;
+    std::filesystem::path _builtinFilesPath;
+    std::filesystem::path _simulateFolder;
+    std::optional<PackageManifest> _manifest;
+    std::map<std::string, std::shared_ptr<const BundleArchive>, std::less<>> _loadedBundles;
+};
+
+} // namespace assets
