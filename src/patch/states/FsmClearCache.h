@@ -2,4 +2,14 @@
 
 #include "patch/states/PatchStateNode.h"
 
-class FsmClearCache : public PatchStateNode {};
+namespace assets {
+class AsyncOperationBase;
+}
+
+// Has the package remove the cache files it no longer uses; passes on to FsmPatchDone when that has ended,
+// however it ended.
+class FsmClearCache : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+    void Operation_Completed(assets::AsyncOperationBase& operation);
+};

@@ -2,4 +2,8 @@
 
 #include "patch/states/PatchStateNode.h"
 
-class FsmDownloadOver : public PatchStateNode {};
+// Reached when nothing had to be downloaded; passes on to FsmLoadHotUpdateDll at once.
+class FsmDownloadOver : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+};

@@ -2,4 +2,11 @@
 
 #include "patch/states/PatchStateNode.h"
 
-class FsmPatchDone : public PatchStateNode {};
+// The last state: loads "HomeScene" in place of the launcher's scene, releases unused assets and, a second of
+// game time later, removes the patch window if it is still there. It stays current for good.
+class FsmPatchDone : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+    // Loads the home scene and tidies up.
+    tasks::Task<> Prepare();
+};

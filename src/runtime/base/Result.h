@@ -21,6 +21,8 @@ public:
     [[nodiscard]] const std::string& Error() const { return _error; }
     [[nodiscard]] T& Value() { return *_value; }
     [[nodiscard]] const T& Value() const { return *_value; }
+    T& operator*() { return *_value; }
+    const T& operator*() const { return *_value; }
     T* operator->() { return &*_value; }
     const T* operator->() const { return &*_value; }
 

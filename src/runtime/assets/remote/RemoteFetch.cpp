@@ -1,0 +1,50 @@
+#include "runtime/assets/remote/RemoteFetch.h"
+
+#include "runtime/tasks/Scheduler.h"
+
+#include <fmt/format.h>
+
+namespace assets {
+
+RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName,
+                         std::string query, double timeoutSeconds)
+    : _fallbackRoot(std::move(fallbackRoot)), _fileName(std::move(fileName)), _query(std::move(query)),
+      _timeoutSeconds(timeoutSeconds) {
+    Start(defaultRoot);
+    _onFallback = _fallbackRoot.empty() || _fallbackRoot == defaultRoot;
+}
+
+void RemoteFetch::Start(const std::string& root) {
+    std::string url = root + "/" + _fileName + (_query.empty() ? "" : "?" + _query);
+    _request.emplace(web::WebRequest::Get(std::move(url)));
+    _request->SendWebRequest();
+    _startedAt = -1;
+}
+
+double RemoteFetch::Now() const {
+    return tasks::Scheduler::Main().Time(tasks::TimeKind::Unscaled);
+}
+
+bool RemoteFetch::Poll() {
+    if (_startedAt < 0)
+        _startedAt = Now();
+    if (!_request->IsDone()) {
+        if (Now() - _startedAt < _timeoutSeconds)
+            return false;
+        _request->Abort();
+        _error = fmt::format("Request timed out after {} seconds : {}", _timeoutSeconds, _request->Url());
+    } else if (_request->Result() == web::WebResult::Success) {
+        _ok = true;
+        _body = std::string(_request->Text());
+        return true;
+    } else {
+        _error = fmt::format("{} : {}", _request->Error(), _request->Url());
+    }
+    if (_onFallback)
+        return true;
+    _onFallback = true;
+    Start(_fallbackRoot);
+    return false;
+}
+
+} // namespace assets

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "runtime/web/WebRequest.h"
+
+#include <optional>
+#include <string>
+
+namespace assets {
+
+// Fetches one file of a package's remote root into memory, from the default host server and, when that
+// fails and it differs, from the fallback. The time-out counts unscaled frame time from the first Poll.
+// Polled from an operation's Work; main thread only.
+class RemoteFetch {
+public:
+    RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName, std::string query,
+                double timeoutSeconds);
+
+    // Moves the fetch on; true once it has ended (then Ok() or Error() says how).
+    bool Poll();
+    [[nodiscard]] bool Ok() const { return _ok; }
+    [[nodiscard]] const std::string& Error() const { return _error; }
+    [[nodiscard]] const std::string& Body() const { return _body; }
+
+private:
+    void Start(const std::string& root);
+    [[nodiscard]] double Now() const;
+
+    std::string _fallbackRoot;
+    std::string _fileName;
+    std::string _query;
+    double _timeoutSeconds;
+    std::optional<web::WebRequest> _request;
+    double _startedAt = -1;
+    bool _onFallback = false;
+    bool _ok = false;
+    std::string _error;
+    std::string _body;
+};
+
+} // namespace assets

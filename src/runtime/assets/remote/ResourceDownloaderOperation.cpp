@@ -1,0 +1,52 @@
+#include "runtime/assets/remote/ResourceDownloaderOperation.h"
+
+#include "runtime/assets/ResourcePackage.h"
+
+namespace assets {
+
+std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create(ResourcePackage& package,
+                                                                                 int downloadingMaxNumber,
+                                                                                 int failedTryAgain,
+                                                                                 int timeoutSeconds) {
+    std::vector<download::DownloadFile> files;
+    if (const PackageManifest* manifest = package.ActiveManifest())
+        for (const BundleInfo& bundle : manifest->Bundles)
+            if (package.LocateBundle(bundle).From == BundleLocation::Source::Missing)
+                files.push_back({package.DefaultHostServer() + "/" + bundle.FileName, bundle.FileName,
+                                 static_cast<std::int64_t>(bundle.Size), bundle.Sha256});
+    download::DownloaderOptions options;
+    options.cacheDir = package.Cache().BundlesFolder();
+    options.maxConcurrent = downloadingMaxNumber;
+    options.retries = failedTryAgain;
+    options.stallTimeoutSeconds = timeoutSeconds;
+    return std::shared_ptr<ResourceDownloaderOperation>(
+        new ResourceDownloaderOperation(download::Downloader::Create(std::move(files), std::move(options))));
+}
+
+void ResourceDownloaderOperation::SetDownloadProgressCallback(ProgressCallback callback) {
+    _downloader->SetProgressHook(std::move(callback));
+}
+
+void ResourceDownloaderOperation::SetDownloadErrorCallback(ErrorCallback callback) {
+    _downloader->SetErrorHook(std::move(callback));
+}
+
+void ResourceDownloaderOperation::BeginDownload() {
+    _downloader->Begin();
+}
+
+EOperationStatus ResourceDownloaderOperation::Status() const {
+    switch (_downloader->Status()) {
+    case download::DownloadStatus::NotStarted:
+        return EOperationStatus::None;
+    case download::DownloadStatus::Running:
+        return EOperationStatus::Processing;
+    case download::DownloadStatus::Succeeded:
+        return EOperationStatus::Succeed;
+    case download::DownloadStatus::Failed:
+        return EOperationStatus::Failed;
+    }
+    return EOperationStatus::None;
+}
+
+} // namespace assets
