@@ -1,0 +1,11 @@
+#include "runtime/engine/graphics/MeshEffect.h"
+
+#include "runtime/engine/GameObject.h"
+
+namespace engine {
+
+bool MeshEffect::IsActive() const {
+    return enabled && !IsDestroyed() && Owner().ActiveInHierarchy();
+}
+
+} // namespace engine

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "runtime/engine/graphics/UIVertex.h"
+
+#include <vector>
+
+namespace engine {
+
+// The mesh a UI element draws: its vertices and, three indices per triangle, its triangles.
+struct UIMesh {
+    std::vector<UIVertex> vertices;
+    std::vector<int> indices;
+};
+
+} // namespace engine

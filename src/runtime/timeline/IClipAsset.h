@@ -1,0 +1,14 @@
+#pragma once
+
+#include "runtime/timeline/ClipCaps.h"
+
+namespace timeline {
+
+// Implemented by clip assets: says what the timeline may do with clips of the kind.
+class IClipAsset {
+public:
+    virtual ~IClipAsset() = default;
+    [[nodiscard]] virtual ClipCaps ClipCapabilities() const = 0;
+};
+
+} // namespace timeline

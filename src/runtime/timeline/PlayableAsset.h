@@ -1,0 +1,23 @@
+#pragma once
+
+#include "runtime/timeline/PlayableGraph.h"
+
+namespace engine {
+class Fields;
+class GameObject;
+} // namespace engine
+
+namespace timeline {
+
+// Authored content that makes a playable when a timeline is played; shared by every player of the timeline.
+class PlayableAsset {
+public:
+    virtual ~PlayableAsset() = default;
+
+    // Creates this asset's playable in `graph`; `owner` is the object whose player builds the graph.
+    virtual Playable CreatePlayable(PlayableGraph& graph, engine::GameObject* owner) const = 0;
+    // Takes the values an authored timeline gives the asset; called once, while the timeline is read.
+    virtual void Deserialize(const engine::Fields& /*values*/) {}
+};
+
+} // namespace timeline

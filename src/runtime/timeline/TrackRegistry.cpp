@@ -1,0 +1,15 @@
+#include "runtime/timeline/TrackRegistry.h"
+
+namespace timeline {
+
+TrackRegistry& TrackRegistry::Instance() {
+    static TrackRegistry registry;
+    return registry;
+}
+
+std::unique_ptr<TrackAsset> TrackRegistry::Create(const std::string& typeName) const {
+    auto it = _factories.find(typeName);
+    return it == _factories.end() ? nullptr : it->second();
+}
+
+} // namespace timeline

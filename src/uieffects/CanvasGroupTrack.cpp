@@ -1,0 +1,8 @@
+#include "uieffects/CanvasGroupTrack.h"
+
+#include "uieffects/CanvasGroupMixerBehaviour.h"
+
+timeline::Playable CanvasGroupTrack::CreateTrackMixer(timeline::PlayableGraph& graph, engine::GameObject*,
+                                                      int inputCount) const {
+    return timeline::ScriptPlayable<CanvasGroupMixerBehaviour>::Create(graph, inputCount);
+}

@@ -1,0 +1,8 @@
+#include "uieffects/ImageColorTrack.h"
+
+#include "uieffects/ImageColorMixerBehaviour.h"
+
+timeline::Playable ImageColorTrack::CreateTrackMixer(timeline::PlayableGraph& graph, engine::GameObject*,
+                                                     int inputCount) const {
+    return timeline::ScriptPlayable<ImageColorMixerBehaviour>::Create(graph, inputCount);
+}
