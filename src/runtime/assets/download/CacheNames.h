@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace assets::download {
+
+// Where unverified bytes live: a folder inside the cache folder (so a rename into place stays on one file
+// system), whose entries can never be taken for a cached file, since a cache name is a plain file name.
+[[nodiscard]] std::string_view IncomingFolderName();
+[[nodiscard]] std::filesystem::path IncomingFolder(const std::filesystem::path& cacheDir);
+
+// True when `name` can stand in the cache folder as one plain file: not empty, no path separator, no NUL, not
+// "." or "..", and not the incoming folder's name.
+[[nodiscard]] bool IsCacheFileName(std::string_view name);
+
+} // namespace assets::download

@@ -1,0 +1,186 @@
+#include "runtime/assets/download/FileSink.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace assets::download {
+
+namespace {
+
+// Below this, reserving the space costs more than it saves.
+constexpr std::int64_t kPreallocateFrom = 1 << 20;
+constexpr std::size_t kRehashBuffer = 1 << 20;
+
+} // namespace
+
+FileSink::FileSink(std::filesystem::path temporaryPath, std::filesystem::path finalPath, std::int64_t size,
+                   std::string sha256)
+    : _temporaryPath(std::move(temporaryPath)), _finalPath(std::move(finalPath)), _size(size),
+      _sha256(std::move(sha256)) {}
+
+FileSink::~FileSink() {
+    Close();
+}
+
+void FileSink::Begin(std::int64_t offset) {
+    _error.clear();
+    if (offset == 0) {
+        _hash.Reset();
+        _hashed = 0;
+        Open(true);
+    } else if (Open(false) && _hashed != offset) {
+        HashPrefix(offset);
+    }
+    _reserved = _size < kPreallocateFrom;
+}
+
+void FileSink::Restart() {
+    if (!_error.empty())
+        return;
+    if (ftruncate(_fd, 0) != 0)
+        return Fail("cannot truncate");
+    _hash.Reset();
+    _hashed = 0;
+}
+
+void FileSink::Write(std::span<const std::byte> bytes) {
+    if (!_error.empty() || !Reserve())
+        return;
+    const std::byte* data = bytes.data();
+    std::size_t left = bytes.size();
+    off_t at = _hashed;
+    while (left > 0) {
+        ssize_t written = pwrite(_fd, data, left, at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return Fail("cannot write");
+        data += written;
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    _hash.Update(bytes);
+    _hashed += static_cast<std::int64_t>(bytes.size());
+}
+
+FileSink::Outcome FileSink::Finish(const std::string& transferError, bool keep) {
+    Outcome outcome = Check(transferError, keep);
+    // Cleared here rather than in Begin: the receiver of the next attempt may look before Begin has run.
+    _broken.store(false, std::memory_order_relaxed);
+    return outcome;
+}
+
+FileSink::Outcome FileSink::Check(const std::string& transferError, bool keep) {
+    if (!_error.empty()) {
+        // After a failed write nobody knows what the file holds.
+        Discard();
+        return {false, _error, 0};
+    }
+    if (!transferError.empty()) {
+        if (!keep)
+            Discard();
+        Close();
+        return {false, transferError, keep ? _hashed : 0};
+    }
+    Close();
+    if (_hashed != _size)
+        return {false, fmt::format("received {} of {} bytes", _hashed, _size), _hashed};
+    std::string digest = _hash.FinishHex();
+    _hashed = -1;
+    if (!SameDigest(digest, _sha256)) {
+        Discard();
+        return {false, fmt::format("SHA-256 {} does not match the expected {}", digest, _sha256), 0};
+    }
+    if (std::rename(_temporaryPath.c_str(), _finalPath.c_str()) != 0) {
+        Fail("cannot move into place");
+        Discard();
+        return {false, _error, 0};
+    }
+    return {true, {}, _size};
+}
+
+bool FileSink::Reserve() {
+    if (_reserved)
+        return true;
+    _reserved = true;
+    // Reserving the whole file with its first bytes (once the server has answered) turns a full disk into an
+    // error before the rest is fetched. The size stays that of the bytes written, which a later run reads as
+    // how much it can resume.
+    if (fallocate(_fd, FALLOC_FL_KEEP_SIZE, 0, _size) != 0 && errno != EOPNOTSUPP) {
+        Fail("cannot reserve space for");
+        return false;
+    }
+    return true;
+}
+
+bool FileSink::Open(bool truncate) {
+    Close();
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    _fd = open(_temporaryPath.c_str(), flags, 0644);
+    if (_fd < 0) {
+        Fail("cannot create");
+        return false;
+    }
+    return true;
+}
+
+bool FileSink::HashPrefix(std::int64_t length) {
+    _hash.Reset();
+    _hashed = -1;
+    int reader = open(_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) {
+        Fail("cannot read");
+        return false;
+    }
+    std::vector<std::byte> buffer(kRehashBuffer);
+    std::int64_t done = 0;
+    while (done < length) {
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(length - done, kRehashBuffer));
+        ssize_t got = pread(reader, buffer.data(), want, done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        _hash.Update({buffer.data(), static_cast<std::size_t>(got)});
+        done += got;
+    }
+    close(reader);
+    if (done != length) {
+        _error = fmt::format("cannot read {}: it holds fewer bytes than expected", _temporaryPath.string());
+        _broken.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    // Anything past the prefix was written after the last byte a hash saw.
+    if (ftruncate(_fd, length) != 0) {
+        Fail("cannot truncate");
+        return false;
+    }
+    _hashed = length;
+    return true;
+}
+
+void FileSink::Fail(const char* action) {
+    _error = fmt::format("{} {}: {}", action, _temporaryPath.string(), std::strerror(errno));
+    _broken.store(true, std::memory_order_relaxed);
+}
+
+void FileSink::Close() {
+    if (_fd >= 0)
+        close(_fd);
+    _fd = -1;
+}
+
+void FileSink::Discard() {
+    Close();
+    unlink(_temporaryPath.c_str());
+    _hash.Reset();
+    _hashed = -1;
+}
+
+} // namespace assets::download

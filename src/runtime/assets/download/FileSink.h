@@ -1,0 +1,66 @@
+#pragma once
+
+#include "runtime/assets/download/Sha256.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace assets::download {
+
+// The disk side of one file: a temporary file that receives the bytes of each attempt while they are hashed,
+// and that is renamed to the file's cache name only once its size and SHA-256 match. Used on one strand of
+// the disk pool at a time; never touched by two threads at once.
+class FileSink {
+public:
+    FileSink(std::filesystem::path temporaryPath, std::filesystem::path finalPath, std::int64_t size,
+             std::string sha256);
+    ~FileSink();
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    // Starts an attempt that continues after the first `offset` bytes already in the temporary file (0 starts
+    // from nothing). A prefix this sink did not write itself (a previous run's) is hashed again from disk.
+    void Begin(std::int64_t offset);
+    // Drops what the attempt continues from: the server sent the whole file instead of the range asked for.
+    void Restart();
+    void Write(std::span<const std::byte> bytes);
+
+    struct Outcome {
+        bool committed = false;
+        std::string error;
+        // Verified-so-far bytes in the temporary file that a next attempt can continue from.
+        std::int64_t kept = 0;
+    };
+    // Ends the attempt. With an empty `transferError` the transfer claims to be complete: the file is checked
+    // and, when it matches, renamed into place. Otherwise the temporary file is kept for a resumed attempt.
+    // `keep` false drops the temporary file even after a transfer error (its bytes are not to be trusted).
+    Outcome Finish(const std::string& transferError, bool keep = true);
+    // True once a disk error has spoilt the attempt, so the receiver can stop early. Any thread.
+    [[nodiscard]] bool Broken() const { return _broken.load(std::memory_order_relaxed); }
+
+private:
+    Outcome Check(const std::string& transferError, bool keep);
+    bool Reserve();
+    bool Open(bool truncate);
+    bool HashPrefix(std::int64_t length);
+    void Fail(const char* action);
+    void Close();
+    void Discard();
+
+    std::filesystem::path _temporaryPath;
+    std::filesystem::path _finalPath;
+    std::int64_t _size;
+    std::string _sha256;
+    int _fd = -1;
+    Sha256 _hash;
+    // Bytes in the temporary file that `_hash` has seen; -1 when the hash does not match the file.
+    std::int64_t _hashed = -1;
+    std::string _error;
+    bool _reserved = false;
+    std::atomic<bool> _broken{false};
+};
+
+} // namespace assets::download

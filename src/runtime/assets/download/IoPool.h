@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace assets::download {
+
+// Worker threads for the disk side of the downloader (writes, hashing, renames), so that receiving never
+// waits on a file. Jobs posted to one strand run one at a time in order; different strands run in parallel.
+class IoPool {
+public:
+    // Jobs of one file. A strand must outlive the jobs posted to it.
+    class Strand {
+        friend class IoPool;
+        std::deque<std::function<void()>> _jobs;
+        bool _scheduled = false;
+    };
+
+    explicit IoPool(int threads);
+    // Runs every job already posted, then joins the threads.
+    ~IoPool();
+    IoPool(const IoPool&) = delete;
+    IoPool& operator=(const IoPool&) = delete;
+
+    void Post(Strand& strand, std::function<void()> job);
+
+    // How many disk threads suit this machine.
+    [[nodiscard]] static int DefaultThreadCount();
+
+private:
+    void Work();
+
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<Strand*> _runnable;
+    bool _stopping = false;
+    std::vector<std::thread> _threads;
+};
+
+} // namespace assets::download

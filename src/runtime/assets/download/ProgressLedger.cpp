@@ -1,0 +1,38 @@
+#include "runtime/assets/download/ProgressLedger.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+
+namespace assets::download {
+
+ProgressLedger::ProgressLedger(const std::vector<std::int64_t>& sizes)
+    : _sizes(sizes), _held(sizes.size(), 0) {
+    if (sizes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("too many files for one download");
+    _totals.totalCount = static_cast<std::int32_t>(sizes.size());
+    _totals.totalBytes = std::accumulate(sizes.begin(), sizes.end(), std::int64_t{0});
+}
+
+void ProgressLedger::Hold(std::size_t index, std::int64_t bytes) {
+    bytes = std::min(bytes, _sizes[index]);
+    if (bytes <= _held[index])
+        return;
+    _doneBytes.fetch_add(bytes - _held[index], std::memory_order_relaxed);
+    _held[index] = bytes;
+}
+
+void ProgressLedger::Complete(std::size_t index) {
+    Hold(index, _sizes[index]);
+    _doneCount.fetch_add(1, std::memory_order_release);
+}
+
+DownloadProgress ProgressLedger::Read() const {
+    DownloadProgress progress = _totals;
+    progress.doneCount = _doneCount.load(std::memory_order_acquire);
+    progress.doneBytes = _doneBytes.load(std::memory_order_relaxed);
+    return progress;
+}
+
+} // namespace assets::download

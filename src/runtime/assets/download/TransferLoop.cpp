@@ -1,0 +1,457 @@
+#include "runtime/assets/download/TransferLoop.h"
+
+#include "runtime/assets/download/CacheNames.h"
+#include "runtime/assets/download/Sha256.h"
+
+#include <algorithm>
+#include <cstring>
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <stdexcept>
+#include <strings.h>
+#include <unordered_map>
+#include <utility>
+
+namespace assets::download {
+
+namespace {
+
+// Large pieces keep writes few and page-aligned; the count bounds the memory of all transfers together.
+constexpr std::size_t kPieceSize = 512 * 1024;
+constexpr std::size_t kMaxPieces = 32;
+// libcurl reads up to this much per call, so big files arrive in few callbacks.
+constexpr long kReceiveBuffer = 256 * 1024;
+
+void InitializeCurl() {
+    static const bool initialized = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw std::runtime_error("libcurl cannot be initialized");
+        return true;
+    }();
+    (void)initialized;
+}
+
+CURLM* Multi(void* handle) {
+    return static_cast<CURLM*>(handle);
+}
+
+// Where a retry continues: never past the last byte, so a file that is already whole still costs one
+// one-byte range instead of an unsatisfiable one.
+std::int64_t ResumeOffset(std::int64_t kept, std::int64_t size) {
+    return size > 0 ? std::min(kept, size - 1) : 0;
+}
+
+std::string InvalidEntryError(const DownloadFile& file) {
+    if (!IsCacheFileName(file.name))
+        return fmt::format("\"{}\" is not a plain file name", file.name);
+    if (file.size < 0)
+        return fmt::format("the expected size {} is negative", file.size);
+    if (!IsSha256Hex(file.sha256))
+        return fmt::format("\"{}\" is not a SHA-256 digest", file.sha256);
+    return {};
+}
+
+} // namespace
+
+struct TransferLoop::FileState {
+    FileState(DownloadFile entry, const std::filesystem::path& cacheDir)
+        : file(std::move(entry)), invalid(InvalidEntryError(file)),
+          sink(IncomingFolder(cacheDir) / file.name, cacheDir / file.name, file.size, file.sha256) {}
+
+    DownloadFile file;
+    std::string invalid;
+    FileSink sink;
+    IoPool::Strand strand;
+    int attempts = 0;
+    // Bytes of earlier attempts (or of an earlier run) in the temporary file.
+    std::int64_t kept = 0;
+};
+
+struct TransferLoop::Transfer {
+    TransferLoop* loop = nullptr;
+    CURL* easy = nullptr;
+    bool active = false;
+    // A failed attempt keeps its slot until the disk side has settled it, so that its retry goes first and
+    // no new file slips in while the download may be about to fail.
+    bool reserved = false;
+    std::size_t index = 0;
+    std::int64_t offset = 0;
+    std::int64_t received = 0;
+    Piece* piece = nullptr;
+    bool responseChecked = false;
+    std::int64_t rangeStart = -1;
+    // Why this side ended the transfer, when it did.
+    std::string failure;
+    bool keep = true;
+    Clock::time_point lastData;
+    std::string range;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions options, ProgressLedger& ledger)
+    : _options(std::move(options)), _ledger(ledger),
+      _stallTimeout(std::chrono::duration_cast<std::chrono::nanoseconds>(
+          std::chrono::duration<double>(_options.stallTimeoutSeconds))),
+      _pieces(kPieceSize, kMaxPieces) {
+    if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0)
+        throw std::invalid_argument("download options out of range");
+    for (auto& file : files)
+        _files.push_back(std::make_unique<FileState>(std::move(file), _options.cacheDir));
+    for (std::size_t i = 0; i < _files.size(); ++i)
+        _queue.push_back(i);
+}
+
+TransferLoop::~TransferLoop() {
+    _cancel.store(true);
+    _pieces.Wake();
+    if (_multi)
+        curl_multi_wakeup(Multi(_multi));
+    if (_thread.joinable())
+        _thread.join();
+}
+
+void TransferLoop::Start() {
+    InitializeCurl();
+    _io = std::make_unique<IoPool>(IoPool::DefaultThreadCount());
+    _multi = curl_multi_init();
+    if (!_multi)
+        throw std::runtime_error("libcurl cannot create a transfer set");
+    curl_multi_setopt(Multi(_multi), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    for (int i = 0; i < _options.maxConcurrent; ++i) {
+        auto transfer = std::make_unique<Transfer>();
+        transfer->loop = this;
+        transfer->easy = curl_easy_init();
+        if (!transfer->easy)
+            throw std::runtime_error("libcurl cannot create a transfer");
+        _transfers.push_back(std::move(transfer));
+    }
+    _thread = std::thread([this] { Run(); });
+}
+
+void TransferLoop::Run() {
+    ForgetStaleFiles();
+    Loop();
+    for (auto& transfer : _transfers)
+        curl_easy_cleanup(transfer->easy);
+    curl_multi_cleanup(Multi(_multi));
+    _io.reset();
+    _finished.store(true, std::memory_order_release);
+}
+
+void TransferLoop::Loop() {
+    for (;;) {
+        if (_cancel.load())
+            CancelAll();
+        StartTransfers();
+        int running = 0;
+        curl_multi_perform(Multi(_multi), &running);
+        CollectFinishedTransfers();
+        CheckStalls();
+        CollectSinkOutcomes();
+        if (Done())
+            return;
+        bool canStart = !_stopStarting && !_queue.empty() &&
+                        std::any_of(_transfers.begin(), _transfers.end(),
+                                    [](auto& t) { return !t->active && !t->reserved; });
+        if (!canStart)
+            curl_multi_poll(Multi(_multi), nullptr, 0, PollTimeoutMs(), nullptr);
+    }
+}
+
+void TransferLoop::ForgetStaleFiles() {
+    // A run that was killed leaves its temporary files behind: the ones of files wanted now are continued,
+    // the others go.
+    std::filesystem::path incoming = IncomingFolder(_options.cacheDir);
+    std::error_code error;
+    std::filesystem::create_directories(incoming, error);
+    std::unordered_map<std::string, FileState*> wanted;
+    for (auto& file : _files)
+        if (file->invalid.empty())
+            wanted.emplace(file->file.name, file.get());
+    std::vector<std::filesystem::path> unwanted;
+    for (std::filesystem::directory_iterator it(incoming, error), end; !error && it != end;
+         it.increment(error)) {
+        auto found = wanted.find(it->path().filename().string());
+        std::error_code statError;
+        std::uintmax_t size = it->is_regular_file(statError) ? it->file_size(statError) : 0;
+        if (found != wanted.end() && !statError && it->is_regular_file(statError) &&
+            static_cast<std::int64_t>(size) <= found->second->file.size)
+            found->second->kept = static_cast<std::int64_t>(size);
+        else
+            unwanted.push_back(it->path());
+    }
+    for (const auto& path : unwanted)
+        std::filesystem::remove_all(path, error);
+}
+
+void TransferLoop::StartTransfers() {
+    for (auto& transfer : _transfers) {
+        if (transfer->active || transfer->reserved)
+            continue;
+        while (!_stopStarting && !_queue.empty()) {
+            std::size_t index = _queue.front();
+            _queue.pop_front();
+            if (!_files[index]->invalid.empty()) {
+                FailForGood(index, _files[index]->invalid);
+                continue;
+            }
+            StartAttempt(*transfer, index);
+            break;
+        }
+    }
+}
+
+void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
+    FileState& file = *_files[index];
+    ++file.attempts;
+    transfer.active = true;
+    transfer.index = index;
+    transfer.offset = ResumeOffset(file.kept, file.file.size);
+    transfer.received = 0;
+    transfer.responseChecked = false;
+    transfer.rangeStart = -1;
+    transfer.failure.clear();
+    transfer.keep = true;
+    transfer.lastData = Clock::now();
+    transfer.errorBuffer[0] = '\0';
+    _io->Post(file.strand, [&file, offset = transfer.offset] { file.sink.Begin(offset); });
+    ConfigureEasy(transfer, file);
+    curl_multi_add_handle(Multi(_multi), transfer.easy);
+}
+
+void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
+    CURL* easy = transfer.easy;
+    curl_easy_reset(easy);
+    curl_easy_setopt(easy, CURLOPT_URL, file.file.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferLoop::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferLoop::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    // Over TLS the server may offer HTTP/2: new transfers then wait to share its connection. Plain HTTP is
+    // HTTP/1.1 here, where waiting would only queue the transfers behind one connection.
+    if (file.file.url.starts_with("https://"))
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    if (transfer.offset > 0) {
+        transfer.range = fmt::format("{}-", transfer.offset);
+        curl_easy_setopt(easy, CURLOPT_RANGE, transfer.range.c_str());
+    }
+}
+
+std::size_t TransferLoop::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::size_t length = size * count;
+    std::string_view line(data, length);
+    transfer.lastData = Clock::now();
+    if (line.starts_with("HTTP/")) {
+        transfer.rangeStart = -1;
+    } else if (constexpr std::string_view name = "content-range:";
+               line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
+        long long start = -1;
+        std::string value(line.substr(name.size()));
+        if (std::sscanf(value.c_str(), " bytes %lld-", &start) == 1)
+            transfer.rangeStart = start;
+    }
+    return length;
+}
+
+std::size_t TransferLoop::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    return transfer.loop->Receive(transfer, data, size * count);
+}
+
+std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::size_t length) {
+    FileState& file = *_files[transfer.index];
+    if (!transfer.responseChecked && !CheckResponse(transfer))
+        return 0;
+    if (file.sink.Broken()) {
+        transfer.failure = "the file cannot be written";
+        return 0;
+    }
+    std::int64_t held = transfer.offset + transfer.received + static_cast<std::int64_t>(length);
+    if (held > file.file.size) {
+        transfer.failure = fmt::format("the server sent more than the expected {} bytes", file.file.size);
+        transfer.keep = false;
+        return 0;
+    }
+    transfer.lastData = Clock::now();
+    for (std::size_t done = 0; done < length;) {
+        if (!transfer.piece) {
+            bool waited = false;
+            transfer.piece = _pieces.Acquire(_cancel, waited);
+            if (!transfer.piece) {
+                transfer.failure = "cancelled";
+                return 0;
+            }
+            // Time spent waiting for the disk is not the server's silence.
+            if (waited)
+                for (auto& other : _transfers)
+                    other->lastData = Clock::now();
+        }
+        Piece& piece = *transfer.piece;
+        std::size_t take = std::min(length - done, piece.capacity - piece.size);
+        std::memcpy(piece.data + piece.size, data + done, take);
+        piece.size += take;
+        done += take;
+        if (piece.Full())
+            PostPiece(transfer);
+    }
+    transfer.received += static_cast<std::int64_t>(length);
+    _ledger.Hold(transfer.index, held);
+    return length;
+}
+
+bool TransferLoop::CheckResponse(Transfer& transfer) {
+    transfer.responseChecked = true;
+    FileState& file = *_files[transfer.index];
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 206 && transfer.offset > 0) {
+        if (transfer.rangeStart != transfer.offset) {
+            transfer.failure = fmt::format("the server sent a range from byte {} instead of {}",
+                                           transfer.rangeStart, transfer.offset);
+            transfer.keep = false;
+            return false;
+        }
+    } else if (status == 200) {
+        if (transfer.offset > 0) {
+            // The server does not do ranges: take the whole file again.
+            _io->Post(file.strand, [&file] { file.sink.Restart(); });
+            transfer.offset = 0;
+        }
+    } else {
+        transfer.failure = fmt::format("the server answered with HTTP status {}", status);
+        return false;
+    }
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced >= 0 && transfer.offset + announced != file.file.size) {
+        transfer.failure = fmt::format("the server announced {} bytes instead of {}",
+                                       transfer.offset + announced, file.file.size);
+        return false;
+    }
+    return true;
+}
+
+void TransferLoop::PostPiece(Transfer& transfer) {
+    Piece* piece = std::exchange(transfer.piece, nullptr);
+    FileState& file = *_files[transfer.index];
+    _io->Post(file.strand, [this, &file, piece] {
+        file.sink.Write(piece->Bytes());
+        _pieces.Release(piece);
+    });
+}
+
+void TransferLoop::CollectFinishedTransfers() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(Multi(_multi), &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        std::string error = transfer->failure;
+        if (error.empty() && message->data.result != CURLE_OK)
+            error =
+                transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(message->data.result);
+        if (error.empty() && !transfer->responseChecked && !CheckResponse(*transfer))
+            error = transfer->failure;
+        EndTransfer(*transfer, std::move(error));
+    }
+}
+
+void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
+    curl_multi_remove_handle(Multi(_multi), transfer.easy);
+    if (transfer.piece && transfer.piece->size > 0)
+        PostPiece(transfer);
+    else if (transfer.piece)
+        _pieces.Release(std::exchange(transfer.piece, nullptr));
+    transfer.active = false;
+    transfer.reserved = !error.empty();
+    std::size_t index = transfer.index;
+    FileState& file = *_files[index];
+    ++_finishing;
+    _io->Post(file.strand, [this, &file, index, error = std::move(error), keep = transfer.keep] {
+        FileSink::Outcome outcome = file.sink.Finish(error, keep);
+        {
+            std::lock_guard lock(_outcomesMutex);
+            _outcomes.push_back({index, std::move(outcome)});
+        }
+        curl_multi_wakeup(Multi(_multi));
+    });
+}
+
+void TransferLoop::CollectSinkOutcomes() {
+    std::vector<SinkOutcome> outcomes;
+    {
+        std::lock_guard lock(_outcomesMutex);
+        outcomes.swap(_outcomes);
+    }
+    for (auto& [index, outcome] : outcomes) {
+        --_finishing;
+        for (auto& transfer : _transfers)
+            if (transfer->reserved && transfer->index == index)
+                transfer->reserved = false;
+        FileState& file = *_files[index];
+        if (outcome.committed) {
+            _ledger.Complete(index);
+            continue;
+        }
+        file.kept = outcome.kept;
+        if (_cancel.load())
+            continue;
+        if (file.attempts <= _options.retries && !_stopStarting)
+            _queue.push_front(index);
+        else
+            FailForGood(index, std::move(outcome.error));
+    }
+}
+
+void TransferLoop::FailForGood(std::size_t index, std::string error) {
+    if (!_failure)
+        _failure = Failure{_files[index]->file.name, std::move(error)};
+    _stopStarting = true;
+    _queue.clear();
+}
+
+void TransferLoop::CheckStalls() {
+    auto now = Clock::now();
+    for (auto& transfer : _transfers)
+        if (transfer->active && now - transfer->lastData > _stallTimeout)
+            EndTransfer(*transfer,
+                        fmt::format("no data received for {:g} seconds", _options.stallTimeoutSeconds));
+}
+
+void TransferLoop::CancelAll() {
+    _stopStarting = true;
+    _queue.clear();
+    for (auto& transfer : _transfers)
+        if (transfer->active)
+            EndTransfer(*transfer, "cancelled");
+}
+
+bool TransferLoop::Done() const {
+    bool anyActive = std::any_of(_transfers.begin(), _transfers.end(), [](auto& t) { return t->active; });
+    return !anyActive && _finishing == 0 && (_queue.empty() || _stopStarting);
+}
+
+int TransferLoop::PollTimeoutMs() const {
+    auto now = Clock::now();
+    auto wait = std::chrono::milliseconds(1000);
+    for (auto& transfer : _transfers)
+        if (transfer->active)
+            wait = std::min(
+                wait, std::chrono::ceil<std::chrono::milliseconds>(transfer->lastData + _stallTimeout - now));
+    return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
+}
+
+} // namespace assets::download

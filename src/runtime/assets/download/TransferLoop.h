@@ -1,0 +1,96 @@
+#pragma once
+
+#include "runtime/assets/download/DownloadFile.h"
+#include "runtime/assets/download/FileSink.h"
+#include "runtime/assets/download/IoPool.h"
+#include "runtime/assets/download/PiecePool.h"
+#include "runtime/assets/download/ProgressLedger.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace assets::download {
+
+// The downloader's own thread: one libcurl multi handle (so connections are kept alive and reused, and
+// multiplexed where the server speaks HTTP/2) drives up to maxConcurrent transfers, hands the received
+// pieces to the disk pool and decides retries. It never calls back into the engine: the main thread reads
+// Progress and Finished.
+class TransferLoop {
+public:
+    TransferLoop(std::vector<DownloadFile> files, DownloaderOptions options, ProgressLedger& ledger);
+    // Cancels what is under way (temporary files stay for a later resume) and joins.
+    ~TransferLoop();
+    TransferLoop(const TransferLoop&) = delete;
+    TransferLoop& operator=(const TransferLoop&) = delete;
+
+    void Start();
+
+    struct Failure {
+        std::string fileName;
+        std::string error;
+    };
+    [[nodiscard]] bool Finished() const { return _finished.load(std::memory_order_acquire); }
+    // The first file that failed for good; valid once Finished.
+    [[nodiscard]] const std::optional<Failure>& FirstFailure() const { return _failure; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct FileState;
+    struct Transfer;
+
+    void Run();
+    void Loop();
+    void ForgetStaleFiles();
+    void StartTransfers();
+    void StartAttempt(Transfer& transfer, std::size_t index);
+    void ConfigureEasy(Transfer& transfer, const FileState& file);
+    void CollectFinishedTransfers();
+    void EndTransfer(Transfer& transfer, std::string error);
+    void CollectSinkOutcomes();
+    void FailForGood(std::size_t index, std::string error);
+    void CheckStalls();
+    void CancelAll();
+    [[nodiscard]] bool Done() const;
+    [[nodiscard]] int PollTimeoutMs() const;
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
+    std::size_t Receive(Transfer& transfer, const char* data, std::size_t length);
+    bool CheckResponse(Transfer& transfer);
+    void PostPiece(Transfer& transfer);
+
+    DownloaderOptions _options;
+    ProgressLedger& _ledger;
+    std::vector<std::unique_ptr<FileState>> _files;
+    std::chrono::nanoseconds _stallTimeout;
+
+    PiecePool _pieces;
+    // Declared after the files so that it is joined before their strands and sinks go.
+    std::unique_ptr<IoPool> _io;
+    void* _multi = nullptr;
+    std::vector<std::unique_ptr<Transfer>> _transfers;
+    std::deque<std::size_t> _queue;
+    int _finishing = 0;
+    bool _stopStarting = false;
+
+    std::mutex _outcomesMutex;
+    struct SinkOutcome {
+        std::size_t index;
+        FileSink::Outcome outcome;
+    };
+    std::vector<SinkOutcome> _outcomes;
+
+    std::atomic<bool> _cancel{false};
+    std::atomic<bool> _finished{false};
+    std::optional<Failure> _failure;
+    std::thread _thread;
+};
+
+} // namespace assets::download

@@ -1,0 +1,360 @@
+#include "runtime/assets/download/Downloader.h"
+
+#include "DownloadTesting.h"
+#include "FaultServer.h"
+#include "runtime/assets/download/CacheNames.h"
+#include "runtime/tasks/Task.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+namespace {
+
+using assets::download::Downloader;
+using assets::download::DownloaderOptions;
+using assets::download::DownloadFile;
+using assets::download::DownloadProgress;
+using assets::download::DownloadStatus;
+using download_testing::Content;
+using download_testing::Entry;
+using download_testing::Fault;
+using download_testing::FilesIn;
+using testing::HasSubstr;
+
+struct ErrorReport {
+    std::string fileName;
+    std::string error;
+};
+
+class DownloaderTest : public testing::Test {
+protected:
+    // Serves `body` under `name` and returns the entry that describes it.
+    DownloadFile Add(const std::string& name, const std::string& body, Fault fault = Fault::None,
+                     std::size_t at = 0) {
+        server.Serve(name, body, fault, at);
+        bodies[name] = body;
+        return Entry(server.Url(name), name, body);
+    }
+
+    std::shared_ptr<Downloader> Make(std::vector<DownloadFile> files, DownloaderOptions options = {}) {
+        if (options.cacheDir.empty())
+            options.cacheDir = cache.Path();
+        auto downloader = Downloader::Create(std::move(files), options);
+        downloader->SetProgressHook([this](std::int32_t totalCount, std::int32_t doneCount,
+                                           std::int64_t totalBytes, std::int64_t doneBytes) {
+            progress.push_back({totalCount, doneCount, totalBytes, doneBytes});
+        });
+        downloader->SetErrorHook([this](std::string fileName, std::string error) {
+            errors.push_back({std::move(fileName), std::move(error)});
+        });
+        return downloader;
+    }
+
+    DownloadStatus Run(Downloader& downloader) {
+        downloader.Begin();
+        EXPECT_TRUE(download_testing::RunToEnd(world, downloader)) << "the download did not end";
+        return downloader.Status();
+    }
+
+    // Every file in the cache folder is one that was served, with exactly the served bytes.
+    void ExpectOnlyVerifiedFiles() {
+        for (const auto& [name, bytes] : FilesIn(cache.Path())) {
+            ASSERT_TRUE(bodies.contains(name)) << name;
+            EXPECT_TRUE(bytes == bodies[name]) << name << " is in the cache with other bytes";
+        }
+    }
+
+    testing_support::World world;
+    download_testing::FaultServer server;
+    download_testing::TempDir cache;
+    std::map<std::string, std::string> bodies;
+    std::vector<DownloadProgress> progress;
+    std::vector<ErrorReport> errors;
+};
+
+TEST_F(DownloaderTest, DownloadsEveryFileWithProgressInOrder) {
+    std::vector<DownloadFile> files;
+    const std::size_t sizes[] = {0, 1, 4095, 4096, 65536, 700 * 1024, 3 * 1024 * 1024 + 17};
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        files.push_back(Add("bundle" + std::to_string(i) + ".bin", Content(sizes[i], i)));
+    for (int i = 0; i < 20; ++i)
+        files.push_back(Add("small" + std::to_string(i), Content(1000 + i, 100 + i)));
+    auto downloader = Make(files);
+    ASSERT_EQ(downloader->TotalDownloadCount(), 27);
+    std::int64_t total = 0;
+    for (const auto& [name, body] : bodies)
+        total += static_cast<std::int64_t>(body.size());
+    ASSERT_EQ(downloader->TotalDownloadBytes(), total);
+
+    // The flow's way: a task that begins and awaits the completion.
+    bool resumed = false;
+    auto task = [&]() -> tasks::Task<> {
+        downloader->Begin();
+        co_await downloader->WaitForCompletion();
+        resumed = true;
+    }();
+    ASSERT_TRUE(download_testing::RunToEnd(world, *downloader));
+    world.Step();
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(task.IsSucceeded());
+
+    EXPECT_EQ(downloader->Status(), DownloadStatus::Succeeded);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    EXPECT_TRUE(std::filesystem::is_empty(assets::download::IncomingFolder(cache.Path())));
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i].totalCount, 27);
+        EXPECT_EQ(progress[i].totalBytes, total);
+        EXPECT_LE(progress[i].doneBytes, total);
+        if (i > 0) {
+            EXPECT_GE(progress[i].doneCount, progress[i - 1].doneCount);
+            EXPECT_GE(progress[i].doneBytes, progress[i - 1].doneBytes);
+            EXPECT_NE(progress[i], progress[i - 1]) << "a report without a change";
+        }
+    }
+    EXPECT_EQ(progress.back(), (DownloadProgress{27, 27, total, total}));
+    for (const auto& [name, body] : bodies)
+        EXPECT_EQ(server.Requests(name), 1) << name;
+}
+
+TEST_F(DownloaderTest, AnEmptyListSucceedsAtOnce) {
+    auto downloader = Make({});
+    downloader->Begin();
+    EXPECT_EQ(downloader->Status(), DownloadStatus::Succeeded);
+    EXPECT_TRUE(progress.empty());
+}
+
+struct FaultCase {
+    const char* label;
+    Fault fault;
+    const char* error;
+};
+
+class DownloaderFaultTest : public DownloaderTest, public testing::WithParamInterface<FaultCase> {};
+
+// Each fault, on every attempt: the file fails after its 3 further attempts, the healthy file beside it is
+// cached, and nothing else is.
+TEST_P(DownloaderFaultTest, FailsAfterEveryAttemptAndCachesOnlyVerifiedFiles) {
+    const FaultCase& c = GetParam();
+    auto good = Add("good.bin", Content(300 * 1024, 1));
+    auto bad = Add("bad.bin", Content(2 * 1024 * 1024, 2), c.fault, 1024 * 1024);
+    DownloaderOptions options;
+    options.stallTimeoutSeconds = 0.2;
+    auto downloader = Make({good, bad}, options);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].fileName, "bad.bin");
+    EXPECT_THAT(errors[0].error, HasSubstr(c.error));
+    EXPECT_EQ(server.Requests("bad.bin"), 4);
+    EXPECT_EQ(FilesIn(cache.Path()).count("good.bin"), 1u);
+    EXPECT_EQ(FilesIn(cache.Path()).count("bad.bin"), 0u);
+    ExpectOnlyVerifiedFiles();
+    EXPECT_LT(progress.back().doneCount, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DownloaderFaultTest,
+    testing::Values(FaultCase{"NotFound", Fault::NotFound, "404"},
+                    FaultCase{"ServerError", Fault::ServerError, "500"},
+                    FaultCase{"Truncated", Fault::Truncate, "bytes remaining"},
+                    FaultCase{"WrongHash", Fault::WrongBytes, "does not match the expected"},
+                    FaultCase{"Endless", Fault::Endless, "more than the expected"},
+                    FaultCase{"Stalled", Fault::Stall, "no data received for 0.2 seconds"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloaderTest, AResetConnectionIsAFailedAttempt) {
+    download_testing::ResetServer reset(1 << 20, 100 * 1024);
+    std::string body = Content(1 << 20, 3);
+    auto downloader = Make({{reset.Url(), "reset.bin", 1 << 20, download_testing::Sha256Hex(body)}});
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0].error, HasSubstr("reset"));
+    EXPECT_EQ(reset.Connections(), 4);
+    EXPECT_TRUE(FilesIn(cache.Path()).empty());
+}
+
+TEST_F(DownloaderTest, RetriesAFileThreeMoreTimes) {
+    for (int failures : {3, 4}) {
+        SCOPED_TRACE(failures);
+        std::string name = "flaky" + std::to_string(failures);
+        auto downloader = Make({Add(name, Content(5000, failures), Fault::FailTimes, failures)});
+        EXPECT_EQ(Run(*downloader), failures == 3 ? DownloadStatus::Succeeded : DownloadStatus::Failed);
+        EXPECT_EQ(server.Requests(name), 4);
+        EXPECT_EQ(FilesIn(cache.Path()).count(name), failures == 3 ? 1u : 0u);
+    }
+}
+
+TEST_F(DownloaderTest, ARetryResumesWithARangeOrStartsOverWhenTheServerIgnoresIt) {
+    const std::size_t size = 3 * 1024 * 1024, cut = 1536 * 1024;
+    auto ranged = Add("ranged.bin", Content(size, 4), Fault::TruncateOnce, cut);
+    auto whole = Add("whole.bin", Content(size, 5), Fault::TruncateOnceIgnoreRange, cut);
+    auto downloader = Make({ranged, whole});
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    std::string resumeFrom = "bytes=" + std::to_string(cut) + "-";
+    EXPECT_EQ(server.Ranges("ranged.bin"), (std::vector<std::string>{"", resumeFrom}));
+    EXPECT_EQ(server.Ranges("whole.bin"), (std::vector<std::string>{"", resumeFrom}));
+    EXPECT_EQ(progress.back().doneBytes, static_cast<std::int64_t>(2 * size));
+}
+
+TEST_F(DownloaderTest, StartsNoNewFileAfterOneFailedForGood) {
+    auto bad = Add("missing.bin", "x", Fault::NotFound);
+    auto slow = Add("slow.bin", Content(1 << 20, 6), Fault::StallOnce, 1000);
+    auto later = Add("later.bin", Content(100, 7));
+    DownloaderOptions options;
+    options.maxConcurrent = 2;
+    options.stallTimeoutSeconds = 0.3;
+    auto downloader = Make({bad, slow, later}, options);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+
+    // The transfer under way ran to its end without a retry; the file not yet started never started.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].fileName, "missing.bin");
+    EXPECT_EQ(server.Requests("slow.bin"), 1);
+    EXPECT_EQ(server.Requests("later.bin"), 0);
+    EXPECT_EQ(server.Requests("missing.bin"), 4);
+    ExpectOnlyVerifiedFiles();
+}
+
+TEST_F(DownloaderTest, RunsAtMostTenTransfersAtOnce) {
+    std::vector<DownloadFile> files;
+    for (int i = 0; i < 30; ++i)
+        files.push_back(Add("f" + std::to_string(i), Content(2000, 200 + i)));
+    // The first handlers wait for an eleventh request that must never come.
+    server.HoldUntilInFlight(11, 0.5);
+    auto downloader = Make(files);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(server.MaxInFlight(), 10);
+    EXPECT_EQ(FilesIn(cache.Path()).size(), 30u);
+}
+
+TEST_F(DownloaderTest, AnUnwritableCacheIsAFailedAttemptWithItsErrorText) {
+    std::ofstream(cache.Path() / "not-a-folder") << "x";
+    DownloaderOptions options;
+    options.cacheDir = cache.Path() / "not-a-folder" / "cache";
+    auto downloader = Make({Add("a.bin", Content(100, 8))}, options);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0].error, HasSubstr("Not a directory"));
+    EXPECT_EQ(server.Requests("a.bin"), 4);
+}
+
+TEST_F(DownloaderTest, RefusesEntriesThatAreNoPlainCacheFile) {
+    std::string body = Content(10, 9);
+    server.Serve("evil", body);
+    for (DownloadFile entry :
+         {DownloadFile{server.Url("evil"), "../evil", 10, download_testing::Sha256Hex(body)},
+          DownloadFile{server.Url("evil"), ".incoming", 10, download_testing::Sha256Hex(body)},
+          DownloadFile{server.Url("evil"), "evil", 10, "not a digest"},
+          DownloadFile{server.Url("evil"), "evil", -1, download_testing::Sha256Hex(body)}}) {
+        SCOPED_TRACE(entry.name);
+        errors.clear();
+        auto downloader = Make({entry});
+        EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].fileName, entry.name);
+    }
+    EXPECT_EQ(server.Requests("evil"), 0);
+    EXPECT_FALSE(std::filesystem::exists(cache.Path().parent_path() / "evil"));
+    EXPECT_TRUE(FilesIn(cache.Path()).empty());
+}
+
+TEST_F(DownloaderTest, ContinuesTheTemporaryFilesOfAKilledRunAndDropsTheOthers) {
+    const std::size_t size = 2 * 1024 * 1024, kept = 777 * 1024;
+    auto resumed = Add("resumed.bin", Content(size, 10));
+    auto whole = Add("whole.bin", Content(size, 11));
+    auto incoming = assets::download::IncomingFolder(cache.Path());
+    std::filesystem::create_directories(incoming);
+    std::ofstream(incoming / "resumed.bin", std::ios::binary) << bodies["resumed.bin"].substr(0, kept);
+    // Whole but never renamed: checked again from its last byte.
+    std::ofstream(incoming / "whole.bin", std::ios::binary) << bodies["whole.bin"];
+    std::ofstream(incoming / "gone.bin") << "an old bundle";
+    auto downloader = Make({resumed, whole});
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    EXPECT_EQ(server.Ranges("resumed.bin"),
+              (std::vector<std::string>{"bytes=" + std::to_string(kept) + "-"}));
+    EXPECT_EQ(server.Ranges("whole.bin"),
+              (std::vector<std::string>{"bytes=" + std::to_string(size - 1) + "-"}));
+    EXPECT_TRUE(std::filesystem::is_empty(incoming));
+}
+
+TEST_F(DownloaderTest, AStaleTemporaryFileWithOtherBytesIsFetchedAgainWhole) {
+    const std::size_t size = 1024 * 1024;
+    auto entry = Add("file.bin", Content(size, 12));
+    auto incoming = assets::download::IncomingFolder(cache.Path());
+    std::filesystem::create_directories(incoming);
+    std::ofstream(incoming / "file.bin", std::ios::binary) << Content(size / 2, 99);
+    auto downloader = Make({entry});
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    EXPECT_EQ(server.Ranges("file.bin"), (std::vector<std::string>{"bytes=524288-", ""}));
+}
+
+// The hook's byte fields are 64-bit: a declared total above 4 GiB reaches it whole.
+TEST_F(DownloaderTest, CarriesTotalsAbove4GiBWhole) {
+    constexpr std::int64_t huge = (std::int64_t{5} << 30) + 3;
+    auto small = Add("small.bin", Content(1000, 13));
+    server.Serve("huge.bin", "short", Fault::None);
+    auto downloader = Make({small, {server.Url("huge.bin"), "huge.bin", huge, std::string(64, 'a')}});
+    EXPECT_EQ(downloader->TotalDownloadBytes(), huge + 1000);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), (DownloadProgress{2, 1, huge + 1000, 1000}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0].error, HasSubstr("announced 5 bytes instead of 5368709123"));
+}
+
+class FullDiskTest : public DownloaderTest {
+protected:
+    void SetUp() override {
+        if (mount("tmpfs", cache.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                         << "); the full-disk case needs root and mount rights";
+        mounted = true;
+    }
+    void TearDown() override {
+        if (mounted)
+            umount2(cache.Path().c_str(), MNT_DETACH);
+    }
+    bool mounted = false;
+};
+
+TEST_F(FullDiskTest, AFullDiskIsAFailedAttemptWithItsErrorText) {
+    std::vector<std::vector<DownloadFile>> cases;
+    cases.push_back({Add("large.bin", Content(2 * 1024 * 1024, 14))});
+    std::vector<DownloadFile> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(Add("part" + std::to_string(i), Content(64 * 1024, 300 + i)));
+    cases.push_back(many);
+    for (auto& files : cases) {
+        SCOPED_TRACE(files.front().name);
+        errors.clear();
+        auto downloader = Make(files);
+        EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0].error, HasSubstr("No space left on device"));
+        ExpectOnlyVerifiedFiles();
+    }
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "FaultServer.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <sys/socket.h>
+
+namespace download_testing {
+
+FaultServer::FaultServer() {
+    // Enough threads that the server never limits the client's concurrency, whatever the machine.
+    _server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    _server.Get(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+        Handle(request, response);
+    });
+    int listener = -1;
+    _server.set_socket_options([&listener](int socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listener = socket;
+    });
+    _port = _server.bind_to_any_port("127.0.0.1");
+    if (_port <= 0)
+        throw std::runtime_error("the test server cannot listen on 127.0.0.1");
+    // The library listens with a backlog of 5; ten clients connecting at once would see dropped handshakes
+    // and a second's wait for the retransmission. Listening again only raises the backlog.
+    listen(listener, 64);
+    _thread = std::thread([this] { _server.listen_after_bind(); });
+}
+
+FaultServer::~FaultServer() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _changed.notify_all();
+    _server.stop();
+    _thread.join();
+}
+
+void FaultServer::Serve(const std::string& name, std::string body, Fault fault, std::size_t at) {
+    std::lock_guard lock(_mutex);
+    _routes[name] = Route{std::move(body), fault, at, 0, {}};
+}
+
+std::string FaultServer::Url(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(_port) + "/" + name;
+}
+
+int FaultServer::Requests(const std::string& name) {
+    std::lock_guard lock(_mutex);
+    return _routes[name].requests;
+}
+
+std::vector<std::string> FaultServer::Ranges(const std::string& name) {
+    std::lock_guard lock(_mutex);
+    return _routes[name].ranges;
+}
+
+int FaultServer::MaxInFlight() {
+    std::lock_guard lock(_mutex);
+    return _maxInFlight;
+}
+
+void FaultServer::HoldUntilInFlight(int count, double seconds) {
+    std::lock_guard lock(_mutex);
+    _gateCount = count;
+    _gateSeconds = seconds;
+}
+
+bool FaultServer::WaitForStalls(int count) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, std::chrono::seconds(30), [&] { return _stalls >= count; });
+}
+
+void FaultServer::Gate() {
+    std::unique_lock lock(_mutex);
+    _maxInFlight = std::max(_maxInFlight, ++_inFlight);
+    _changed.notify_all();
+    if (_gateCount > 0) {
+        _changed.wait_for(lock, std::chrono::duration<double>(_gateSeconds),
+                          [&] { return _inFlight >= _gateCount || _stopping; });
+        _gateCount = 0;
+        _changed.notify_all();
+    }
+    --_inFlight;
+}
+
+void FaultServer::Handle(const httplib::Request& request, httplib::Response& response) {
+    Gate();
+    Route route;
+    int attempt = 0;
+    {
+        std::lock_guard lock(_mutex);
+        auto found = _routes.find(request.matches[1]);
+        if (found == _routes.end()) {
+            response.status = 404;
+            return;
+        }
+        attempt = ++found->second.requests;
+        found->second.ranges.push_back(request.get_header_value("Range"));
+        route = found->second;
+    }
+    bool first = attempt == 1;
+    switch (route.fault) {
+    case Fault::NotFound:
+        response.status = 404;
+        return;
+    case Fault::ServerError:
+        response.status = 500;
+        return;
+    case Fault::FailTimes:
+        if (attempt <= static_cast<int>(route.at)) {
+            response.status = 500;
+            return;
+        }
+        break;
+    case Fault::Truncate:
+        return PartialBody(response, route.body, route.at, false);
+    case Fault::TruncateOnce:
+    case Fault::TruncateOnceIgnoreRange:
+        if (first)
+            return PartialBody(response, route.body, route.at, false);
+        if (route.fault == Fault::TruncateOnceIgnoreRange)
+            const_cast<httplib::Request&>(request).ranges.clear();
+        break;
+    case Fault::Stall:
+        return PartialBody(response, route.body, route.at, true);
+    case Fault::StallOnce:
+        if (first)
+            return PartialBody(response, route.body, route.at, true);
+        break;
+    case Fault::WrongBytes:
+        route.body[route.body.size() / 2] ^= 0x5a;
+        break;
+    case Fault::Endless:
+        response.set_chunked_content_provider(
+            "application/octet-stream", [](std::size_t sent, httplib::DataSink& sink) {
+                static const std::string chunk(64 * 1024, 'x');
+                if (sent > (std::size_t{256} << 20) || !sink.write(chunk.data(), chunk.size()))
+                    return false;
+                return true;
+            });
+        return;
+    case Fault::None:
+        break;
+    }
+    response.set_content(route.body, "application/octet-stream");
+}
+
+void FaultServer::PartialBody(httplib::Response& response, const std::string& body, std::size_t at,
+                              bool hang) {
+    response.set_content_provider(
+        body.size(), "application/octet-stream",
+        [this, body, at, hang](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::size_t end = std::min(offset + length, at);
+            if (offset < end)
+                sink.write(body.data() + offset, end - offset);
+            if (hang) {
+                std::unique_lock lock(_mutex);
+                ++_stalls;
+                _changed.notify_all();
+                _changed.wait(lock, [this] { return _stopping; });
+            }
+            return false;
+        });
+}
+
+} // namespace download_testing

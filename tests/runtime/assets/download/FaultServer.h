@@ -1,0 +1,83 @@
+#pragma once
+
+#include <condition_variable>
+#include <httplib.h>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace download_testing {
+
+// What a route does wrong, on demand.
+enum class Fault {
+    None,
+    NotFound,
+    ServerError,
+    // The first `times` requests answer 500, the later ones the file.
+    FailTimes,
+    // Announces the whole file, sends it up to byte `at`, and closes.
+    Truncate,
+    // Truncate on the first request only; later requests get the file (ranges honoured).
+    TruncateOnce,
+    // Like TruncateOnce, but the server ignores ranges.
+    TruncateOnceIgnoreRange,
+    // Sends up to byte `at`, then sends nothing more until the server is stopped.
+    Stall,
+    // Stall on the first request only; later requests get the file.
+    StallOnce,
+    // The right length with one byte changed.
+    WrongBytes,
+    // A chunked body that never ends (bounded, so a broken client cannot keep the test busy forever).
+    Endless,
+};
+
+// A static HTTP server on 127.0.0.1 with a free port, serving in-memory files with faults on demand, and
+// recording what it was asked.
+class FaultServer {
+public:
+    FaultServer();
+    ~FaultServer();
+
+    void Serve(const std::string& name, std::string body, Fault fault = Fault::None, std::size_t at = 0);
+    [[nodiscard]] std::string Url(const std::string& name) const;
+
+    [[nodiscard]] int Requests(const std::string& name);
+    // The Range header of each request for `name` ("" when none), in order.
+    [[nodiscard]] std::vector<std::string> Ranges(const std::string& name);
+    // The most requests that were inside a handler at once.
+    [[nodiscard]] int MaxInFlight();
+    // Handlers wait until `count` requests are in at once, or `seconds` pass, before answering: shows the
+    // client's concurrency.
+    void HoldUntilInFlight(int count, double seconds);
+    // Waits until `count` stalled responses are hanging; false after 30 s.
+    bool WaitForStalls(int count);
+
+private:
+    struct Route {
+        std::string body;
+        Fault fault = Fault::None;
+        std::size_t at = 0;
+        int requests = 0;
+        std::vector<std::string> ranges;
+    };
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    void Gate();
+    void PartialBody(httplib::Response& response, const std::string& body, std::size_t at, bool hang);
+
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::map<std::string, Route> _routes;
+    int _inFlight = 0;
+    int _maxInFlight = 0;
+    int _gateCount = 0;
+    double _gateSeconds = 0;
+    int _stalls = 0;
+    bool _stopping = false;
+};
+
+} // namespace download_testing
