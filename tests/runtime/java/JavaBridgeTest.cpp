@@ -19,12 +19,8 @@ const java::Class& Probe() {
 }
 
 std::string LastCall() {
-    return java::Class::Find("com/zorvik/test/JavaProbe")
-        .GetStaticObjectField("lastCall", "Ljava/lang/String;")
-        .transform([](const java::Object& text) {
-            return java::ToUtf8(java::Vm::Env(), static_cast<jstring>(text.Get()));
-        })
-        .value_or("<null>");
+    auto text = Probe().GetStaticObjectField("lastCall", "Ljava/lang/String;");
+    return text ? java::ToUtf8(java::Vm::Env(), static_cast<jstring>(text->Get())) : "<null>";
 }
 
 TEST(JavaCall, ArgumentsKeepTheirJavaTypesAndAnAbsentTextIsNull) {
@@ -58,8 +54,9 @@ TEST(JavaString, TextsCrossIntactThroughUtf16) {
         SCOPED_TRACE(c.codePoints);
         EXPECT_EQ(java::CallStatic<Text>(Probe(), "codePoints", c.text), c.codePoints);
         EXPECT_EQ(java::CallStatic<std::int32_t>(Probe(), "length", c.text), c.javaLength);
-        if (c.codePoints.find("fffd") == std::string::npos)
+        if (c.codePoints.find("fffd") == std::string::npos) {
             EXPECT_EQ(java::CallStatic<Text>(Probe(), "echo", c.text), c.text);
+        }
     }
     EXPECT_EQ(java::CallStatic<Text>(Probe(), "echo", Text{}), std::nullopt);
 }
@@ -110,7 +107,7 @@ public:
         std::string operation;
         std::string payload;
         std::thread::id thread;
-        int frame;
+        std::uint64_t frame;
     };
     std::vector<Received> received;
 
@@ -125,7 +122,7 @@ TEST(EnginePlayer, MessagesPostedOnAJavaThreadArriveOnTheMainThreadInTheNextFram
     testing_support::World world;
     auto& inbox = world.Engine().CreateObject("Listener").AddComponent<Inbox>();
     world.Step();
-    int frame = world.Engine().Time().frameCount;
+    std::uint64_t frame = world.Engine().Time().frameCount;
 
     java::CallStatic(Probe(), "postFromThread", std::string("Listener"), std::string("onLoginSuccess"),
                      std::string("{\"userName\":\"😀\"}"));

@@ -22,9 +22,10 @@ public final class DesktopSdkActivity {
     });
     private volatile String objectName;
     private volatile boolean answerFailure;
+    private volatile boolean throwing;
 
-    /** Makes a stand-in the engine player's current activity and returns it. */
-    public static DesktopSdkActivity install() {
+    /** Makes a stand-in the engine player's current activity and returns it (typed as the player holds it). */
+    public static Object install() {
         DesktopSdkActivity activity = new DesktopSdkActivity();
         ZorvikPlayer.currentActivity = activity;
         return activity;
@@ -33,6 +34,11 @@ public final class DesktopSdkActivity {
     /** Answers every later request with its failure message(s) when {@code failure} is true. */
     public void setAnswerFailure(boolean failure) {
         answerFailure = failure;
+    }
+
+    /** Makes every later request throw once it is recorded, as a broken SDK would. */
+    public void setThrowing(boolean throwOnRequest) {
+        throwing = throwOnRequest;
     }
 
     public boolean answersFailure() {
@@ -102,7 +108,7 @@ public final class DesktopSdkActivity {
         record("requestSdkPay", productId, orderId, channel, extraInfo, productName, productDesc, roleId, roleName,
                roleLevel, serverId, serverName, vipLevel, power, balance, currency);
         if (answerFailure)
-            answer("onPayFailure", json("orderId", orderId, "msg", "pay failed"));
+            answer("onPayFailure", json("orderId", orderId, "msg", failure("pay failed")));
         else
             answer("onPaySuccess", json("orderId", orderId, "productId", productId, "msg", "paid"));
     }
@@ -121,7 +127,7 @@ public final class DesktopSdkActivity {
         record("requestSdkRewardAd", placementId);
         if (answerFailure) {
             answer("onRewardedAdPlayFailure",
-                   "{\"placementId\":" + quote(placementId) + ",\"msg\":\"no advert\",\"isDisconnected\":true}");
+                   "{\"placementId\":" + quote(placementId) + ",\"msg\":" + quote(failure("no advert")) + ",\"isDisconnected\":true}");
             return;
         }
         for (String event : new String[] {"onRewardedAdStartPlay", "onRewardedAdEndPlay", "onRewardedAdReward",
@@ -132,7 +138,7 @@ public final class DesktopSdkActivity {
     public void requestSdkInterstitialAd(String placementId) {
         record("requestSdkInterstitialAd", placementId);
         if (answerFailure) {
-            answer("onInterstitialAdShowFailure", json("placementId", placementId, "msg", "no advert"));
+            answer("onInterstitialAdShowFailure", json("placementId", placementId, "msg", failure("no advert")));
             return;
         }
         for (String event : new String[] {"onInterstitialAdShow", "onInterstitialAdStardPlay",
@@ -177,6 +183,8 @@ public final class DesktopSdkActivity {
             line.append(args[i] instanceof String ? quote((String) args[i]) : String.valueOf(args[i]));
         }
         calls.add(line.append(')').toString());
+        if (throwing)
+            throw new IllegalStateException("desktop SDK stand-in told to fail");
     }
 
     // Like the SDK, answers go to the object registered when the request was made; without one, nobody hears.
@@ -194,7 +202,11 @@ public final class DesktopSdkActivity {
     }
 
     private static String error(String message) {
-        return json("msg", message + " (desktop stand-in)");
+        return json("msg", failure(message));
+    }
+
+    private static String failure(String message) {
+        return message + " (desktop stand-in)";
     }
 
     private static String json(String... keysAndValues) {
