@@ -36,21 +36,25 @@ protected:
             engine::Fields({{"timeline", std::string("MessageBoxFadeIn")}}));
     }
 
-    std::vector<Seen> Show(int frames) {
-        auto& shown = world.Engine().Clone(*box, box->Parent());
-        shown.SetActive(true);
+    // Shows `shown` (a clone of the template when null) and records its group over `frames` frames.
+    std::vector<Seen> Show(int frames, engine::GameObject* shown = nullptr) {
+        if (!shown)
+            shown = &world.Engine().Clone(*box, box->Parent());
+        shown->SetActive(true);
+        last = shown;
         std::vector<Seen> seen;
-        auto* group = shown.GetComponent<engine::CanvasGroup>();
+        auto* group = shown->GetComponent<engine::CanvasGroup>();
         for (int frame = 0; frame < frames; ++frame) {
             world.Step(1.0 / 16);
             seen.push_back({group->alpha, group->blocksRaycasts, group->interactable});
         }
-        EXPECT_FALSE(shown.GetComponent<timeline::TimelinePlayer>()->IsPlaying());
+        EXPECT_FALSE(shown->GetComponent<timeline::TimelinePlayer>()->IsPlaying());
         return seen;
     }
 
     testing_support::World world;
     engine::GameObject* box = nullptr;
+    engine::GameObject* last = nullptr;
 };
 
 TEST_F(MessageBoxFadeInTest, AShownBoxFadesInOverAQuarterSecondAndBecomesClickableHalfWay) {
@@ -67,6 +71,12 @@ TEST_F(MessageBoxFadeInTest, AShownBoxFadesInOverAQuarterSecondAndBecomesClickab
     // The template stays hidden and untouched; the next box fades in again from the start.
     EXPECT_EQ(box->GetComponent<engine::CanvasGroup>()->alpha, 1);
     EXPECT_EQ(Show(11), expected);
+
+    // A box hidden and shown again, as the window reuses its boxes, fades in anew.
+    engine::GameObject* reused = last;
+    reused->SetActive(false);
+    world.Step(1.0 / 16);
+    EXPECT_EQ(Show(11, reused), expected);
 }
 
 } // namespace

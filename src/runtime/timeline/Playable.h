@@ -1,8 +1,9 @@
 #pragma once
 
+#include "runtime/base/TypeName.h"
+
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 
 namespace timeline {
 
@@ -32,7 +33,7 @@ public:
         T* behaviour = source.IsNull() ? nullptr : dynamic_cast<T*>(source.Behaviour());
         if (!behaviour)
             throw std::logic_error("input " + std::to_string(input) + " has no behaviour of type " +
-                                   typeid(T).name());
+                                   base::TypeName(typeid(T)));
         return *behaviour;
     }
 

@@ -32,6 +32,11 @@ void TimelinePlayer::Start() {
 }
 
 void TimelinePlayer::Update() {
+    const std::uint64_t frame = engine::Engine::Get().Time().frameCount;
+    const bool shownAgain = _lastUpdateFrame != 0 && frame != _lastUpdateFrame + 1;
+    _lastUpdateFrame = frame;
+    if (shownAgain && _playOnAwake)
+        Play();
     if (!_playing)
         return;
     Evaluate();

@@ -4,6 +4,7 @@
 #include "runtime/timeline/PlayableGraph.h"
 #include "runtime/timeline/TimelineAsset.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ namespace timeline {
 // evaluates the last instant, stops, and leaves the bound objects as the mixers last wrote them.
 //
 // Fields: "timeline" names a built-in timeline of the TimelineLibrary; "playOnAwake" (default true) starts it
-// when the component starts. A cloned player keeps its timeline and starts from the beginning.
+// when the component starts, and again from the beginning whenever its object is shown after having been
+// hidden for a frame or more (so a pooled, reused element plays it anew). A cloned player keeps its timeline
+// and starts from the beginning.
 class TimelinePlayer : public engine::ComponentOf<TimelinePlayer> {
 public:
     TimelinePlayer() = default;
@@ -54,6 +57,8 @@ private:
     std::vector<Playable> _mixers;
     double _time = 0;
     bool _playing = false;
+    // The engine frame of the last Update; a gap means the object was hidden in between.
+    std::uint64_t _lastUpdateFrame = 0;
 };
 
 } // namespace timeline
