@@ -48,12 +48,18 @@ Options:
   --version      print the app's version and the default host, then exit
   -h, --help     print this help, then exit
 
-Every log line goes to stderr as "[level] text".
+Without --headless the launcher takes the whole terminal: the tips line, a progress bar and the
+message boxes, newest on top. Enter or y presses the top box's confirm button, Esc or n its cancel
+(quit) button; Ctrl-C quits at any time.
+
+Every log line goes to stderr as "[level] text"; on the full-screen terminal the last line shows at
+the bottom and all of them are written to stderr when the screen closes.
 
 Exit status:
-  0  the game ran and quit, or --help/--version
-  2  bad command line
-  3  headless: a message box needed a person (a failure to retry, or a download without --yes)
-  4  the app is too old for the content server (forced update)
+  0    the game ran and quit, the user quit from a message box, or --help/--version
+  2    bad command line, or no terminal for the full-screen front end
+  3    headless: a message box needed a person (a failure to retry, or a download without --yes)
+  4    headless: the app is too old for the content server (forced update)
+  130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM
 )";
 }

@@ -20,7 +20,7 @@ enum LauncherExit : int {
     ExitUsage = 2,
     // Headless: a message box needs a person (a failure to retry, or a download without --yes).
     ExitNeedsUser = 3,
-    // The app is too old: the forced-update box.
+    // Headless: the app is too old (the forced-update box).
     ExitForcedUpdate = 4,
 };
 

@@ -1,3 +1,4 @@
+#include "LauncherFrontEnd.h"
 #include "LauncherOptions.h"
 #include "boot/Boot.h"
 #include "boot/LauncherComponents.h"
@@ -32,9 +33,14 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
 
-    base::Log::AddSink(&base::Log::WriteToStderr);
+    LauncherFrontEnd frontEnd(options);
+    if (!frontEnd.Get()) {
+        fmt::print(stderr, "zorvik-launcher: {}\n", frontEnd.Error());
+        return ExitUsage;
+    }
     RegisterLauncherComponents();
     engine::Engine world;
+    world.SetFrontEnd(frontEnd.Get());
     world.App().version = ZORVIK_APP_VERSION;
     BuildFirstScene(world);
     return world.Run();

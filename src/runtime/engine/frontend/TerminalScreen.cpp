@@ -14,6 +14,9 @@ using Style = TextCanvas::Style;
 
 constexpr int MinDialogWidth = 34;
 
+// Frame, a blank row, the content, a blank row, the buttons, frame.
+int DialogHeight(const std::vector<std::string>& lines) { return int(lines.size()) + 5; }
+
 void PutCentred(TextCanvas& canvas, int y, const std::string& text, Style style = Style::Normal) {
     std::string clipped = ClipToWidth(text, canvas.Width());
     canvas.Put((canvas.Width() - DisplayWidth(clipped)) / 2, y, clipped, style);
@@ -37,7 +40,7 @@ void DrawDialog(TextCanvas& canvas, const UiDialogView& dialog, int x, int y, in
                 const std::vector<std::string>& lines, bool top) {
     Style frame = top ? Style::Bold : Style::Dim;
     Style body = top ? Style::Normal : Style::Dim;
-    int height = int(lines.size()) + 6;
+    int height = DialogHeight(lines);
     canvas.Fill(x, y, width, height, body);
     std::string rule;
     for (int i = 0; i < width - 2; ++i)
@@ -74,7 +77,7 @@ void DrawDialogs(TextCanvas& canvas, const UiSnapshot& ui, int areaTop, int area
             buttons += DisplayWidth(ButtonLabel(button)) + 4;
         int width = std::clamp(std::max(wanted, buttons) + 6, std::min(MinDialogWidth, maxWidth), maxWidth);
         std::vector<std::string> lines = WrapToWidth(dialog.content, width - 4);
-        int height = int(lines.size()) + 6;
+        int height = DialogHeight(lines);
         // Each older box peeks out two columns left of and one row above the box in front of it.
         int behind = count - 1 - i;
         int x = (canvas.Width() - width) / 2 - 2 * behind;

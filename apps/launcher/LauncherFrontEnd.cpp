@@ -1,0 +1,44 @@
+#include "LauncherFrontEnd.h"
+
+#include "patch/window/PatchWindow.h"
+#include "runtime/base/Log.h"
+#include "runtime/engine/frontend/TerminalFrontEnd.h"
+
+#include <fmt/format.h>
+
+using engine::frontend::HeadlessFrontEnd;
+using engine::frontend::TerminalFrontEnd;
+
+LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
+    if (options.headless) {
+        bool yes = options.yes;
+        _frontEnd = std::make_unique<HeadlessFrontEnd>(
+            [yes](const engine::frontend::UiDialogView& box) { return AnswerHeadlessBox(box, yes); });
+        _sink = base::Log::AddSink(&base::Log::WriteToStderr);
+        return;
+    }
+    if (!TerminalFrontEnd::Available()) {
+        _error = "the full-screen front end needs a terminal on standard input and output; use --headless";
+        return;
+    }
+    auto terminal = std::make_unique<TerminalFrontEnd>(
+        TerminalFrontEnd::Options{fmt::format("zorvik-launcher {}", ZORVIK_APP_VERSION)});
+    TerminalFrontEnd* screen = terminal.get();
+    _sink =
+        base::Log::AddSink([screen](base::Level level, std::string_view line) { screen->Log(level, line); });
+    _frontEnd = std::move(terminal);
+}
+
+LauncherFrontEnd::~LauncherFrontEnd() {
+    if (_sink)
+        base::Log::RemoveSink(_sink);
+}
+
+HeadlessFrontEnd::Answer AnswerHeadlessBox(const engine::frontend::UiDialogView& box, bool yes) {
+    using Kind = HeadlessFrontEnd::Answer::Kind;
+    if (!box.ButtonWithRole("confirm"))
+        return {Kind::Exit, ExitForcedUpdate};
+    if (yes && box.content.starts_with(PatchWindow::FoundUpdateFilesPrefix))
+        return {Kind::Confirm, 0};
+    return {Kind::Exit, ExitNeedsUser};
+}

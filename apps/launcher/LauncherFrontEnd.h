@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LauncherOptions.h"
+#include "runtime/engine/FrontEnd.h"
+#include "runtime/engine/frontend/HeadlessFrontEnd.h"
+
+#include <memory>
+#include <string>
+
+// The front end the command line asks for, with the log routed to suit it: headless (log on stderr), or the
+// full-screen terminal (log on its status row, then on stderr once the screen is given back). Create it
+// before the engine so that it outlives it.
+class LauncherFrontEnd {
+public:
+    explicit LauncherFrontEnd(const LauncherOptions& options);
+    ~LauncherFrontEnd();
+    LauncherFrontEnd(const LauncherFrontEnd&) = delete;
+    LauncherFrontEnd& operator=(const LauncherFrontEnd&) = delete;
+
+    // Null when Error() says why there is none.
+    [[nodiscard]] engine::FrontEnd* Get() const { return _frontEnd.get(); }
+    [[nodiscard]] const std::string& Error() const { return _error; }
+
+private:
+    std::unique_ptr<engine::FrontEnd> _frontEnd;
+    std::string _error;
+    int _sink = 0;
+};
+
+// Headless answers: --yes confirms the download box; a box without a confirm button (the forced update) ends
+// with ExitForcedUpdate; any other box needs a person and ends with ExitNeedsUser.
+[[nodiscard]] engine::frontend::HeadlessFrontEnd::Answer
+AnswerHeadlessBox(const engine::frontend::UiDialogView& box, bool yes);
