@@ -1,0 +1,174 @@
+#include "ContentBuilder.h"
+
+#include "ContentLayout.h"
+#include "SigningKeys.h"
+#include "generated/ContentKeys.h"
+#include "runtime/assets/AssetNames.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/ContentSource.h"
+#include "runtime/assets/PackageFiles.h"
+#include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/Sha256.h"
+
+#include <fmt/format.h>
+#include <fstream>
+
+namespace content {
+
+namespace {
+
+using assets::BundleStorage;
+
+struct BuiltBundle {
+    assets::BundleInfo info;
+    std::vector<std::uint8_t> stored;
+    bool builtin = true;
+};
+
+std::vector<std::uint8_t> Store(std::vector<std::uint8_t> plain, BundleStorage storage) {
+    switch (storage) {
+    case BundleStorage::Plain:
+        return plain;
+    case BundleStorage::Offset: {
+        std::vector<std::uint8_t> stored(OffsetHeaderSize, 0);
+        const char tag[] = "ZVOFFSET";
+        std::copy(tag, tag + 8, stored.begin());
+        stored.insert(stored.end(), plain.begin(), plain.end());
+        return stored;
+    }
+    case BundleStorage::Stream:
+    case BundleStorage::Memory:
+        for (auto& byte : plain)
+            byte ^= zorvik::BundleKey;
+        return plain;
+    }
+    return plain;
+}
+
+base::Status WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::filesystem::path temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            return base::Status::Fail(fmt::format("cannot write {}", temp.string()));
+    }
+    std::filesystem::rename(temp, path, error);
+    if (error)
+        return base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), error.message()));
+    return {};
+}
+
+base::Status WriteText(const std::filesystem::path& path, std::string_view text) {
+    return WriteFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource& source,
+                                                    const std::filesystem::path& secretKey) {
+    using Built = base::Result<std::vector<BuiltBundle>>;
+    assets::ModuleSigner signer = [&secretKey](std::span<const std::uint8_t> bytes) {
+        return Sign(secretKey, bytes);
+    };
+    std::vector<BuiltBundle> built;
+    for (const auto& bundle : source.Bundles) {
+        auto plain = assets::BuildBundle(source, bundle, signer);
+        if (!plain.Ok())
+            return Built::Fail(fmt::format("bundle {}: {}", bundle.Name, plain.Error()));
+        BuiltBundle entry;
+        entry.stored = Store(std::move(plain.Value()), bundle.Storage);
+        entry.builtin = bundle.Builtin;
+        std::string hash = assets::Sha256Hex(entry.stored);
+        entry.info = {bundle.Name, fmt::format("{}_{}.bundle", bundle.Name, hash), entry.stored.size(), hash,
+                      bundle.Storage};
+        built.push_back(std::move(entry));
+    }
+    return built;
+}
+
+base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& source,
+                                                   const std::vector<BuiltBundle>& built,
+                                                   std::string version) {
+    assets::PackageManifest manifest;
+    manifest.PackageName = source.PackageName;
+    manifest.PackageVersion = std::move(version);
+    for (std::uint32_t i = 0; i < built.size(); ++i) {
+        manifest.Bundles.push_back(built[i].info);
+        for (const auto& asset : source.Bundles[i].Assets) {
+            if (asset.Signed)
+                manifest.Assets.push_back({asset.Location + ".sig", assets::AssetKind::RawFile, i});
+            manifest.Assets.push_back({asset.Location, asset.Kind, i});
+        }
+    }
+    if (auto status = manifest.Index(); !status.Ok())
+        return base::Result<assets::PackageManifest>::Fail(status.Error());
+    return manifest;
+}
+
+// The package's version file, manifest, manifest hash and the chosen bundles, into `folder`.
+base::Status WritePackage(const std::filesystem::path& folder, const assets::PackageManifest& manifest,
+                          const std::vector<BuiltBundle>& built, bool builtinOnly) {
+    const std::string& name = manifest.PackageName;
+    const std::string& version = manifest.PackageVersion;
+    std::string json = manifest.ToJson();
+    std::string hash = assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+    for (const auto& bundle : built)
+        if (!builtinOnly || bundle.builtin)
+            if (auto status = WriteFile(folder / bundle.info.FileName, bundle.stored); !status.Ok())
+                return status;
+    if (auto status = WriteText(folder / assets::ManifestFileName(name, version), json); !status.Ok())
+        return status;
+    if (auto status = WriteText(folder / assets::ManifestHashFileName(name, version), hash); !status.Ok())
+        return status;
+    return WriteText(folder / assets::PackageVersionFileName(name), version);
+}
+
+std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
+    std::string hashes;
+    for (const auto& bundle : built)
+        hashes += bundle.info.Sha256;
+    return assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(hashes.data()), hashes.size()})
+        .substr(0, 16);
+}
+
+} // namespace
+
+base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
+    using Summary = base::Result<BuildSummary>;
+    auto source = assets::ContentSource::Load(options.Source);
+    if (!source.Ok())
+        return Summary::Fail(source.Error());
+    std::string platform = PlatformFolder(options.Platform);
+    if (platform.empty())
+        return Summary::Fail(
+            fmt::format("unknown platform \"{}\" (Android, IPhone, WebGL or PC)", options.Platform));
+    std::string resourceVersion = options.ResourceVersion.value_or(source->ResourceVersion);
+    if (auto status = assets::CheckFileName("resource version", resourceVersion); !status.Ok())
+        return Summary::Fail(status.Error());
+    auto built = BuildBundles(source.Value(), options.SecretKey);
+    if (!built.Ok())
+        return Summary::Fail(built.Error());
+    std::string packageVersion =
+        options.PackageVersion.value_or(source->PackageVersion.value_or(DerivedVersion(built.Value())));
+    if (auto status = assets::CheckFileName("package version", packageVersion); !status.Ok())
+        return Summary::Fail(status.Error());
+    auto manifest = MakeManifest(source.Value(), built.Value(), packageVersion);
+    if (!manifest.Ok())
+        return Summary::Fail(manifest.Error());
+
+    std::filesystem::path channel = ChannelFolder(options.Out, platform, source->PackageName);
+    std::filesystem::path builtin = BuiltinRoot(options.Out);
+    std::filesystem::path builtinPackage =
+        builtin / std::string(assets::AssetSystem::BuiltinFolderName()) / source->PackageName;
+    for (auto status : {WritePackage(channel / resourceVersion, manifest.Value(), built.Value(), false),
+                        WriteText(channel / "VERSION.txt", resourceVersion),
+                        WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
+                        WritePackage(builtinPackage, manifest.Value(), built.Value(), true),
+                        WriteText(builtin / "VERSION.txt", resourceVersion)})
+        if (!status.Ok())
+            return Summary::Fail(status.Error());
+    return BuildSummary{packageVersion, resourceVersion, manifest->Bundles.size(), manifest->Assets.size()};
+}
+
+} // namespace content
