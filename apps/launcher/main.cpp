@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
         fmt::print(stderr, "zorvik-launcher: {}\n", frontEnd.Error());
         return ExitUsage;
     }
+    if (options.cacheDir)
+        assets::AssetSystem::SetCacheRoot(*options.cacheDir);
     RegisterLauncherComponents();
     engine::Engine world;
     world.SetFrontEnd(frontEnd.Get());
