@@ -2,6 +2,7 @@
 #include "LauncherOptions.h"
 #include "boot/Boot.h"
 #include "boot/LauncherComponents.h"
+#include "runtime/assets/AssetSystem.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 
