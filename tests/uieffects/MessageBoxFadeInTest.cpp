@@ -1,10 +1,16 @@
+#include "patch/window/PatchWindowTemplate.h"
+#include "runtime/engine/ComponentRegistry.h"
 #include "runtime/engine/Fields.h"
+#include "runtime/engine/Template.h"
 #include "runtime/engine/ui/CanvasGroup.h"
+#include "runtime/engine/ui/UiComponents.h"
 #include "runtime/timeline/TimelinePlayer.h"
 #include "support/World.h"
 #include "uieffects/UiEffects.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,19 +27,37 @@ std::ostream& operator<<(std::ostream& out, const Seen& seen) {
     return out << "(" << seen.alpha << ", " << seen.blocksRaycasts << ", " << seen.interactable << ")";
 }
 
-// The patch window's message-box template carries a canvas group and a player of the sample timeline; each
-// box cloned from it fades in by itself.
+// The patch window's own template, with the sample timeline's player on its message-box template (added here
+// unless the template carries it already); each box cloned from it fades in by itself. The window's component
+// is left out: only the element tree matters here.
 class MessageBoxFadeInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUiEffects();
-        auto& window = world.Engine().CreateObject("PatchWindow");
-        auto& ui = world.Engine().CreateObject("UIWindow", &window);
-        box = &world.Engine().CreateObject("MessgeBox", &ui);
+        engine::RegisterUiComponents();
+        engine::ComponentRegistry::Instance().Register<timeline::TimelinePlayer>("TimelinePlayer");
+        auto parsed = engine::ParseTemplate("PatchWindow", PatchWindowTemplateJson);
+        ASSERT_TRUE(parsed.Ok()) << parsed.Error();
+        engine::Template source = parsed.Value();
+        source.root.components.clear();
+        engine::ObjectDesc& boxDesc = Child(Child(source.root, "UIWindow"), "MessgeBox");
+        if (std::none_of(boxDesc.components.begin(), boxDesc.components.end(),
+                         [](const auto& component) { return component.type == "TimelinePlayer"; }))
+            boxDesc.components.push_back(
+                {"TimelinePlayer", engine::Fields({{"timeline", std::string("MessageBoxFadeIn")}})});
+        auto window = world.Engine().Instantiate(source);
+        ASSERT_TRUE(window.Ok()) << window.Error();
+        box = window.Value()->Find("UIWindow/MessgeBox");
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->GetComponent<engine::CanvasGroup>(), nullptr);
         box->SetActive(false);
-        box->AddComponent<engine::CanvasGroup>();
-        box->AddComponent<timeline::TimelinePlayer>().Deserialize(
-            engine::Fields({{"timeline", std::string("MessageBoxFadeIn")}}));
+    }
+
+    static engine::ObjectDesc& Child(engine::ObjectDesc& parent, const std::string& name) {
+        for (auto& child : parent.children)
+            if (child.name == name)
+                return child;
+        throw std::runtime_error("the PatchWindow template has no " + name);
     }
 
     // Shows `shown` (a clone of the template when null) and records its group over `frames` frames.
