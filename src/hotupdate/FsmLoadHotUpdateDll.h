@@ -1,5 +1,30 @@
 #pragma once
 
+#include "hotupdate/HotUpdatePackage.h"
 #include "patch/states/PatchStateNode.h"
 
-class FsmLoadHotUpdateDll : public PatchStateNode {};
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Loads the metadata of the ahead-of-time modules and then the game's code modules, both named by module
+// lists in the package, and hands over to FsmClearCache. Failures only reach the log.
+class FsmLoadHotUpdateDll : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+
+    tasks::Task<> LoadMetadataForAOTAssemblies();
+    tasks::Task<> LoadHotUpdateAssemblies();
+
+private:
+    using Bytes = std::vector<std::uint8_t>;
+
+    // The names of a module list, or nothing (with an error line) when the list is missing or malformed.
+    static tasks::Task<std::optional<std::vector<std::string>>> LoadModuleList(HotUpdatePackage& package,
+                                                                               const std::string& location);
+    static tasks::Task<std::shared_ptr<HotUpdatePackage::RawFileHandle>>
+    LoadRawFile(HotUpdatePackage& package, const std::string& location);
+    // Whether `bytes` carry a valid signature (the raw file beside the module); logs the name when not.
+    static tasks::Task<bool> IsAuthentic(HotUpdatePackage& package, const std::string& name,
+                                         const Bytes& bytes);
+};

@@ -1,0 +1,14 @@
+#include "hotupdate/FsmInitGame.h"
+
+#include "hotupdate/FsmLunchHotUpdate.h"
+#include "runtime/kit/ObjectPoolService.h"
+
+tasks::Task<> FsmInitGame::OnEnter() {
+    co_await Prepare();
+}
+
+tasks::Task<> FsmInitGame::Prepare() {
+    kit::ObjectPoolService::Initialize();
+    _machine->ChangeState<FsmLunchHotUpdate>();
+    co_return;
+}

@@ -1,0 +1,138 @@
+#include "hotupdate/FsmLoadHotUpdateDll.h"
+
+#include "hotupdate/HotUpdateManager.h"
+#include "patch/server/PublicData.h"
+#include "patch/states/FsmClearCache.h"
+#include "runtime/base/Log.h"
+#include "runtime/base/TypeName.h"
+#include "runtime/modules/MetadataLoader.h"
+#include "runtime/modules/ModuleVerifier.h"
+#include "runtime/tasks/Scheduler.h"
+
+#include <simdjson.h>
+
+namespace {
+
+constexpr modules::MetadataMode MetadataLoadMode = modules::MetadataMode::SuperSet;
+
+std::optional<std::vector<std::string>> ParseModuleList(const std::string& text) {
+    simdjson::dom::parser parser;
+    simdjson::dom::array array;
+    if (parser.parse(simdjson::padded_string(text)).get(array) != simdjson::SUCCESS)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (simdjson::dom::element element : array) {
+        std::string_view name;
+        if (element.get(name) != simdjson::SUCCESS)
+            return std::nullopt;
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+tasks::Task<> FsmLoadHotUpdateDll::OnEnter() {
+    kit::SingletonManager::CreateSingleton<HotUpdateManager>();
+    co_await LoadMetadataForAOTAssemblies();
+    co_await LoadHotUpdateAssemblies();
+    _machine->ChangeState<FsmClearCache>();
+}
+
+tasks::Task<> FsmLoadHotUpdateDll::LoadMetadataForAOTAssemblies() {
+    HotUpdatePackage* package = HotUpdatePackage::Find(PublicData::PackageName);
+    if (!package) {
+        base::Log::Info("包获取失败");
+        co_return;
+    }
+    auto names = co_await LoadModuleList(*package, "AOTDLLList");
+    if (!names)
+        co_return;
+    for (const std::string& name : *names) {
+        auto file = co_await LoadRawFile(*package, name);
+        auto bytes = file->Bytes();
+        if (!bytes)
+            continue;
+        if (!co_await IsAuthentic(*package, name, *bytes))
+            continue;
+        auto result = modules::MetadataLoader::LoadMetadataForAOTAssembly(*bytes, MetadataLoadMode);
+        base::Log::Info(fmt::format("LoadMetadataForAOTAssembly:{}. mode:{} ret:{}", name,
+                                    modules::MetadataModeName(MetadataLoadMode),
+                                    modules::MetadataResultName(result)));
+    }
+}
+
+tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
+    HotUpdatePackage* package = HotUpdatePackage::Find(PublicData::PackageName);
+    if (!package) {
+        base::Log::Info("包获取失败");
+        co_return;
+    }
+    auto names = co_await LoadModuleList(*package, "HotUpdateDLLList");
+    if (!names)
+        co_return;
+    auto& assemblies = HotUpdateManager::Instance()->HotUpdateAssemblies;
+    for (const std::string& name : *names) {
+        // A second copy of a module would bring its types twice and could not be kept under its name.
+        if (assemblies.contains(name)) {
+            base::Log::Error(fmt::format("热更新Dll重复:{}", name));
+            co_return;
+        }
+        auto file = co_await LoadRawFile(*package, name);
+        if (!file->Succeeded()) {
+            base::Log::Info("资源加载失败" + name);
+            co_return;
+        }
+        auto bytes = file->Bytes();
+        if (!bytes) {
+            base::Log::Info("获取Dll数据失败");
+            co_return;
+        }
+        if (!co_await IsAuthentic(*package, name, *bytes))
+            co_return;
+        auto loaded = modules::CodeModule::Load(name, *bytes);
+        if (!loaded) {
+            base::Log::Error(fmt::format("加载热更新Dll失败:{} {}", name, loaded.Error()));
+            co_return;
+        }
+        assemblies[name] = loaded.Value();
+        auto types = loaded.Value()->GetTypes();
+        if (!types) {
+            base::Log::Error(fmt::format("热更新Dll类型解析失败:{} {}", name, types.Error()));
+            co_return;
+        }
+        base::Log::Info(base::TypeName(typeid(types.Value())));
+        base::Log::Info("加载热更新Dll:" + name);
+    }
+}
+
+tasks::Task<std::optional<std::vector<std::string>>>
+FsmLoadHotUpdateDll::LoadModuleList(HotUpdatePackage& package, const std::string& location) {
+    auto file = co_await LoadRawFile(package, location);
+    if (!file->Succeeded()) {
+        base::Log::Error(fmt::format("模块列表加载失败:{}", location));
+        co_return std::nullopt;
+    }
+    auto names = ParseModuleList(file->Text());
+    if (!names)
+        base::Log::Error(fmt::format("模块列表不是字符串的JSON数组:{}", location));
+    co_return names;
+}
+
+tasks::Task<std::shared_ptr<HotUpdatePackage::RawFileHandle>>
+FsmLoadHotUpdateDll::LoadRawFile(HotUpdatePackage& package, const std::string& location) {
+    auto handle = package.LoadRawFileAsync(location);
+    co_await tasks::WaitUntil([handle] { return handle->IsDone(); });
+    co_return handle;
+}
+
+tasks::Task<bool> FsmLoadHotUpdateDll::IsAuthentic(HotUpdatePackage& package, const std::string& name,
+                                                   const Bytes& bytes) {
+    auto file = co_await LoadRawFile(package, modules::SignatureLocation(name));
+    auto signature = file->Succeeded() ? file->Bytes() : std::nullopt;
+    base::Status verified = signature ? modules::ModuleVerifier::BuiltIn().Verify(bytes, *signature)
+                                      : base::Status::Fail("no signature");
+    if (!verified)
+        base::Log::Error(fmt::format("模块签名校验失败:{} ({})", name, verified.Error()));
+    co_return verified.Ok();
+}

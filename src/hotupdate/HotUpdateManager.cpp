@@ -1,0 +1,14 @@
+#include "hotupdate/HotUpdateManager.h"
+
+tasks::Task<> HotUpdateManager::OnCreate(std::any) {
+    HotUpdateAssemblies.clear();
+    co_return;
+}
+
+tasks::Task<> HotUpdateManager::OnUpdate() {
+    co_return;
+}
+
+tasks::Task<> HotUpdateManager::OnDestroy() {
+    co_return;
+}

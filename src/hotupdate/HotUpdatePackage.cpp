@@ -1,0 +1,84 @@
+#include "hotupdate/HotUpdatePackage.h"
+
+#include "runtime/assets/AssetHandle.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/InstantiateOperation.h"
+#include "runtime/assets/RawFileHandle.h"
+#include "runtime/assets/ResourcePackage.h"
+#include "runtime/base/Log.h"
+
+#include <map>
+
+namespace {
+
+class AssetRawFile : public HotUpdatePackage::RawFileHandle {
+public:
+    explicit AssetRawFile(std::shared_ptr<assets::RawFileHandle> handle) : _handle(std::move(handle)) {}
+    bool IsDone() const override { return _handle->IsDone(); }
+    bool Succeeded() const override { return _handle->Status() == assets::EOperationStatus::Succeed; }
+    std::string Text() const override { return _handle->GetRawFileText().value_or(std::string()); }
+    std::optional<std::vector<std::uint8_t>> Bytes() const override { return _handle->GetRawFileData(); }
+
+private:
+    std::shared_ptr<assets::RawFileHandle> _handle;
+};
+
+class AssetTemplate : public HotUpdatePackage::TemplateHandle {
+public:
+    explicit AssetTemplate(std::shared_ptr<assets::AssetHandle> handle) : _handle(std::move(handle)) {}
+    bool IsDone() const override { return _handle->IsDone(); }
+    bool Succeeded() const override { return _handle->Status() == assets::EOperationStatus::Succeed; }
+    tasks::Task<engine::GameObject*> InstantiateAsync() override {
+        auto operation = _handle->InstantiateAsync(nullptr);
+        co_await *operation;
+        if (operation->Status() != assets::EOperationStatus::Succeed)
+            base::Log::Error(operation->Error());
+        co_return operation->Result();
+    }
+
+private:
+    std::shared_ptr<assets::AssetHandle> _handle;
+};
+
+// A package of the asset package manager.
+class AssetPackage : public HotUpdatePackage {
+public:
+    explicit AssetPackage(assets::ResourcePackage& package) : _package(package) {}
+    std::shared_ptr<RawFileHandle> LoadRawFileAsync(const std::string& location) override {
+        return std::make_shared<AssetRawFile>(_package.LoadRawFileAsync(location));
+    }
+    std::shared_ptr<TemplateHandle> LoadAssetAsync(const std::string& location) override {
+        return std::make_shared<AssetTemplate>(_package.LoadAssetAsync(location));
+    }
+    void UnloadUnusedAssets() override { _package.UnloadUnusedAssets(); }
+
+private:
+    assets::ResourcePackage& _package;
+};
+
+// Packages live for the process once created, and so do their views.
+HotUpdatePackage* FindAssetPackage(const std::string& name) {
+    static std::map<assets::ResourcePackage*, std::unique_ptr<AssetPackage>> views;
+    assets::ResourcePackage* package = assets::AssetSystem::TryGetPackage(name);
+    if (!package)
+        return nullptr;
+    auto& view = views[package];
+    if (!view)
+        view = std::make_unique<AssetPackage>(*package);
+    return view.get();
+}
+
+HotUpdatePackage::Finder& CurrentFinder() {
+    static HotUpdatePackage::Finder finder;
+    return finder;
+}
+
+} // namespace
+
+HotUpdatePackage* HotUpdatePackage::Find(const std::string& name) {
+    return CurrentFinder() ? CurrentFinder()(name) : FindAssetPackage(name);
+}
+
+void HotUpdatePackage::SetFinder(Finder finder) {
+    CurrentFinder() = std::move(finder);
+}
