@@ -27,6 +27,13 @@ struct ErrorReport {
     std::string error;
 };
 
+// The flow's way of running a download.
+tasks::Task<> BeginAndAwait(std::shared_ptr<Downloader> downloader, bool& resumed) {
+    downloader->Begin();
+    co_await downloader->WaitForCompletion();
+    resumed = true;
+}
+
 class DownloaderTest : public testing::Test {
 protected:
     // Serves `body` under `name` and returns the entry that describes it.
@@ -87,13 +94,8 @@ TEST_F(DownloaderTest, DownloadsEveryFileWithProgressInOrder) {
         total += static_cast<std::int64_t>(body.size());
     ASSERT_EQ(downloader->TotalDownloadBytes(), total);
 
-    // The flow's way: a task that begins and awaits the completion.
     bool resumed = false;
-    auto task = [&]() -> tasks::Task<> {
-        downloader->Begin();
-        co_await downloader->WaitForCompletion();
-        resumed = true;
-    }();
+    auto task = BeginAndAwait(downloader, resumed);
     ASSERT_TRUE(download_testing::RunToEnd(world, *downloader));
     world.Step();
     EXPECT_TRUE(resumed);
