@@ -1,7 +1,8 @@
 #include "LauncherFrontEnd.h"
 
-#include "patch/window/PatchWindow.h"
+#include "patch/window/PatchWindowAnswers.h"
 #include "runtime/base/Log.h"
+#include "runtime/engine/frontend/HeadlessFrontEnd.h"
 #include "runtime/engine/frontend/TerminalFrontEnd.h"
 
 #include <fmt/format.h>
@@ -12,8 +13,9 @@ using engine::frontend::TerminalFrontEnd;
 LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
     if (options.headless) {
         bool yes = options.yes;
-        _frontEnd = std::make_unique<HeadlessFrontEnd>(
-            [yes](const engine::frontend::UiDialogView& box) { return AnswerHeadlessBox(box, yes); });
+        _frontEnd = std::make_unique<HeadlessFrontEnd>([yes](const engine::frontend::UiDialogView& box) {
+            return AnswerPatchWindowBox(box, yes, ExitNeedsUser, ExitForcedUpdate);
+        });
         _sink = base::Log::AddSink(&base::Log::WriteToStderr);
         return;
     }
@@ -32,13 +34,4 @@ LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
 LauncherFrontEnd::~LauncherFrontEnd() {
     if (_sink)
         base::Log::RemoveSink(_sink);
-}
-
-HeadlessFrontEnd::Answer AnswerHeadlessBox(const engine::frontend::UiDialogView& box, bool yes) {
-    using Kind = HeadlessFrontEnd::Answer::Kind;
-    if (!box.ButtonWithRole("confirm"))
-        return {Kind::Exit, ExitForcedUpdate};
-    if (yes && box.content.starts_with(PatchWindow::FoundUpdateFilesPrefix))
-        return {Kind::Confirm, 0};
-    return {Kind::Exit, ExitNeedsUser};
 }

@@ -2,7 +2,6 @@
 
 #include "LauncherOptions.h"
 #include "runtime/engine/FrontEnd.h"
-#include "runtime/engine/frontend/HeadlessFrontEnd.h"
 
 #include <memory>
 #include <string>
@@ -26,8 +25,3 @@ private:
     std::string _error;
     int _sink = 0;
 };
-
-// Headless answers: --yes confirms the download box; a box without a confirm button (the forced update) ends
-// with ExitForcedUpdate; any other box needs a person and ends with ExitNeedsUser.
-[[nodiscard]] engine::frontend::HeadlessFrontEnd::Answer
-AnswerHeadlessBox(const engine::frontend::UiDialogView& box, bool yes);
