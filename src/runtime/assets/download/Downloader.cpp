@@ -4,6 +4,7 @@
 #include "runtime/engine/Engine.h"
 
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 namespace assets::download {
@@ -13,13 +14,20 @@ std::shared_ptr<Downloader> Downloader::Create(std::vector<DownloadFile> files, 
 }
 
 Downloader::Downloader(std::vector<DownloadFile> files, DownloaderOptions options)
-    : _files(std::move(files)), _options(std::move(options)), _ledger(Sizes(_files)) {
+    : _files(WithoutRepeats(std::move(files))), _options(std::move(options)), _ledger(Sizes(_files)) {
     _reported = _ledger.Read();
 }
 
 Downloader::~Downloader() {
     if (_systemId != 0 && engine::Engine::Exists())
         engine::Engine::Get().RemoveSystem(_systemId);
+}
+
+std::vector<DownloadFile> Downloader::WithoutRepeats(std::vector<DownloadFile> files) {
+    // Two transfers into one temporary file would write into each other, even into the renamed result.
+    std::unordered_set<std::string> seen;
+    std::erase_if(files, [&](const DownloadFile& file) { return !seen.insert(file.name).second; });
+    return files;
 }
 
 std::vector<std::int64_t> Downloader::Sizes(const std::vector<DownloadFile>& files) {

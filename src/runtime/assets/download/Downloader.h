@@ -28,7 +28,8 @@ public:
     // error text.
     using ErrorHook = std::function<void(std::string, std::string)>;
 
-    // Returns at once; the count and byte total are fixed here. Nothing is touched on disk before Begin.
+    // Returns at once; the count and byte total are fixed here (a name listed again counts once, with its
+    // first entry). Nothing is touched on disk before Begin.
     [[nodiscard]] static std::shared_ptr<Downloader> Create(std::vector<DownloadFile> files,
                                                             DownloaderOptions options);
     // Stops what is under way; temporary files stay for a later download to continue.
@@ -60,6 +61,7 @@ public:
 
 private:
     Downloader(std::vector<DownloadFile> files, DownloaderOptions options);
+    static std::vector<DownloadFile> WithoutRepeats(std::vector<DownloadFile> files);
     static std::vector<std::int64_t> Sizes(const std::vector<DownloadFile>& files);
     void Finish();
 

@@ -121,7 +121,7 @@ bool FileSink::Reserve() {
 
 bool FileSink::Open(bool truncate) {
     Close();
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (truncate ? O_TRUNC : 0);
     _fd = open(_temporaryPath.c_str(), flags, 0644);
     if (_fd < 0) {
         Fail("cannot create");
@@ -133,7 +133,7 @@ bool FileSink::Open(bool truncate) {
 bool FileSink::HashPrefix(std::int64_t length) {
     _hash.Reset();
     _hashed = -1;
-    int reader = open(_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int reader = open(_temporaryPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (reader < 0) {
         Fail("cannot read");
         return false;

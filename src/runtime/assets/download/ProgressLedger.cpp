@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 
 namespace assets::download {
@@ -12,7 +11,10 @@ ProgressLedger::ProgressLedger(const std::vector<std::int64_t>& sizes)
     if (sizes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("too many files for one download");
     _totals.totalCount = static_cast<std::int32_t>(sizes.size());
-    _totals.totalBytes = std::accumulate(sizes.begin(), sizes.end(), std::int64_t{0});
+    // Saturates rather than overflows on absurd sizes from outside.
+    for (std::int64_t size : sizes)
+        if (__builtin_add_overflow(_totals.totalBytes, size, &_totals.totalBytes))
+            _totals.totalBytes = std::numeric_limits<std::int64_t>::max();
 }
 
 void ProgressLedger::Hold(std::size_t index, std::int64_t bytes) {

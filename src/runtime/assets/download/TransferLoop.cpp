@@ -172,9 +172,11 @@ void TransferLoop::ForgetStaleFiles() {
     for (std::filesystem::directory_iterator it(incoming, error), end; !error && it != end;
          it.increment(error)) {
         auto found = wanted.find(it->path().filename().string());
+        // Only a file of our own making is continued: a link could point the writes anywhere.
         std::error_code statError;
-        std::uintmax_t size = it->is_regular_file(statError) ? it->file_size(statError) : 0;
-        if (found != wanted.end() && !statError && it->is_regular_file(statError) &&
+        bool plainFile = it->is_regular_file(statError) && !it->is_symlink(statError);
+        std::uintmax_t size = plainFile ? it->file_size(statError) : 0;
+        if (found != wanted.end() && plainFile && !statError &&
             static_cast<std::int64_t>(size) <= found->second->file.size)
             found->second->kept = static_cast<std::int64_t>(size);
         else

@@ -274,6 +274,18 @@ TEST_F(DownloaderTest, RefusesEntriesThatAreNoPlainCacheFile) {
     EXPECT_TRUE(FilesIn(cache.Path()).empty());
 }
 
+TEST_F(DownloaderTest, ANameListedTwiceIsFetchedOnce) {
+    auto entry = Add("twice.bin", Content(2 << 20, 16));
+    auto downloader = Make({entry, entry});
+    EXPECT_EQ(downloader->TotalDownloadCount(), 1);
+    EXPECT_EQ(downloader->TotalDownloadBytes(), entry.size);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(server.Requests("twice.bin"), 1);
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+}
+
 TEST_F(DownloaderTest, ContinuesTheTemporaryFilesOfAKilledRunAndDropsTheOthers) {
     const std::size_t size = 2 * 1024 * 1024, kept = 777 * 1024;
     auto resumed = Add("resumed.bin", Content(size, 10));
@@ -284,11 +296,18 @@ TEST_F(DownloaderTest, ContinuesTheTemporaryFilesOfAKilledRunAndDropsTheOthers) 
     // Whole but never renamed: checked again from its last byte.
     std::ofstream(incoming / "whole.bin", std::ios::binary) << bodies["whole.bin"];
     std::ofstream(incoming / "gone.bin") << "an old bundle";
-    auto downloader = Make({resumed, whole});
+    // A planted link must not lead the writes out of the cache.
+    auto linked = Add("linked.bin", Content(5000, 15));
+    download_testing::TempDir elsewhere;
+    std::ofstream(elsewhere.Path() / "target") << "keep me";
+    std::filesystem::create_symlink(elsewhere.Path() / "target", incoming / "linked.bin");
+    auto downloader = Make({resumed, whole, linked});
 
     EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
 
     EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    EXPECT_EQ(FilesIn(elsewhere.Path()), (std::map<std::string, std::string>{{"target", "keep me"}}));
+    EXPECT_EQ(server.Ranges("linked.bin"), (std::vector<std::string>{""}));
     EXPECT_EQ(server.Ranges("resumed.bin"),
               (std::vector<std::string>{"bytes=" + std::to_string(kept) + "-"}));
     EXPECT_EQ(server.Ranges("whole.bin"),
