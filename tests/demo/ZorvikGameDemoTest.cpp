@@ -45,32 +45,33 @@ TEST_F(DemoTest, StartingRegistersTheDemoObjectAndNothingElse) {
 
 TEST_F(DemoTest, EachRequestSendsItsSampleValues) {
     struct Case {
-        void (ZorvikGameDemo::*request)();
+        std::function<void(ZorvikGameDemo&)> request;
         std::string call;
     };
     const Case cases[] = {
-        {&ZorvikGameDemo::init, "requestSdkInit()"},
-        {&ZorvikGameDemo::login, "requestSdkLogin()"},
-        {&ZorvikGameDemo::logout, "requestSdkLogout()"},
-        {&ZorvikGameDemo::exit, "requestSdkExitGame()"},
-        {&ZorvikGameDemo::submitRoleInfo,
+        {[](ZorvikGameDemo& d) { d.init(); }, "requestSdkInit()"},
+        {[](ZorvikGameDemo& d) { d.login(); }, "requestSdkLogin()"},
+        {[](ZorvikGameDemo& d) { d.logout(); }, "requestSdkLogout()"},
+        {[](ZorvikGameDemo& d) { d.exit(); }, "requestSdkExitGame()"},
+        {[](ZorvikGameDemo& d) { d.submitRoleInfo(); },
          R"(requestSdkSubmitRoleInfo("login", "1", "角色名称", "1", "1", "区服名称", )"
          R"("0", "0", "1234567890", "0", "0"))"},
-        {&ZorvikGameDemo::pay,
+        {[](ZorvikGameDemo& d) { d.pay(); },
          R"(requestSdkPay("com.xxx.xxx", "1234567890", "1", "0", "商品名称", "商品描述", "1", )"
          R"("角色名称", "角色等级", "1", "区服名称", "0", "0", "0", "0"))"},
-        {&ZorvikGameDemo::openUserCenter, "requestSdkUserCenter()"},
-        {&ZorvikGameDemo::playRewardedAd, R"(requestSdkRewardAd(""))"},
-        {&ZorvikGameDemo::playInsterstitialAd, R"(requestSdkInterstitialAd(""))"},
-        {&ZorvikGameDemo::uploadArchivesFile, R"(requestSdkUploadArchivesFile("", ""))"},
-        {&ZorvikGameDemo::downloadArchivesFile, R"(requestSdkDownloadArchivesFile(true, ""))"},
-        {&ZorvikGameDemo::closeRightAgeFloatView, "requestSdkCloseRightAgeFloatView()"},
-        {&ZorvikGameDemo::setAccountChangeClose, "requestSdkCloseAccountChange(false)"},
-        {&ZorvikGameDemo::submitGameProgressPoint, R"(requestSdkGameProgressPoint("新手引导", ""))"},
+        {[](ZorvikGameDemo& d) { d.openUserCenter(); }, "requestSdkUserCenter()"},
+        {[](ZorvikGameDemo& d) { d.playRewardedAd(); }, R"(requestSdkRewardAd(""))"},
+        {[](ZorvikGameDemo& d) { d.playInsterstitialAd(); }, R"(requestSdkInterstitialAd(""))"},
+        {[](ZorvikGameDemo& d) { d.uploadArchivesFile(); }, R"(requestSdkUploadArchivesFile("", ""))"},
+        {[](ZorvikGameDemo& d) { d.downloadArchivesFile(); }, R"(requestSdkDownloadArchivesFile(true, ""))"},
+        {[](ZorvikGameDemo& d) { d.closeRightAgeFloatView(); }, "requestSdkCloseRightAgeFloatView()"},
+        {[](ZorvikGameDemo& d) { d.setAccountChangeClose(); }, "requestSdkCloseAccountChange(false)"},
+        {[](ZorvikGameDemo& d) { d.submitGameProgressPoint(); },
+         R"(requestSdkGameProgressPoint("新手引导", ""))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
-        (demo.*c.request)();
+        c.request(demo);
         EXPECT_EQ(StandIn::TakeCalls(), Calls{c.call});
     }
     demo.needDownload = false;

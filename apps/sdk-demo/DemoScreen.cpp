@@ -1,0 +1,194 @@
+#include "DemoScreen.h"
+
+#include "TerminalSession.h"
+#include "runtime/engine/Engine.h"
+#include "runtime/java/JavaCall.h"
+
+#include <cwchar>
+#include <fmt/format.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kKeptLines = 200;
+constexpr char kEscape = 0x1b;
+
+// Columns that a UTF-8 text takes (wide characters two); malformed bytes count one each.
+int Columns(std::string_view text) {
+    std::mbstate_t state{};
+    int columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        wchar_t point = 0;
+        std::size_t length = std::mbrtowc(&point, text.data() + i, text.size() - i, &state);
+        if (length == 0 || length > text.size() - i) {
+            state = {};
+            length = 1;
+            columns += 1;
+        } else {
+            columns += std::max(0, wcwidth(point));
+        }
+        i += length;
+    }
+    return columns;
+}
+
+// The text cut to `width` columns, never inside a character; control characters become spaces.
+std::string Clip(std::string_view text, int width) {
+    std::string out;
+    std::mbstate_t state{};
+    int columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        wchar_t point = 0;
+        std::size_t length = std::mbrtowc(&point, text.data() + i, text.size() - i, &state);
+        bool valid = length != 0 && length <= text.size() - i;
+        int cells = valid ? std::max(0, wcwidth(point)) : 1;
+        if (!valid || point < 0x20 || point == 0x7f) {
+            state = {};
+            length = valid ? length : 1;
+            cells = 1;
+            if (columns + cells > width)
+                break;
+            out += '?';
+        } else {
+            if (columns + cells > width)
+                break;
+            out.append(text.substr(i, length));
+        }
+        columns += cells;
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+DemoScreen::DemoScreen(engine::ObjectRef<ZorvikGameDemo> demo, java::Object standIn)
+    : _demo(std::move(demo)), _standIn(std::move(standIn)) {
+    _buttons = {
+        {'i', "init", [](ZorvikGameDemo& d) { d.init(); }},
+        {'l', "login", [](ZorvikGameDemo& d) { d.login(); }},
+        {'o', "logout", [](ZorvikGameDemo& d) { d.logout(); }},
+        {'x', "exit", [](ZorvikGameDemo& d) { d.exit(); }},
+        {'r', "submitRoleInfo", [](ZorvikGameDemo& d) { d.submitRoleInfo(); }},
+        {'p', "pay", [](ZorvikGameDemo& d) { d.pay(); }},
+        {'u', "openUserCenter", [](ZorvikGameDemo& d) { d.openUserCenter(); }},
+        {'a', "playRewardedAd", [](ZorvikGameDemo& d) { d.playRewardedAd(); }},
+        {'s', "playInsterstitialAd", [](ZorvikGameDemo& d) { d.playInsterstitialAd(); }},
+        {'w', "uploadArchivesFile", [](ZorvikGameDemo& d) { d.uploadArchivesFile(); }},
+        {'d', "downloadArchivesFile", [](ZorvikGameDemo& d) { d.downloadArchivesFile(); }},
+        {'c', "closeRightAgeFloatView", [](ZorvikGameDemo& d) { d.closeRightAgeFloatView(); }},
+        {'k', "setAccountChangeClose", [](ZorvikGameDemo& d) { d.setAccountChangeClose(); }},
+        {'g', "submitGameProgressPoint", [](ZorvikGameDemo& d) { d.submitGameProgressPoint(); }},
+    };
+}
+
+void DemoScreen::PollInput(engine::Engine& engine) {
+    char bytes[64];
+    int count = TerminalSession::Read(bytes, sizeof bytes);
+    for (int i = 0; i < count; ++i) {
+        if (bytes[i] != kEscape) {
+            PressKey(bytes[i]);
+            continue;
+        }
+        // A lone Esc is the key; Esc followed by more in the same read is a sequence (an arrow key), skipped.
+        if (i + 1 < count && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
+            i += 2;
+            while (i < count && !(bytes[i] >= '@' && bytes[i] <= '~'))
+                ++i;
+            continue;
+        }
+        // A terminal only reports the key as typed: pressed and let go.
+        engine.Input().Press(engine::Key::Escape);
+        engine.Input().Release(engine::Key::Escape);
+        Append("» Esc: exit");
+    }
+    if (int signal = TerminalSession::StopRequested())
+        engine.Quit(128 + signal);
+}
+
+void DemoScreen::PressKey(char key) {
+    if (key == 'f') {
+        _answerFailure = !_answerFailure;
+        java::Call(_standIn, "setAnswerFailure", _answerFailure);
+        Append(fmt::format("» the stand-in now answers {}", _answerFailure ? "failure" : "success"));
+        return;
+    }
+    ZorvikGameDemo* demo = _demo.Get();
+    for (const auto& button : _buttons)
+        if (button.key == key && demo) {
+            Append(fmt::format("» {}", button.label));
+            button.press(*demo);
+        }
+}
+
+void DemoScreen::Log(base::Level level, std::string_view line) {
+    Append(level == base::Level::Info ? std::string(line)
+                                      : fmt::format("[{}] {}", base::LevelName(level), line));
+}
+
+void DemoScreen::Append(std::string line) {
+    std::lock_guard lock(_mutex);
+    _lines.push_back(std::move(line));
+    if (_lines.size() > kKeptLines)
+        _lines.pop_front();
+    _dirty = true;
+}
+
+void DemoScreen::Present(engine::Engine&) {
+    // What reached the stand-in this frame, so the screen shows each Java call beside its answers.
+    auto calls = java::Call<std::optional<std::string>>(_standIn, "takeCalls").value_or("");
+    for (std::size_t start = 0; start < calls.size();) {
+        std::size_t end = std::min(calls.find('\n', start), calls.size());
+        Append(fmt::format("  java: {}", calls.substr(start, end - start)));
+        start = end + 1;
+    }
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
+        size.ws_col = 80, size.ws_row = 24;
+    std::lock_guard lock(_mutex);
+    if (!_dirty && size.ws_col == _width && size.ws_row == _height)
+        return;
+    _dirty = false;
+    _width = size.ws_col;
+    _height = size.ws_row;
+    std::string frame = Compose(_width, _height);
+    for (std::size_t done = 0; done < frame.size();) {
+        ssize_t written = write(STDOUT_FILENO, frame.data() + done, frame.size() - done);
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+std::string DemoScreen::Compose(int width, int height) {
+    std::vector<std::string> rows;
+    rows.push_back(fmt::format("ZorvikGameDemo · desktop SDK stand-in answers {}",
+                               _answerFailure ? "FAILURE" : "success"));
+    rows.push_back(std::string(static_cast<std::size_t>(width), '-'));
+    std::string row;
+    for (const auto& button : _buttons) {
+        std::string cell = fmt::format("[{}] {}", button.key, button.label);
+        int cellWidth = Columns(cell) + 2;
+        if (!row.empty() && Columns(row) + cellWidth > width) {
+            rows.push_back(row);
+            row.clear();
+        }
+        row += cell + "  ";
+    }
+    rows.push_back(row);
+    rows.push_back("[Esc] exit request   [f] answers success/failure   [Ctrl-C] quit at once");
+    rows.push_back(std::string(static_cast<std::size_t>(width), '-'));
+    int logRows = std::max(0, height - static_cast<int>(rows.size()));
+    std::size_t first = _lines.size() > static_cast<std::size_t>(logRows) ? _lines.size() - logRows : 0;
+    for (std::size_t i = first; i < _lines.size(); ++i)
+        rows.push_back(_lines[i]);
+
+    std::string frame = "\x1b[H";
+    for (int y = 0; y < height; ++y) {
+        frame += fmt::format("\x1b[{};1H\x1b[2K", y + 1);
+        if (y < static_cast<int>(rows.size()))
+            frame += Clip(rows[static_cast<std::size_t>(y)], width);
+    }
+    return frame;
+}

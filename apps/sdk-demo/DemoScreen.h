@@ -1,0 +1,50 @@
+#pragma once
+
+#include "demo/ZorvikGameDemo.h"
+#include "runtime/base/Log.h"
+#include "runtime/engine/FrontEnd.h"
+#include "runtime/engine/Object.h"
+#include "runtime/java/JavaObject.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The demo screen on the terminal: one key per SDK request (the demo scene's buttons), Esc for the exit
+// request, and the log lines as they arrive. It reads keys from the terminal session and redraws only when
+// something changed.
+class DemoScreen : public engine::FrontEnd {
+public:
+    // `standIn` is the desktop stand-in of the SDK's activity, whose answers the f key switches.
+    DemoScreen(engine::ObjectRef<ZorvikGameDemo> demo, java::Object standIn);
+
+    void PollInput(engine::Engine& engine) override;
+    void Present(engine::Engine& engine) override;
+
+    // A log sink (any thread).
+    void Log(base::Level level, std::string_view line);
+    // What a typed key does (main thread).
+    void PressKey(char key);
+
+private:
+    struct Button {
+        char key;
+        const char* label;
+        std::function<void(ZorvikGameDemo&)> press;
+    };
+
+    void Append(std::string line);
+    [[nodiscard]] std::string Compose(int width, int height);
+
+    engine::ObjectRef<ZorvikGameDemo> _demo;
+    java::Object _standIn;
+    std::vector<Button> _buttons;
+    bool _answerFailure = false;
+    std::mutex _mutex;
+    std::deque<std::string> _lines;
+    bool _dirty = true;
+    int _width = 0;
+    int _height = 0;
+};
