@@ -122,7 +122,9 @@ FsmLoadHotUpdateDll::LoadModuleList(HotUpdatePackage& package, const std::string
 tasks::Task<std::shared_ptr<HotUpdatePackage::RawFileHandle>>
 FsmLoadHotUpdateDll::LoadRawFile(HotUpdatePackage& package, const std::string& location) {
     auto handle = package.LoadRawFileAsync(location);
-    co_await tasks::WaitUntil([handle] { return handle->IsDone(); });
+    // A named awaiter: GCC 12 destroys a lambda temporary in a co_await expression twice.
+    auto loaded = tasks::WaitUntil([handle] { return handle->IsDone(); });
+    co_await loaded;
     co_return handle;
 }
 

@@ -17,7 +17,9 @@ tasks::Task<> FsmLunchHotUpdate::Prepare() {
         co_return;
     }
     auto handle = package->LoadAssetAsync("HotUpdateLuncher");
-    co_await tasks::WaitUntil([handle] { return handle->IsDone(); });
+    // A named awaiter: GCC 12 destroys a lambda temporary in a co_await expression twice.
+    auto loaded = tasks::WaitUntil([handle] { return handle->IsDone(); });
+    co_await loaded;
     if (handle->Succeeded()) {
         engine::GameObject* entry = co_await handle->InstantiateAsync();
         if (entry) {
