@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <exception>
 #include <fmt/format.h>
 #include <signal.h>
 #include <stdexcept>
@@ -27,6 +28,8 @@ struct TerminalState {
 };
 
 TerminalState state;
+TerminalFrontEnd* current = nullptr;
+std::terminate_handler previousTerminate = nullptr;
 
 constexpr std::array GracefulSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array CrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
@@ -44,6 +47,16 @@ void RestoreTerminal() {
     ssize_t ignored = write(state.fd, LeaveScreen, sizeof LeaveScreen - 1);
     (void)ignored;
     tcsetattr(state.fd, TCSANOW, &state.saved);
+}
+
+// An uncaught exception: give the screen back first, so that what the terminate handler prints is seen.
+void OnTerminate() {
+    RestoreTerminal();
+    if (current)
+        current->ReplayLog();
+    if (previousTerminate)
+        previousTerminate();
+    std::abort();
 }
 
 void OnGracefulSignal(int signal) {
@@ -165,9 +178,13 @@ TerminalFrontEnd::TerminalFrontEnd(Options options) : _options(std::move(options
     static bool atExitRegistered = false;
     if (!std::exchange(atExitRegistered, true))
         std::atexit(RestoreTerminal);
+    previousTerminate = std::set_terminate(OnTerminate);
+    current = this;
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+    current = nullptr;
+    std::set_terminate(previousTerminate);
     RestoreTerminal();
     for (int signal : GracefulSignals)
         Uninstall(signal, false);
@@ -247,7 +264,10 @@ void TerminalFrontEnd::Log(base::Level level, std::string_view line) {
 }
 
 void TerminalFrontEnd::ReplayLog() {
-    std::lock_guard lock(_logMutex);
+    // Terminate may come while a log line is being kept; then those lines are lost rather than waited for.
+    std::unique_lock lock(_logMutex, std::try_to_lock);
+    if (!lock)
+        return;
     for (const std::string& line : std::exchange(_heldLog, {}))
         WriteAll(STDERR_FILENO, line + "\n");
 }

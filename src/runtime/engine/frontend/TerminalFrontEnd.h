@@ -15,10 +15,11 @@ namespace engine::frontend {
 // A full-screen front end on the controlling terminal: the alternate screen in raw mode, redrawn only when
 // what it shows changed. Enter/y clicks the top dialog's confirm button, Esc/n its cancel button.
 //
-// The terminal is given back on every way out: destruction, exit(), SIGINT/SIGTERM/SIGHUP/SIGQUIT (which also
-// ask the engine to quit with 128 + the signal) and crash signals. A crash handler first passes the signal to
-// the handler that was there before (a hosted JVM raises SIGSEGV on purpose and resumes); only when that
-// returns nothing, the terminal is restored and the default action runs. One terminal front end at a time.
+// The terminal is given back on every way out: destruction, exit(), an uncaught exception (before its message
+// is printed), SIGINT/SIGTERM/SIGHUP/SIGQUIT (which also ask the engine to quit with 128 + the signal) and
+// crash signals. A crash handler first passes the signal to the handler that was there before (a hosted JVM
+// raises SIGSEGV on purpose and resumes); only when there was none is the terminal restored and the default
+// action run. One terminal front end at a time.
 class TerminalFrontEnd : public FrontEnd {
 public:
     struct Options {
@@ -42,10 +43,11 @@ public:
     // A log sink (any thread): the last line shows on the status row; every line goes to stderr once the
     // screen is given back, or at once when stderr is not this terminal.
     void Log(base::Level level, std::string_view line);
+    // Writes the lines kept while the screen was taken to stderr (once the screen is given back).
+    void ReplayLog();
 
 private:
     void Redraw(const TextCanvas& canvas, bool clear);
-    void ReplayLog();
 
     Options _options;
     bool _stderrIsScreen = false;

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -133,6 +134,25 @@ TEST(TerminalFrontEnd, ACrashGivesTheTerminalBackAndStillKillsTheProcess) {
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_TRUE(pty.Canonical());
     EXPECT_NE(out.find(Leave), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, AnUncaughtExceptionIsReportedOnTheRestoredTerminalWithTheKeptLog) {
+    Pty pty;
+    auto [status, out] = InChild(pty, [&]() -> int {
+        dup2(pty.slave, STDERR_FILENO);
+        TerminalFrontEnd terminal({"t", pty.slave, pty.slave});
+        terminal.Log(base::Level::Warning, "没有网络");
+        // Thrown where nothing catches it (the test framework would, on this thread).
+        std::thread([] { throw std::runtime_error("boom"); }).join();
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_TRUE(pty.Canonical());
+    std::size_t left = out.find(Leave);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_GT(out.find("[warning] 没有网络"), left) << out;
+    EXPECT_GT(out.find("boom"), left) << out;
 }
 
 volatile sig_atomic_t earlierHandlerCalls = 0;
