@@ -1,7 +1,9 @@
 #include "JvmTestHost.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/java/DesktopAppActivity.h"
 #include "runtime/java/EnginePlayer.h"
 #include "runtime/java/JavaCall.h"
+#include "runtime/java/JniAppActivity.h"
 #include "support/World.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,23 @@ TEST(EnginePlayer, PostingWithoutARunningEngineThrowsInJava) {
     EXPECT_EQ(java::CallStatic<Text>(Probe(), "tryPost", std::string("Listener"),
                                      std::string("onInitSuccess"), std::string("{}")),
               "IllegalStateException: the engine is not running");
+}
+
+TEST(JniAppActivity, TheCurrentActivityAnswersTheAssetQueryWhenThereIsOne) {
+    java::AppActivity::SetCurrent(nullptr);
+    EXPECT_FALSE(java::JniAppActivity::InstallCurrent());
+    EXPECT_NE(dynamic_cast<java::DesktopAppActivity*>(java::AppActivity::Current().get()), nullptr);
+
+    const java::Class assetActivity = java::Class::Find("com/zorvik/test/AssetActivity");
+    java::CallStatic(assetActivity, "install");
+    EXPECT_TRUE(java::JniAppActivity::InstallCurrent());
+    java::CallStatic(assetActivity, "uninstall");
+    auto activity = java::AppActivity::Current();
+    EXPECT_TRUE(activity->CheckAssetExist("VERSION.txt"));
+    EXPECT_TRUE(activity->CheckAssetExist("资源/包.bundle"));
+    EXPECT_FALSE(activity->CheckAssetExist("missing.bundle"));
+    EXPECT_THROW((void)activity->CheckAssetExist(""), java::JavaError);
+    java::AppActivity::SetCurrent(nullptr);
 }
 
 } // namespace
