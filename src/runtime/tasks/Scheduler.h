@@ -112,6 +112,11 @@ private:
 [[nodiscard]] detail::WaitAwaiter Delay(double seconds, TimeKind kind = TimeKind::Scaled,
                                         CancellationToken token = {});
 // Goes on at once when `condition` already holds, else resumes in the first update phase in which it holds.
+// Name the awaiter (or the condition) before awaiting it when the condition captures anything with a
+// destructor: GCC 12 destroys a lambda temporary of a co_await expression twice when the await ends in an
+// error, such as a cancellation.
+//     auto done = tasks::WaitUntil([state] { return state->done; }, token);
+//     co_await done;
 [[nodiscard]] detail::WaitAwaiter WaitUntil(std::function<bool()> condition, CancellationToken token = {});
 
 } // namespace tasks

@@ -264,3 +264,29 @@ TEST(Shutdown, NewEngineStartsWithFreshClocks) {
 }
 
 } // namespace
+
+namespace {
+
+// The shape of a web request: the wait's condition shares the state with the request that the awaiting
+// coroutine owns, and the request goes when that coroutine unwinds.
+tasks::Task<> AwaitShared(std::shared_ptr<int> state) {
+    auto changed = tasks::WaitUntil([state] { return *state != 0; });
+    co_await changed;
+}
+
+TEST(Shutdown, WaitConditionMayShareStateWithTheUnwindingCoroutine) {
+    std::weak_ptr<int> watch;
+    auto owner = [&]() -> tasks::Task<> {
+        auto state = std::make_shared<int>(0);
+        watch = state;
+        co_await AwaitShared(state);
+    };
+    {
+        World world;
+        (void)owner();
+        EXPECT_EQ(watch.use_count(), 3);
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+} // namespace
