@@ -44,6 +44,7 @@ private:
 class AssetPackage : public HotUpdatePackage {
 public:
     explicit AssetPackage(assets::ResourcePackage& package) : _package(package) {}
+    [[nodiscard]] bool Views(const assets::ResourcePackage& package) const { return &_package == &package; }
     std::shared_ptr<RawFileHandle> LoadRawFileAsync(const std::string& location) override {
         return std::make_shared<AssetRawFile>(_package.LoadRawFileAsync(location));
     }
@@ -56,14 +57,14 @@ private:
     assets::ResourcePackage& _package;
 };
 
-// Packages live for the process once created, and so do their views.
+// One view per package name, made anew when the asset package manager has a new package of that name.
 HotUpdatePackage* FindAssetPackage(const std::string& name) {
-    static std::map<assets::ResourcePackage*, std::unique_ptr<AssetPackage>> views;
+    static std::map<std::string, std::unique_ptr<AssetPackage>> views;
     assets::ResourcePackage* package = assets::AssetSystem::TryGetPackage(name);
     if (!package)
         return nullptr;
-    auto& view = views[package];
-    if (!view)
+    auto& view = views[name];
+    if (!view || !view->Views(*package))
         view = std::make_unique<AssetPackage>(*package);
     return view.get();
 }

@@ -1,0 +1,113 @@
+// The whole hot-update launch over a real package: the sample game's content built and signed by the
+// content tool, opened by the asset package manager from the built-in layout.
+#include "ContentBuilder.h"
+#include "ModuleTesting.h"
+#include "boot/PatchManager.h"
+#include "hotupdate/FsmLoadHotUpdateDll.h"
+#include "hotupdate/HotUpdateManager.h"
+#include "patch/states/FsmClearCache.h"
+#include "patch/states/FsmInitialize.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/InitializationOperation.h"
+#include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/SceneHandle.h"
+#include "runtime/engine/ui/Text.h"
+#include "runtime/engine/ui/UiComponents.h"
+#include "support/World.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game's content source with every bundle among the built-in files, so the offline mode has it all.
+fs::path OfflineSource(const fs::path& root) {
+    fs::path source = root / "source";
+    fs::copy(GAME_CONTENT_SOURCE, source, fs::copy_options::recursive);
+    std::ifstream in(source / "content.json");
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (auto at = json.find("\"builtin\": false,"); at != std::string::npos;
+         at = json.find("\"builtin\": false,"))
+        json.erase(at, std::string("\"builtin\": false,").size());
+    std::ofstream(source / "content.json") << json;
+    return source;
+}
+
+std::string TextAt(engine::GameObject& root, const char* path) {
+    engine::GameObject* line = root.Find(path);
+    return line && line->GetComponent<engine::Text>() ? line->GetComponent<engine::Text>()->GetText()
+                                                      : "<none>";
+}
+
+class AssetPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!module_testing::BuiltInSigningKey())
+            GTEST_SKIP() << "the build was given a public key without its private half";
+        _root = fs::temp_directory_path() / ("zorvik-hotupdate-" + std::to_string(getpid()));
+        fs::remove_all(_root);
+        fs::create_directories(_root);
+    }
+    void TearDown() override {
+        if (assets::AssetSystem::IsInitialized())
+            assets::AssetSystem::Destroy();
+        fs::remove_all(_root);
+    }
+
+    template <typename Done> bool StepUntil(Done done, int frames = 600) {
+        for (int frame = 0; frame < frames && !done(); ++frame)
+            _world->Step();
+        return done();
+    }
+
+    fs::path _root;
+    kit::StateMachine _machine{nullptr};
+    std::optional<testing_support::World> _world;
+};
+
+TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) {
+    content::BuildOptions options;
+    options.Source = OfflineSource(_root);
+    options.Out = _root / "out";
+    options.SecretKey = ZORVIK_MODULE_SIGNING_KEY_FILE;
+    auto built = content::BuildContent(options);
+    ASSERT_TRUE(built) << built.Error();
+
+    _world.emplace();
+    engine::RegisterUiComponents();
+    _world->Engine().App().builtinFilesPath = options.Out / "builtin";
+    assets::AssetSystem::SetCacheRoot(_root / "cache");
+    assets::AssetSystem::Initialize();
+    auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
+    auto initialization = package.InitializeAsync(
+        assets::OfflinePlayModeParameters{std::make_unique<FsmInitialize::GameDecryptionServices>()});
+    ASSERT_TRUE(StepUntil([&] { return initialization->IsDone(); }));
+    ASSERT_EQ(initialization->Status(), assets::EOperationStatus::Succeed) << initialization->Error();
+    kit::SingletonManager::CreateSingleton<PatchManager>()->SetPackageVersion(package.GetPackageVersion());
+
+    _machine.AddNode<FsmLoadHotUpdateDll>();
+    _machine.AddNode<FsmClearCache>();
+    _machine.Run<FsmLoadHotUpdateDll>();
+    ASSERT_TRUE(StepUntil([&] { return typeid(*_machine.CurrentNode()) == typeid(FsmClearCache); }));
+    for (const char* library : {"base", "tasks", "engine", "kit", "assets"})
+        EXPECT_TRUE(_world->Log().Contains(fmt::format(
+            "LoadMetadataForAOTAssembly:Metadata/zorvik_{}.meta.json. mode:SuperSet ret:OK", library)))
+            << library;
+    EXPECT_TRUE(_world->Log().Contains("加载热更新Dll:HotUpdate/Game.so"));
+    EXPECT_TRUE(HotUpdateManager::Instance()->HotUpdateAssemblies.contains("HotUpdate/Game.so"));
+
+    auto scene = package.LoadSceneAsync("HomeScene");
+    ASSERT_TRUE(StepUntil([&] { return scene->IsDone(); }));
+    ASSERT_EQ(scene->Status(), assets::EOperationStatus::Succeed) << scene->Error();
+    ASSERT_TRUE(StepUntil([&] { return _world->Engine().Find("HotUpdateLuncher") != nullptr; }));
+    engine::GameObject& home = *_world->Engine().Find("HotUpdateLuncher");
+    EXPECT_EQ(TextAt(home, "txt_resource_version"), "Resource version: 1.1.7");
+    EXPECT_EQ(TextAt(home, "txt_package_version"), "Package version: " + built->PackageVersion);
+    EXPECT_TRUE(_world->Log().Contains("加载热更新预制体完成"));
+}
+
+} // namespace
