@@ -15,7 +15,9 @@ using Style = TextCanvas::Style;
 constexpr int MinDialogWidth = 34;
 
 // Frame, a blank row, the content, a blank row, the buttons, frame.
-int DialogHeight(const std::vector<std::string>& lines) { return int(lines.size()) + 5; }
+int DialogHeight(const std::vector<std::string>& lines) {
+    return int(lines.size()) + 5;
+}
 
 void PutCentred(TextCanvas& canvas, int y, const std::string& text, Style style = Style::Normal) {
     std::string clipped = ClipToWidth(text, canvas.Width());
