@@ -2,6 +2,7 @@
 #include "LauncherOptions.h"
 #include "boot/Boot.h"
 #include "boot/LauncherComponents.h"
+#include "patch/server/HttpHelper.h"
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
@@ -30,10 +31,12 @@ int main(int argc, char** argv) {
         return ExitOk;
     }
     if (options.version) {
-        fmt::print("zorvik-launcher {}\n", ZORVIK_APP_VERSION);
+        fmt::print("zorvik-launcher {}\ndefault host: {}\n", ZORVIK_APP_VERSION, HttpHelper::HttpHost);
         return ExitOk;
     }
 
+    if (options.host)
+        HttpHelper::HttpHost = *options.host;
     LauncherFrontEnd frontEnd(options);
     if (!frontEnd.Get()) {
         fmt::print(stderr, "zorvik-launcher: {}\n", frontEnd.Error());

@@ -2,4 +2,18 @@
 
 #include "patch/states/PatchStateNode.h"
 
-class FsmCheckVersion : public PatchStateNode {};
+#include <string>
+
+// Finds the resource version, from the server's version file in host mode or from the app's built-in one
+// otherwise, and stores it in PublicData::Version before the package is touched.
+class FsmCheckVersion : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+
+    // Stores the resource version, trimmed of white space; false when none could be had, after the failure
+    // was logged and the user told.
+    tasks::Task<bool> CheckVersion();
+
+    // Appended to the built-in files folder's path when the version file is read locally.
+    std::string VersionFileName = "/VERSION.txt";
+};

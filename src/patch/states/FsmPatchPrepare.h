@@ -2,4 +2,9 @@
 
 #include "patch/states/PatchStateNode.h"
 
-class FsmPatchPrepare : public PatchStateNode {};
+// Puts the patch window on screen and hands over to the network check at once.
+class FsmPatchPrepare : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+    tasks::Task<> OnExit() override;
+};

@@ -2,4 +2,12 @@
 
 #include "patch/states/PatchStateNode.h"
 
-class FsmUpdateVersion : public PatchStateNode {};
+// Asks the content server for the package version published now and records it in
+// PatchManager.PackageVersion; on failure warns, sends PatchEventDefine.PackageVersionUpdateFailed and waits
+// for the user's retry.
+class FsmUpdateVersion : public PatchStateNode {
+public:
+    tasks::Task<> OnEnter() override;
+    // Queries the version and chooses the next step.
+    tasks::Task<> GetStaticVersion();
+};

@@ -1,0 +1,45 @@
+#include "patch/states/FsmCheckNetwork.h"
+
+#include "boot/PatchManager.h"
+#include "patch/messages/PatchEventDefine.h"
+#include "patch/server/HttpHelper.h"
+#include "patch/states/FsmCheckForceUpdate.h"
+#include "runtime/base/Log.h"
+#include "runtime/tasks/Cancellation.h"
+#include "runtime/web/Network.h"
+#include "runtime/web/WebRequest.h"
+
+tasks::Task<> FsmCheckNetwork::OnEnter() {
+    if (PatchManager::Instance()->PlayMode() == assets::EPlayMode::EditorSimulateMode) {
+        _machine->ChangeState<FsmCheckForceUpdate>();
+        co_return;
+    }
+    bool reachable = web::Network::Reachability() != web::NetworkReachability::NotReachable;
+    web::WebRequest request =
+        web::WebRequest::Get(HttpHelper::GetHostServerVersionPath("VERSION.txt"), web::BodyMode::Discard);
+    tasks::CancellationSource timeout;
+    timeout.CancelAfter(3);
+    try {
+        co_await request.Send(timeout.Token());
+    } catch (const tasks::CancelledError& cancelled) {
+        // Any other cancellation means the world is going away: nothing of this state may be touched.
+        if (cancelled.Token() != timeout.Token())
+            throw;
+        reachable = false;
+        base::Log::Info("Timeout!");
+    } catch (const web::WebRequestError& failure) {
+        reachable = false;
+        base::Log::Error(failure.what());
+    }
+    if (request.Result() != web::WebResult::Success) {
+        reachable = false;
+        base::Log::Info("链接出错,无法访问");
+        base::Log::Info(request.Error());
+    }
+    if (reachable) {
+        _machine->ChangeState<FsmCheckForceUpdate>();
+    } else {
+        base::Log::Warning("没有网络");
+        PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage();
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// White space (a line break included) removed from both ends of a version file's text.
+[[nodiscard]] std::string_view TrimVersionText(std::string_view text);
+
+// A version of one or more decimal parts separated by "."; each part may carry white space around it and a
+// leading sign, so a line break at the end of a version file is accepted.
+using DottedVersion = std::vector<std::int32_t>;
+
+// The parts of `text`, or none when a part (an empty one included) is not a 32-bit integer.
+[[nodiscard]] std::optional<DottedVersion> ParseDottedVersion(std::string_view text);
+
+// Negative, zero or positive as `a` is below, equal to or above `b`, part by part from the left as numbers;
+// a missing part counts as 0, so 1.2 equals 1.2.0.
+[[nodiscard]] int CompareDottedVersions(const DottedVersion& a, const DottedVersion& b);

@@ -1,0 +1,158 @@
+#include "runtime/web/WebSystem.h"
+
+#include "runtime/engine/Engine.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <stdexcept>
+
+namespace web {
+
+namespace detail {
+
+namespace {
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->bodyMode == BodyMode::Memory)
+        transfer->body.append(data, size * count);
+    return size * count;
+}
+
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        static_cast<Transfer*>(user)->statusLine = line;
+    }
+    return size * count;
+}
+
+} // namespace
+
+Transfer::Transfer(std::string address, BodyMode body) : url(std::move(address)), bodyMode(body) {
+    easy = curl_easy_init();
+    if (!easy)
+        throw std::runtime_error("libcurl could not make a request handle");
+    std::string target = WithScheme(url);
+    curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    // Only the web's own protocols, also after a redirect: an address from outside must not reach files or
+    // other services.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+}
+
+Transfer::~Transfer() {
+    curl_easy_cleanup(easy);
+}
+
+} // namespace detail
+
+WebSystem& WebSystem::Instance() {
+    static WebSystem system;
+    return system;
+}
+
+WebSystem::WebSystem() {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        throw std::runtime_error("libcurl could not be initialised");
+    _multi = curl_multi_init();
+    if (!_multi)
+        throw std::runtime_error("libcurl could not make a multi handle");
+}
+
+WebSystem::~WebSystem() {
+    for (auto& [easy, transfer] : _active)
+        curl_multi_remove_handle(_multi, easy);
+    _active.clear();
+    curl_multi_cleanup(_multi);
+    curl_global_cleanup();
+}
+
+void WebSystem::AttachToEngine() {
+    if (!_hook.expired())
+        return;
+    // The hook owns the token: when its engine goes away with its systems, the token goes with it and the
+    // next transfer attaches to the engine of the day.
+    auto token = std::make_shared<int>(0);
+    _hook = token;
+    engine::Engine::Get().AddSystem(engine::Engine::Phase::Update, [token] { WebSystem::Instance().Pump(); });
+}
+
+void WebSystem::Start(const std::shared_ptr<detail::Transfer>& transfer) {
+    if (transfer->started)
+        throw std::logic_error(fmt::format("the request for {} was already sent", transfer->url));
+    AttachToEngine();
+    transfer->started = true;
+    if (CURLMcode code = curl_multi_add_handle(_multi, transfer->easy); code != CURLM_OK) {
+        transfer->result = WebResult::ConnectionError;
+        transfer->error = curl_multi_strerror(code);
+        return;
+    }
+    _active.emplace(transfer->easy, transfer);
+}
+
+void WebSystem::Abort(detail::Transfer& transfer) {
+    auto it = _active.find(transfer.easy);
+    if (it == _active.end())
+        return;
+    // Keeps the transfer alive until its outcome is written, whoever else lets go of it.
+    std::shared_ptr<detail::Transfer> held = it->second;
+    curl_multi_remove_handle(_multi, transfer.easy);
+    _active.erase(it);
+    transfer.result = WebResult::Aborted;
+    transfer.error = "Request aborted";
+}
+
+void WebSystem::Pump() {
+    if (_active.empty())
+        return;
+    int running = 0;
+    curl_multi_perform(_multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(_multi, &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        auto it = _active.find(message->easy_handle);
+        if (it == _active.end())
+            continue;
+        std::shared_ptr<detail::Transfer> transfer = it->second;
+        curl_multi_remove_handle(_multi, message->easy_handle);
+        _active.erase(it);
+        Finish(*transfer, message->data.result);
+    }
+}
+
+void WebSystem::Poll(std::chrono::milliseconds limit) {
+    if (_active.empty())
+        return;
+    curl_multi_poll(_multi, nullptr, 0, static_cast<int>(limit.count()), nullptr);
+}
+
+void WebSystem::Finish(detail::Transfer& transfer, int code) {
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.responseCode);
+    if (code != CURLE_OK) {
+        transfer.result = WebResult::ConnectionError;
+        transfer.error = transfer.curlError[0] != '\0' ? transfer.curlError
+                                                       : curl_easy_strerror(static_cast<CURLcode>(code));
+    } else if (transfer.responseCode >= 400) {
+        transfer.result = WebResult::ProtocolError;
+        transfer.error = transfer.statusLine.empty() ? fmt::format("HTTP error {}", transfer.responseCode)
+                                                     : transfer.statusLine;
+    } else {
+        transfer.result = WebResult::Success;
+    }
+}
+
+} // namespace web

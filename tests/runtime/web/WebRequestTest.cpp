@@ -1,0 +1,225 @@
+#include "runtime/web/WebRequest.h"
+
+#include "runtime/tasks/Cancellation.h"
+#include "runtime/web/Network.h"
+#include "runtime/web/TestServer.h"
+#include "runtime/web/WebDriver.h"
+#include "runtime/web/WebSystem.h"
+#include "support/World.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+using testing_support::ResettingServer;
+using testing_support::StepUntil;
+using testing_support::TestServer;
+using testing_support::World;
+using web::WebRequest;
+using web::WebResult;
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    // Awaits `request` the way a caller does and returns the task once it has ended.
+    tasks::Task<> SendAndWait(WebRequest& request, tasks::CancellationToken token = {}) {
+        tasks::Task<> task = request.Send(std::move(token));
+        EXPECT_TRUE(StepUntil(world, [&] { return task.IsDone(); }));
+        return task;
+    }
+
+    TestServer server;
+    World world;
+};
+
+TEST_F(WebRequestTest, KeepsTheBodyInMemory) {
+    std::string body("version\0with a zero byte\n", 25);
+    server.Serve("/file.bin", body);
+    WebRequest request = WebRequest::Get(server.Url("/file.bin"));
+    tasks::Task<> task = SendAndWait(request);
+
+    EXPECT_TRUE(task.IsSucceeded());
+    EXPECT_EQ(request.Result(), WebResult::Success);
+    EXPECT_EQ(request.ResponseCode(), 200);
+    EXPECT_EQ(request.Text(), body);
+    EXPECT_EQ(request.Data(), std::vector<std::uint8_t>(body.begin(), body.end()));
+    EXPECT_EQ(request.Error(), "");
+}
+
+TEST_F(WebRequestTest, DiscardsTheBodyWhenAskedTo) {
+    server.Serve("/file.bin", "some bytes");
+    WebRequest request = WebRequest::Get(server.Url("/file.bin"), web::BodyMode::Discard);
+    tasks::Task<> task = SendAndWait(request);
+
+    EXPECT_TRUE(task.IsSucceeded());
+    EXPECT_EQ(request.Result(), WebResult::Success);
+    EXPECT_EQ(request.Text(), "");
+}
+
+TEST_F(WebRequestTest, TakesAnAddressWithoutSchemeAsHttp) {
+    server.Serve("/a", "plain");
+    WebRequest request = WebRequest::Get(server.Host() + "/a");
+    tasks::Task<> task = SendAndWait(request);
+
+    EXPECT_TRUE(task.IsSucceeded());
+    EXPECT_EQ(request.Text(), "plain");
+    EXPECT_EQ(request.Url(), server.Host() + "/a");
+}
+
+TEST(WithScheme, AddsHttpOnlyWhereNoSchemeIs) {
+    struct Case {
+        std::string url;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8080/CDN/PC/x", "http://127.0.0.1:8080/CDN/PC/x"},
+        {"cdn.example.com/CDN/PC/x", "http://cdn.example.com/CDN/PC/x"},
+        {"localhost:8080/x", "http://localhost:8080/x"},
+        {"ftp.example.com/x", "http://ftp.example.com/x"},
+        {"cdn.example.com/a?next=http://b", "http://cdn.example.com/a?next=http://b"},
+        {"http://h/x", "http://h/x"},
+        {"https://h/x", "https://h/x"},
+        {"HTTPS://h/x", "HTTPS://h/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(web::WithScheme(c.url), c.expected) << c.url;
+}
+
+TEST_F(WebRequestTest, EndsEachFailureWithItsOutcomeAndAnError) {
+    ResettingServer resetting;
+    server.Serve("/missing", TestServer::Route{404, "gone"});
+    server.Serve("/broken", TestServer::Route{500, "oops"});
+    server.Serve("/truncated", TestServer::Route{200, std::string(4000, 'x'), TestServer::Fault::Truncate});
+    struct Case {
+        std::string name;
+        std::string url;
+        WebResult result;
+        long code;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"404", server.Url("/missing"), WebResult::ProtocolError, 404, "HTTP/1.1 404 Not Found"},
+        {"500", server.Url("/broken"), WebResult::ProtocolError, 500, "HTTP/1.1 500 Internal Server Error"},
+        {"dead port", "http://" + testing_support::DeadHost() + "/x", WebResult::ConnectionError, 0, ""},
+        {"reset", "http://" + resetting.Host() + "/x", WebResult::ConnectionError, 0, ""},
+        {"truncated", server.Url("/truncated"), WebResult::ConnectionError, 200, ""},
+        {"not a web protocol", "file:///etc/hostname", WebResult::ConnectionError, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebRequest request = WebRequest::Get(c.url);
+        tasks::Task<> task = SendAndWait(request);
+
+        ASSERT_TRUE(task.IsFailed());
+        EXPECT_EQ(request.Result(), c.result);
+        EXPECT_EQ(request.ResponseCode(), c.code);
+        EXPECT_FALSE(request.Error().empty());
+        if (!c.error.empty()) {
+            EXPECT_EQ(request.Error(), c.error);
+        }
+        try {
+            task.Result();
+        } catch (const web::WebRequestError& error) {
+            EXPECT_EQ(error.Result(), c.result);
+            EXPECT_EQ(error.what(), request.Error());
+        }
+    }
+    EXPECT_EQ(server.RequestCount("/missing"), 1);
+}
+
+TEST_F(WebRequestTest, AbortsOnCancellationCountedInFrameTime) {
+    server.Serve("/slow", TestServer::Route{200, "late", TestServer::Fault::Hold});
+    WebRequest request = WebRequest::Get(server.Url("/slow"));
+    tasks::CancellationSource timeout;
+    timeout.CancelAfter(3);
+    tasks::Task<> task = request.Send(timeout.Token());
+    ASSERT_TRUE(StepUntil(world, [&] { return server.HeldCount() == 1; }));
+
+    world.StepFor(2.9, 0.1);
+    EXPECT_FALSE(task.IsDone());
+    world.StepFor(0.2, 0.1);
+
+    ASSERT_TRUE(task.IsFailed());
+    try {
+        task.Result();
+        ADD_FAILURE() << "a cancelled request must not succeed";
+    } catch (const tasks::CancelledError& cancelled) {
+        EXPECT_EQ(cancelled.Token(), timeout.Token());
+    }
+    EXPECT_EQ(request.Result(), WebResult::Aborted);
+    EXPECT_EQ(request.Error(), "Request aborted");
+    EXPECT_EQ(web::WebSystem::Instance().ActiveCount(), 0u);
+
+    // The answer that comes after the abort changes nothing.
+    server.Release();
+    world.StepFor(0.5, 0.1);
+    EXPECT_EQ(request.Result(), WebResult::Aborted);
+}
+
+TEST_F(WebRequestTest, AnAbortOrADroppedRequestEndsTheAwait) {
+    server.Serve("/slow", TestServer::Route{200, "late", TestServer::Fault::Hold});
+    WebRequest aborted = WebRequest::Get(server.Url("/slow"));
+    tasks::Task<> abortedTask = aborted.Send();
+    std::optional<WebRequest> dropped = WebRequest::Get(server.Url("/slow"));
+    tasks::Task<> droppedTask = dropped->Send();
+    ASSERT_TRUE(StepUntil(world, [&] { return server.HeldCount() == 2; }));
+
+    aborted.Abort();
+    dropped.reset();
+    world.Step();
+
+    for (tasks::Task<>* task : {&abortedTask, &droppedTask}) {
+        ASSERT_TRUE(task->IsFailed());
+        EXPECT_THROW(task->Result(), web::WebRequestError);
+    }
+    EXPECT_EQ(aborted.Result(), WebResult::Aborted);
+    EXPECT_EQ(web::WebSystem::Instance().ActiveCount(), 0u);
+}
+
+TEST_F(WebRequestTest, SeveralRequestsRunAtOnce) {
+    server.Serve("/a", "first");
+    server.Serve("/b", "second");
+    WebRequest a = WebRequest::Get(server.Url("/a"));
+    WebRequest b = WebRequest::Get(server.Url("/b"));
+    tasks::Task<> first = a.Send();
+    tasks::Task<> second = b.Send();
+    ASSERT_TRUE(StepUntil(world, [&] { return first.IsDone() && second.IsDone(); }));
+
+    EXPECT_EQ(a.Text(), "first");
+    EXPECT_EQ(b.Text(), "second");
+}
+
+TEST(WebSystem, FollowsTheEngineOfTheDayAndUnwindsWithIt) {
+    TestServer server;
+    server.Serve("/a", "one");
+    server.Serve("/slow", TestServer::Route{200, "late", TestServer::Fault::Hold});
+    std::optional<WebRequest> held;
+    std::optional<tasks::Task<>> heldTask;
+    for (int engine = 0; engine < 2; ++engine) {
+        World world;
+        WebRequest request = WebRequest::Get(server.Url("/a"));
+        tasks::Task<> task = request.Send();
+        ASSERT_TRUE(StepUntil(world, [&] { return task.IsDone(); })) << "engine " << engine;
+        EXPECT_EQ(request.Text(), "one");
+        if (engine == 0) {
+            held = WebRequest::Get(server.Url("/slow"));
+            heldTask = held->Send();
+            ASSERT_TRUE(StepUntil(world, [&] { return server.HeldCount() == 1; }));
+        }
+    }
+    // The first engine's end cancelled the wait and aborted the transfer.
+    ASSERT_TRUE(heldTask->IsFailed());
+    EXPECT_THROW(heldTask->Result(), tasks::CancelledError);
+    EXPECT_EQ(held->Result(), WebResult::Aborted);
+    EXPECT_EQ(web::WebSystem::Instance().ActiveCount(), 0u);
+}
+
+TEST(Network, ReportsTheOverrideUntilCleared) {
+    web::Network::SetReachabilityOverride(web::NetworkReachability::NotReachable);
+    EXPECT_EQ(web::Network::Reachability(), web::NetworkReachability::NotReachable);
+    web::Network::SetReachabilityOverride(web::NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_EQ(web::Network::Reachability(), web::NetworkReachability::ReachableViaCarrierDataNetwork);
+    web::Network::SetReachabilityOverride(std::nullopt);
+}
+
+} // namespace
