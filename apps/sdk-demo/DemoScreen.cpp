@@ -119,7 +119,18 @@ void DemoScreen::PressKey(char key) {
         if (button.key == key && demo) {
             Append(fmt::format("» {}", button.label));
             button.press(*demo);
+            // Now, before this frame delivers the answers that may already be on their way.
+            ShowJavaCalls();
         }
+}
+
+void DemoScreen::ShowJavaCalls() {
+    auto calls = java::Call<std::optional<std::string>>(_standIn, "takeCalls").value_or("");
+    for (std::size_t start = 0; start < calls.size();) {
+        std::size_t end = std::min(calls.find('\n', start), calls.size());
+        Append(fmt::format("  java: {}", calls.substr(start, end - start)));
+        start = end + 1;
+    }
 }
 
 void DemoScreen::Log(base::Level level, std::string_view line) {
@@ -136,13 +147,7 @@ void DemoScreen::Append(std::string line) {
 }
 
 void DemoScreen::Present(engine::Engine&) {
-    // What reached the stand-in this frame, so the screen shows each Java call beside its answers.
-    auto calls = java::Call<std::optional<std::string>>(_standIn, "takeCalls").value_or("");
-    for (std::size_t start = 0; start < calls.size();) {
-        std::size_t end = std::min(calls.find('\n', start), calls.size());
-        Append(fmt::format("  java: {}", calls.substr(start, end - start)));
-        start = end + 1;
-    }
+    ShowJavaCalls();
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0)
         size.ws_col = 80, size.ws_row = 24;

@@ -35,6 +35,8 @@ private:
         std::function<void(ZorvikGameDemo&)> press;
     };
 
+    // Shows each call that reached the stand-in since the last look, beside the answers.
+    void ShowJavaCalls();
     void Append(std::string line);
     [[nodiscard]] std::string Compose(int width, int height);
 

@@ -117,18 +117,17 @@ Result Invoke(JNIEnv& env, bool isStatic, jobject target, jmethodID id, const jv
 }
 
 template <typename Result, typename... Args>
-Result Call(bool isStatic, jclass type, jobject target, std::string_view what, std::string_view method,
-            const Args&... args) {
+Result Call(bool isStatic, jclass type, jobject target, std::string_view method, const Args&... args) {
     JNIEnv& env = Vm::Env();
     LocalFrame frame(env, static_cast<int>(sizeof...(Args)) + 8);
     jmethodID id = FindMethod(env, type, isStatic, method, MethodSignature<Result, Args...>());
     std::array<jvalue, sizeof...(Args) + 1> values{JavaTypeOf<Args>::Argument(env, args)..., jvalue{}};
     if constexpr (std::is_void_v<Result>) {
         Invoke<void>(env, isStatic, target, id, values.data());
-        ThrowIfPending(env, what);
+        ThrowIfPending(env, method);
     } else {
         Result result = Invoke<Result>(env, isStatic, target, id, values.data());
-        ThrowIfPending(env, what);
+        ThrowIfPending(env, method);
         return result;
     }
 }
@@ -143,13 +142,13 @@ Result Call(const Object& target, std::string_view method, const Args&... args) 
     JNIEnv& env = Vm::Env();
     LocalFrame frame(env, 2);
     jclass type = env.GetObjectClass(target.Get());
-    return internal::Call<Result>(false, type, target.Get(), method, method, args...);
+    return internal::Call<Result>(false, type, target.Get(), method, args...);
 }
 
 // Calls the static method `method` of `type`.
 template <typename Result = void, typename... Args>
 Result CallStatic(const Class& type, std::string_view method, const Args&... args) {
-    return internal::Call<Result>(true, type.Get(), type.Get(), method, method, args...);
+    return internal::Call<Result>(true, type.Get(), type.Get(), method, args...);
 }
 
 } // namespace java
