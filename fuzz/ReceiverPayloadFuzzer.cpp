@@ -54,7 +54,9 @@ public:
     void onInterstitialAdShowFailure(AdInfo adInfo) override { Check(adInfo); }
     void onInterstitialAdClicked(AdInfo adInfo) override { Check(adInfo); }
     void onInterstitialAdClosed(AdInfo adInfo) override { Check(adInfo); }
-    void onGetRealNameStatusSuccess(RealNameStatusInfo realNameStatusInfo) override { Check(realNameStatusInfo); }
+    void onGetRealNameStatusSuccess(RealNameStatusInfo realNameStatusInfo) override {
+        Check(realNameStatusInfo);
+    }
     void onGetRealNameStatusFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
     void onUploadArchivesFileSuccess() override { ++calls; }
     void onUploadArchivesFileFailure(ErrorInfo errorInfo) override { Check(errorInfo); }
