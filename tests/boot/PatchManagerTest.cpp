@@ -164,6 +164,10 @@ struct UserChange {
     std::type_index state;
 };
 
+void PrintTo(const UserChange& c, std::ostream* out) {
+    *out << c.message;
+}
+
 class PatchManagerUserMessages : public PatchManagerTest, public testing::WithParamInterface<UserChange> {};
 
 TEST_P(PatchManagerUserMessages, ChangeTheStateWithinTheSend) {

@@ -39,6 +39,10 @@ struct SendCase {
     std::type_index type;
 };
 
+void PrintTo(const SendCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const engine::Vector3 Where{1, 2, 3};
 const engine::Quaternion Facing{0, 0.5f, 0, 0.5f};
 

@@ -58,6 +58,10 @@ struct Undeliverable {
     const char* operation;
 };
 
+void PrintTo(const Undeliverable& c, std::ostream* out) {
+    *out << c.what;
+}
+
 class MessagesWithoutReceiver : public testing::TestWithParam<Undeliverable> {};
 
 TEST_P(MessagesWithoutReceiver, AreDroppedWithAWarning) {

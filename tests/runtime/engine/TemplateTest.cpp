@@ -50,6 +50,10 @@ struct BadInput {
     const char* errorPart;
 };
 
+void PrintTo(const BadInput& c, std::ostream* out) {
+    *out << c.what;
+}
+
 std::string Nested(int depth) {
     std::string json = R"({"format": 1, "root": )";
     for (int i = 0; i < depth; ++i)

@@ -35,6 +35,10 @@ struct SpanCase {
     int frames;
 };
 
+void PrintTo(const SpanCase& c, std::ostream* out) {
+    *out << c.seconds << " s in steps of " << c.dt;
+}
+
 class SpanOfFrameTime : public testing::TestWithParam<SpanCase> {};
 
 TEST_P(SpanOfFrameTime, DelayEndsInTheFrameThatCompletesTheSpan) {
