@@ -106,7 +106,8 @@ private:
 
 } // namespace detail
 
-// Resumes in the next frame's update phase.
+// Resumes in the first update phase after the await: the next frame's when awaited in the update phase or
+// between frames, this frame's when awaited earlier in the frame (in Start, Update or a singleton tick).
 [[nodiscard]] detail::WaitAwaiter NextFrame(CancellationToken token = {});
 // Resumes once `seconds` of frame time have passed; with a time scale of 0 a scaled delay never ends.
 [[nodiscard]] detail::WaitAwaiter Delay(double seconds, TimeKind kind = TimeKind::Scaled,

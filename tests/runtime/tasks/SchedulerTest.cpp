@@ -107,6 +107,26 @@ TEST(NextFrame, ResumesInTheNextFrameOnly) {
     EXPECT_TRUE(task.IsSucceeded());
 }
 
+// A component's Update comes before the update phase, so its await resumes within the same frame.
+TEST(NextFrame, AwaitedInAnUpdateResumesInThatFramesUpdatePhase) {
+    struct Starter : engine::ComponentOf<Starter> {
+        void Update() override {
+            if (!task)
+                task = std::make_shared<tasks::Task<>>(Body());
+        }
+        tasks::Task<> Body() {
+            co_await tasks::NextFrame();
+            resumedInFrame = engine::Engine::Get().Time().frameCount;
+        }
+        std::shared_ptr<tasks::Task<>> task;
+        std::uint64_t resumedInFrame = 0;
+    };
+    World world;
+    Starter& starter = world.Engine().CreateObject("Starter").AddComponent<Starter>();
+    world.Step();
+    EXPECT_EQ(starter.resumedInFrame, 1u);
+}
+
 TEST(WaitUntil, GoesOnAtOnceWhenTheConditionAlreadyHolds) {
     World world;
     auto body = []() -> tasks::Task<> { co_await tasks::WaitUntil([] { return true; }); };
