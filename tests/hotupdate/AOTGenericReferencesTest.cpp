@@ -1,8 +1,7 @@
 #include "hotupdate/AOTGenericReferences.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 namespace modules {
 
-std::string_view ModulePublicKeyPem() { return zorvik::SigningPublicKeyPem; }
+std::string_view ModulePublicKeyPem() {
+    return zorvik::SigningPublicKeyPem;
+}
 
 } // namespace modules
