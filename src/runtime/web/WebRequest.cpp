@@ -26,15 +26,19 @@ bool HasScheme(const std::string& url) {
 tasks::Task<> Await(std::shared_ptr<detail::Transfer> transfer, tasks::CancellationToken token) {
     if (!transfer->started)
         WebSystem::Instance().Start(transfer);
-    // The frame keeps the transfer alive for the wait; the condition holds no share of it, and the awaiter is a
-    // named local rather than a temporary of the await expression.
+    // The frame keeps the transfer alive for the wait; the condition holds no share of it, and the awaiter is
+    // a named local rather than a temporary of the await expression.
     detail::Transfer* state = transfer.get();
     auto ended = tasks::WaitUntil([state] { return state->result != WebResult::InProgress; }, token);
     try {
         co_await ended;
-    } catch (const tasks::CancelledError&) {
-        WebSystem::Instance().Abort(*transfer);
-        throw;
+    } catch (const tasks::CancelledError& cancelled) {
+        // An answer pumped in the very frame in which the caller's time-out ran out came first: it counts.
+        bool answered = cancelled.Token() == token && transfer->result != WebResult::InProgress;
+        if (!answered) {
+            WebSystem::Instance().Abort(*transfer);
+            throw;
+        }
     }
     if (transfer->result != WebResult::Success)
         throw WebRequestError(transfer->result, transfer->responseCode, transfer->error);

@@ -7,8 +7,13 @@
 #include "runtime/web/WebSystem.h"
 #include "support/World.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +132,40 @@ TEST_F(WebRequestTest, EndsEachFailureWithItsOutcomeAndAnError) {
     EXPECT_EQ(server.RequestCount("/missing"), 1);
 }
 
+// An HTTPS server with a certificate nobody vouches for: the peer check must refuse it.
+TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zorvik-web-tls-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::string cert = (folder / "cert.pem").string();
+    std::string key = (folder / "key.pem").string();
+    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                          key + " -out " + cert + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    httplib::SSLServer tls(cert.c_str(), key.c_str());
+    int served = 0;
+    tls.Get("/x", [&](const httplib::Request&, httplib::Response& response) {
+        ++served;
+        response.set_content("secret", "text/plain");
+    });
+    int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+    while (!tls.is_running())
+        std::this_thread::yield();
+
+    WebRequest request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/x");
+    tasks::Task<> task = SendAndWait(request);
+    tls.stop();
+    thread.join();
+    std::filesystem::remove_all(folder);
+
+    ASSERT_TRUE(task.IsFailed());
+    EXPECT_EQ(request.Result(), WebResult::ConnectionError);
+    EXPECT_NE(request.Error().find("certificate"), std::string::npos) << request.Error();
+    EXPECT_EQ(served, 0);
+}
+
 TEST_F(WebRequestTest, AbortsOnCancellationCountedInFrameTime) {
     server.Serve("/slow", TestServer::Route{200, "late", TestServer::Fault::Hold});
     WebRequest request = WebRequest::Get(server.Url("/slow"));
@@ -154,6 +193,24 @@ TEST_F(WebRequestTest, AbortsOnCancellationCountedInFrameTime) {
     server.Release();
     world.StepFor(0.5, 0.1);
     EXPECT_EQ(request.Result(), WebResult::Aborted);
+}
+
+TEST_F(WebRequestTest, AnAnswerPumpedInTheFrameTheTimeOutRunsOutStillCounts) {
+    server.Serve("/a", "just in time");
+    WebRequest request = WebRequest::Get(server.Url("/a"));
+    tasks::CancellationSource timeout;
+    tasks::Task<> task = request.Send(timeout.Token());
+    // Runs after the web pump, before the waits resume: the time-out fires in the frame the answer arrived.
+    world.Engine().AddSystem(engine::Engine::Phase::Update, [&] {
+        if (request.IsDone())
+            timeout.Cancel();
+    });
+    ASSERT_TRUE(StepUntil(world, [&] { return task.IsDone(); }));
+
+    EXPECT_TRUE(timeout.IsCancellationRequested());
+    EXPECT_TRUE(task.IsSucceeded());
+    EXPECT_EQ(request.Result(), WebResult::Success);
+    EXPECT_EQ(request.Text(), "just in time");
 }
 
 TEST_F(WebRequestTest, AnAbortOrADroppedRequestEndsTheAwait) {
