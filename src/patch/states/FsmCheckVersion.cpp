@@ -48,7 +48,9 @@ tasks::Task<> FsmCheckVersion::OnEnter() {
 tasks::Task<bool> FsmCheckVersion::CheckVersion() {
     if (PatchManager::Instance()->PlayMode() != assets::EPlayMode::HostPlayMode) {
         base::Log::Info("编辑器模拟运行，无需请求版本文件");
-        std::filesystem::path path = engine::Engine::Get().App().builtinFilesPath.string() + VersionFileName;
+        // Joined as a relative name, so that an unset folder reads beside the program, never at the root.
+        std::filesystem::path path = engine::Engine::Get().App().builtinFilesPath /
+                                     std::filesystem::path(VersionFileName).relative_path();
         auto text = ReadWholeFile(path);
         if (!text) {
             base::Log::Error(fmt::format("读取内置版本文件失败：{}", path.string()));
