@@ -4,6 +4,8 @@
 #include "patch/states/PatchStateNode.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
