@@ -1,11 +1,15 @@
 // Feeds arbitrary payloads to every receiver of the SDK listener: each message must give exactly one
-// callback, never crash, and every text the receiver reads must be present (empty at worst).
+// callback, never crash, and every text the receiver reads must be present (empty at worst). The payload
+// reading is also held against the JSON tree of the payload as given: the same texts, a number as written,
+// and unreadable exactly when the payload is no JSON object or array.
 #include "runtime/base/Log.h"
+#include "sdk/JsonPayload.h"
 #include "sdk/ZorvikSDKListener.h"
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <simdjson.h>
 #include <string_view>
 
 namespace {
@@ -134,6 +138,56 @@ constexpr std::array<std::string_view, 38> kNames{
     "onSubmitGameProgressPointFailure",
 };
 
+// Numbers that the tree cannot hold are valid JSON all the same: the reading takes them as written.
+bool IsNumberTrouble(simdjson::error_code error) {
+    return error == simdjson::NUMBER_ERROR || error == simdjson::NUMBER_OUT_OF_RANGE;
+}
+
+void CheckAgainstTree(std::string_view payload) {
+    simdjson::dom::parser parser;
+    simdjson::padded_string json(payload);
+    simdjson::dom::element root;
+    auto error = parser.parse(json).get(root);
+    JsonPayload reading(payload);
+    if (error) {
+        Require(IsNumberTrouble(error) || !reading.Readable());
+        return;
+    }
+    Require(reading.Readable() == (root.is_object() || root.is_array()));
+    simdjson::dom::object object;
+    if (root.get_object().get(object))
+        return;
+    simdjson::dom::parser numberParser;
+    for (auto field : object) {
+        simdjson::dom::element first;
+        Require(!object.at_key(field.key).get(first));
+        std::string text = reading.Text(field.key);
+        switch (first.type()) {
+        case simdjson::dom::element_type::STRING:
+            Require(text == first.get_string().value_unsafe());
+            break;
+        case simdjson::dom::element_type::BOOL:
+            Require(text == (first.get_bool().value_unsafe() ? "true" : "false"));
+            break;
+        case simdjson::dom::element_type::NULL_VALUE:
+            Require(text == "null");
+            break;
+        case simdjson::dom::element_type::ARRAY:
+        case simdjson::dom::element_type::OBJECT:
+            Require(text.empty());
+            break;
+        default: {
+            // The text as written is a number with the same value.
+            simdjson::padded_string number(text);
+            simdjson::dom::element reparsed;
+            Require(!numberParser.parse(number).get(reparsed));
+            Require(reparsed.type() == first.type());
+            Require(reparsed.get_double().value_unsafe() == first.get_double().value_unsafe());
+        }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -149,5 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     listener.receiver = kNames[data[0] % kNames.size()];
     Require(listener.ReceiveMessage(listener.receiver, payload));
     Require(listener.calls == 1);
+    CheckAgainstTree(payload);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <vector>
 
 namespace zorviksdk {
 
@@ -23,9 +24,89 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
     });
 }
 
+constexpr std::string_view kJsonWhiteSpace = " \t\n\r";
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the JSON number at the start of `text`, or 0 when no valid one starts there.
+std::size_t NumberLength(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        std::size_t first = i;
+        while (i < text.size() && IsDigit(text[i]))
+            ++i;
+        return i - first;
+    };
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    if (i < text.size() && text[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return 0;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (digits() == 0)
+            return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return 0;
+    }
+    return i;
+}
+
+// The payload with every number in a value position turned into a string of the same text: a number then
+// reads as written (the tree would keep only its value), and one beyond 64 bits still parses. Nothing else
+// changes. A number is quoted only where a value goes (never where a key goes), so an invalid payload stays
+// invalid: brackets, keys and every other token stay as they were.
+std::string QuoteNumbers(std::string_view json) {
+    std::string quoted;
+    quoted.reserve(json.size() + 16);
+    std::vector<char> containers;
+    // The last character outside strings that is not white space; 0 before the first.
+    char previous = 0;
+    for (std::size_t i = 0; i < json.size();) {
+        char c = json[i];
+        if (c == '"') {
+            std::size_t end = i + 1;
+            while (end < json.size() && json[end] != '"')
+                end += json[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, json.size());
+            quoted.append(json.substr(i, end - i));
+            previous = '"';
+            i = end;
+            continue;
+        }
+        bool valuePosition = previous == 0 || previous == ':' || previous == '[' ||
+                             (previous == ',' && !containers.empty() && containers.back() == '[');
+        if (valuePosition && (c == '-' || IsDigit(c))) {
+            if (std::size_t length = NumberLength(json.substr(i))) {
+                quoted.append("\"").append(json.substr(i, length)).append("\"");
+                previous = '0';
+                i += length;
+                continue;
+            }
+        }
+        if (c == '{' || c == '[')
+            containers.push_back(c);
+        else if ((c == '}' || c == ']') && !containers.empty())
+            containers.pop_back();
+        if (kJsonWhiteSpace.find(c) == std::string_view::npos)
+            previous = c;
+        quoted += c;
+        ++i;
+    }
+    return quoted;
+}
+
 } // namespace
 
-JsonPayload::JsonPayload(std::string_view text) : _json(text) {
+JsonPayload::JsonPayload(std::string_view text) : _json(QuoteNumbers(text)) {
     simdjson::dom::element root;
     if (auto error = _parser.parse(_json).get(root)) {
         _problem = simdjson::error_message(error);
@@ -35,9 +116,9 @@ JsonPayload::JsonPayload(std::string_view text) : _json(text) {
         _object = root.get_object().value_unsafe();
         _hasObject = true;
     } else if (!root.is_array()) {
-        _problem = root.is_string()                   ? "a string"
-                   : root.is_bool() || root.is_null() ? "a literal"
-                                                      : "a number";
+        auto first = text.find_first_not_of(kJsonWhiteSpace);
+        bool number = first != std::string_view::npos && (text[first] == '-' || IsDigit(text[first]));
+        _problem = number ? "a number" : root.is_string() ? "a string" : "a literal";
     }
 }
 
@@ -54,35 +135,9 @@ std::string JsonPayload::Text(std::string_view key) {
         return value.get_bool().value_unsafe() ? "true" : "false";
     case simdjson::dom::element_type::NULL_VALUE:
         return "null";
-    case simdjson::dom::element_type::INT64:
-    case simdjson::dom::element_type::UINT64:
-    case simdjson::dom::element_type::DOUBLE:
-        return RawToken(key);
     default:
         return {};
     }
-}
-
-// The tree keeps numbers only as values, so their text as written comes from a second, on-demand pass over
-// the same (already validated) payload.
-std::string JsonPayload::RawToken(std::string_view key) {
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document;
-    simdjson::ondemand::object object;
-    if (parser.iterate(_json).get(document) || document.get_object().get(object))
-        return {};
-    for (auto field : object) {
-        std::string_view name;
-        if (field.unescaped_key().get(name))
-            return {};
-        if (name != key)
-            continue;
-        std::string_view token;
-        if (field.value().raw_json_token().get(token))
-            return {};
-        return std::string(Trim(token));
-    }
-    return {};
 }
 
 bool JsonPayload::Boolean(std::string_view key) {

@@ -27,8 +27,6 @@ public:
     [[nodiscard]] std::int32_t Int32(std::string_view key);
 
 private:
-    [[nodiscard]] std::string RawToken(std::string_view key);
-
     simdjson::padded_string _json;
     simdjson::dom::parser _parser;
     simdjson::dom::object _object;

@@ -78,6 +78,10 @@ TEST_F(ReceiverTest, EachReceiverBuildsItsRecordFromThePayload) {
         // A number or literal reads as written; a nested object or array as the empty text.
         {"onInitFailure", R"({"msg":1.50e3})", R"(onInitFailure(msg="1.50e3"))"},
         {"onInitFailure", R"({"msg" : -0 })", R"(onInitFailure(msg="-0"))"},
+        {"onInitFailure", R"({"msg":1e400})", R"(onInitFailure(msg="1e400"))"},
+        {"onInitFailure", R"({"msg":[1e400]})", R"(onInitFailure(msg=""))"},
+        {"onGetRealNameStatusSuccess", R"({"age":123456789012345678901234567890,"isReal":true})",
+         "onGetRealNameStatusSuccess(isReal=true, isAdult=false, age=0)"},
         {"onInitFailure", R"({"msg":null})", R"(onInitFailure(msg="null"))"},
         {"onInitFailure", R"({"msg":false})", R"(onInitFailure(msg="false"))"},
         {"onInitFailure", R"({"msg":{"msg":"inner"}})", R"(onInitFailure(msg=""))"},
@@ -98,6 +102,8 @@ TEST_F(ReceiverTest, EachReceiverBuildsItsRecordFromThePayload) {
          true},
         {"onSubmitRoleInfoFailure", "plain text", R"(onSubmitRoleInfoFailure(msg=""))", true},
         {"onUploadArchivesFileFailure", "42", R"(onUploadArchivesFileFailure(msg=""))", true},
+        {"onAdInitFailure", R"({1:"m"})", R"(onAdInitFailure(msg=""))", true},
+        {"onAdInitFailure", R"({"msg":01})", R"(onAdInitFailure(msg=""))", true},
         {"onRewardedAdClosed", R"("placementId")",
          R"(onRewardedAdClosed(msg=null, placementId="", isDisconnected=false))", true},
     };
@@ -121,9 +127,13 @@ TEST_F(ReceiverTest, EachReceiverBuildsItsRecordFromThePayload) {
 TEST_F(ReceiverTest, TheWarningSaysWhyThePayloadCannotBeRead) {
     listener.ReceiveMessage("onLoginFailure", "");
     listener.ReceiveMessage("onLoginFailure", "true");
+    listener.ReceiveMessage("onLoginFailure", " -1.5");
+    listener.ReceiveMessage("onLoginFailure", R"("{}")");
     EXPECT_EQ(Warnings(), (std::vector<std::string>{
                               Warning("onLoginFailure", "Empty: no JSON found"),
                               Warning("onLoginFailure", "a literal"),
+                              Warning("onLoginFailure", "a number"),
+                              Warning("onLoginFailure", "a string"),
                           }));
 }
 
