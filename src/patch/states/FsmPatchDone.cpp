@@ -15,7 +15,10 @@ tasks::Task<> FsmPatchDone::OnEnter() {
 
 tasks::Task<> FsmPatchDone::Prepare() {
     auto handle = assets::AssetSystem::LoadSceneAsync("HomeScene", true, 100);
-    co_await tasks::WaitUntil([handle] { return handle->IsDone(); });
+    // Named: GCC 12 destroys a capturing lambda temporary of a co_await expression twice when the await
+    // throws.
+    auto loaded = tasks::WaitUntil([handle] { return handle->IsDone(); });
+    co_await loaded;
     if (assets::ResourcePackage* package = assets::AssetSystem::TryGetPackage(PublicData::PackageName))
         package->UnloadUnusedAssets();
     co_await tasks::Delay(1.0);

@@ -1,0 +1,279 @@
+// The patch flow from the package version to the home scene, against content built by the real content tool
+// and served from loopback, with no bundle built into the app.
+
+#include "PatchFlowFixture.h"
+#include "hotupdate/FsmLoadHotUpdateDll.h"
+#include "patch/messages/PatchEventDefine.h"
+#include "patch/states/FsmClearCache.h"
+#include "patch/states/FsmCreateDownloader.h"
+#include "patch/states/FsmDownloadFiles.h"
+#include "patch/states/FsmPatchDone.h"
+#include "patch/states/FsmUpdateManifest.h"
+#include "patch/states/FsmUpdateVersion.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/InitializationOperation.h"
+#include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/remote/ResourceDownloaderOperation.h"
+#include "runtime/web/WebSystem.h"
+
+#include <chrono>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace {
+
+using namespace testing_support;
+using ::testing::ElementsAre;
+
+constexpr const char* ResourceVersion = "1.0.3";
+
+class PatchDownloadFlow : public PatchFlowFixture {
+protected:
+    PatchDownloadFlow() {
+        BuildTestContent(content / "source", content / "out");
+        ServeVersionFiles(ResourceVersion, "0.0.0");
+        std::filesystem::path root =
+            content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / ResourceVersion;
+        for (const auto& entry : std::filesystem::directory_iterator(root)) {
+            std::string name = entry.path().filename().string();
+            remoteFiles.push_back(name);
+            server.Serve(RemotePath(name), ReadText(entry.path()));
+        }
+    }
+
+    // The downloader works on threads of its own, so frames are spaced out while it runs; bounded by a count
+    // of frames, with frame time far below the download's own time-outs.
+    bool StepUntil(const std::function<bool()>& done) {
+        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+            web::WebSystem::Instance().Poll(std::chrono::milliseconds(1));
+            world.Step(0.001);
+            if (!done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    [[nodiscard]] static std::string RemotePath(const std::string& file) {
+        return ServerPath(std::string(ResourceVersion) + "/" + file);
+    }
+    [[nodiscard]] const assets::PackageManifest& Manifest() const {
+        return *assets::AssetSystem::TryGetPackage("DefaultPackage")->ActiveManifest();
+    }
+    [[nodiscard]] std::filesystem::path CachedBundle(const assets::BundleInfo& bundle) const {
+        return builtinFiles / "cache" / "DefaultPackage" / "bundles" / bundle.FileName;
+    }
+    [[nodiscard]] std::vector<std::string> Tips() const {
+        std::vector<std::string> tips;
+        for (const auto& message : messages.All<PatchEventDefine::PatchStatesChange>())
+            tips.push_back(message.Tips);
+        return tips;
+    }
+    [[nodiscard]] int BundleRequests() const {
+        int count = 0;
+        for (const auto& name : remoteFiles)
+            if (name.find(".bundle") != std::string::npos || name.find('.') == std::string::npos)
+                count += server.RequestCount(RemotePath(name));
+        return count;
+    }
+    // Runs the flow up to the question whether to download.
+    void RunToFoundFiles() {
+        Run(assets::EPlayMode::HostPlayMode);
+        ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::FoundUpdateFiles>() > 0; }));
+    }
+    void ConfirmDownload() {
+        ASSERT_EQ(ShownBoxes().size(), 1u);
+        Confirm(ShownBoxes().front());
+    }
+
+    TempFolder content;
+    std::vector<std::string> remoteFiles;
+};
+
+TEST_F(PatchDownloadFlow, FindsTheVersionUsesItForTheManifestAndAsksBeforeDownloadingAnything) {
+    RunToFoundFiles();
+    EXPECT_EQ(PatchManager::Instance()->PackageVersion(), "v1");
+    EXPECT_EQ(Manifest().PackageVersion, "v1");
+    EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage_v1.json")), 1);
+
+    std::int64_t bytes = 0;
+    for (const auto& bundle : Manifest().Bundles)
+        bytes += static_cast<std::int64_t>(bundle.Size);
+    auto found = messages.All<PatchEventDefine::FoundUpdateFiles>();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].TotalCount, static_cast<std::int32_t>(Manifest().Bundles.size()));
+    EXPECT_EQ(found[0].TotalSizeBytes, bytes);
+    EXPECT_TRUE(world.Log().Contains(
+        fmt::format("Found total {} files that need download ！", Manifest().Bundles.size())));
+
+    for (int frame = 0; frame < 30; ++frame)
+        world.Step(0.1);
+    EXPECT_TRUE(InState<FsmCreateDownloader>());
+    EXPECT_EQ(messages.Count<PatchEventDefine::DownloadProgressUpdate>(), 0u);
+    EXPECT_THAT(Tips(),
+                ElementsAre("初始化资源包！", "获取最新的资源版本 !", "更新资源清单！", "创建补丁下载器！"));
+}
+
+TEST_F(PatchDownloadFlow, DownloadsWithProgressInOrderThenClearsAndStartsTheGame) {
+    RunToFoundFiles();
+    ConfirmDownload();
+    ASSERT_TRUE(StepUntil([&] { return InState<FsmPatchDone>(); }));
+
+    auto progress = messages.All<PatchEventDefine::DownloadProgressUpdate>();
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i].CurrentDownloadCount, progress[i - 1].CurrentDownloadCount);
+        EXPECT_GE(progress[i].CurrentDownloadSizeBytes, progress[i - 1].CurrentDownloadSizeBytes);
+    }
+    const auto& last = progress.back();
+    EXPECT_EQ(last.CurrentDownloadCount, last.TotalDownloadCount);
+    EXPECT_EQ(last.CurrentDownloadSizeBytes, last.TotalDownloadSizeBytes);
+    for (const auto& bundle : Manifest().Bundles)
+        EXPECT_EQ(ReadText(CachedBundle(bundle)).size(), bundle.Size) << bundle.Name;
+    EXPECT_THAT(Tips(),
+                ::testing::IsSupersetOf({"开始下载补丁文件！", "清理未使用的缓存文件！", "开始游戏！"}));
+    auto tips = Tips();
+    EXPECT_EQ(tips.back(), "开始游戏！");
+    EXPECT_EQ(tips[tips.size() - 2], "清理未使用的缓存文件！");
+    EXPECT_EQ(messages.Count<PatchEventDefine::WebFileDownloadFailed>(), 0u);
+}
+
+TEST_F(PatchDownloadFlow, WithEverythingCachedTheDownloaderIsPassedInTheSameCall) {
+    RunToFoundFiles();
+    ConfirmDownload();
+    ASSERT_TRUE(StepUntil([&] { return InState<FsmPatchDone>(); }));
+    std::size_t foundBefore = messages.Count<PatchEventDefine::FoundUpdateFiles>();
+    world.Log().Clear();
+
+    Machine().ChangeState<FsmCreateDownloader>();
+
+    // FsmDownloadOver passed straight on to the code loading, which went on to the clearing.
+    EXPECT_FALSE(InState<FsmCreateDownloader>());
+    EXPECT_TRUE(world.Log().Contains("Not found any download files !"));
+    EXPECT_EQ(messages.Count<PatchEventDefine::FoundUpdateFiles>(), foundBefore);
+    EXPECT_EQ(PatchManager::Instance()->Downloader()->TotalDownloadCount(), 0);
+}
+
+TEST_F(PatchDownloadFlow, AFailedVersionQueryKeepsTheStateAndTheRetryQueriesAgain) {
+    server.Serve(RemotePath("DefaultPackage.version"), TestServer::Route{500, "down"});
+    Run(assets::EPlayMode::HostPlayMode);
+    ASSERT_TRUE(
+        StepUntil([&] { return messages.Count<PatchEventDefine::PackageVersionUpdateFailed>() > 0; }));
+    for (int frame = 0; frame < 10; ++frame)
+        world.Step(0.1);
+    EXPECT_EQ(messages.Count<PatchEventDefine::PackageVersionUpdateFailed>(), 1u);
+    EXPECT_TRUE(InState<FsmUpdateVersion>());
+    EXPECT_EQ(PatchManager::Instance()->PackageVersion(), "");
+    EXPECT_THAT(ShownBoxes(), ElementsAre("更新版本失败，请检查网络状态"));
+
+    server.Serve(RemotePath("DefaultPackage.version"), "v1\n");
+    Confirm("更新版本失败，请检查网络状态");
+    EXPECT_EQ(Tips().back(), "获取最新的资源版本 !");
+    ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::FoundUpdateFiles>() > 0; }));
+    EXPECT_EQ(PatchManager::Instance()->PackageVersion(), "v1");
+}
+
+TEST_F(PatchDownloadFlow, AFailedManifestUpdateIsRetriedForTheSameVersionWithoutANewQuery) {
+    std::string manifest = ReadText(content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" /
+                                    ResourceVersion / "DefaultPackage_v1.json");
+    server.Serve(RemotePath("DefaultPackage_v1.json"), TestServer::Route{200, manifest.substr(0, 40)});
+    Run(assets::EPlayMode::HostPlayMode);
+    ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::PatchManifestUpdateFailed>() > 0; }));
+    EXPECT_TRUE(InState<FsmUpdateManifest>());
+    EXPECT_THAT(ShownBoxes(), ElementsAre("更新补丁清单失败，请检查网络状态"));
+    // Nothing unverified entered the cache.
+    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "manifests" /
+                                         "DefaultPackage_v1.json"));
+
+    server.Serve(RemotePath("DefaultPackage_v1.json"), manifest);
+    Confirm("更新补丁清单失败，请检查网络状态");
+    ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::FoundUpdateFiles>() > 0; }));
+    EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage.version")), 1);
+    EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage_v1.json")), 2);
+    EXPECT_EQ(Manifest().PackageVersion, "v1");
+}
+
+TEST_F(PatchDownloadFlow, AFailedFileIsReportedOnceAndTheRetryCoversOnlyWhatIsMissing) {
+    RunToFoundFiles();
+    const assets::BundleInfo broken = Manifest().Bundles.front();
+    server.Serve(RemotePath(broken.FileName), TestServer::Route{404, "gone"});
+    ConfirmDownload();
+    ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::WebFileDownloadFailed>() > 0; }));
+    ASSERT_TRUE(StepUntil([&] { return PatchManager::Instance()->Downloader()->IsDone(); }));
+    for (int frame = 0; frame < 10; ++frame)
+        world.Step(0.1);
+
+    auto failures = messages.All<PatchEventDefine::WebFileDownloadFailed>();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].FileName, broken.FileName);
+    EXPECT_TRUE(InState<FsmDownloadFiles>());
+    EXPECT_THAT(ShownBoxes(), ElementsAre("下载文件失败 : " + broken.FileName));
+    EXPECT_FALSE(std::filesystem::exists(CachedBundle(broken)));
+    auto first = PatchManager::Instance()->Downloader();
+
+    server.Serve(RemotePath(broken.FileName),
+                 ReadText(content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" /
+                          ResourceVersion / broken.FileName));
+    Confirm("下载文件失败 : " + broken.FileName);
+    EXPECT_EQ(Tips().back(), "创建补丁下载器！");
+    EXPECT_NE(PatchManager::Instance()->Downloader(), first);
+    auto found = messages.All<PatchEventDefine::FoundUpdateFiles>();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[1].TotalCount, 1);
+    EXPECT_EQ(found[1].TotalSizeBytes, static_cast<std::int64_t>(broken.Size));
+
+    ConfirmDownload();
+    ASSERT_TRUE(StepUntil([&] { return InState<FsmPatchDone>(); }));
+    EXPECT_EQ(ReadText(CachedBundle(broken)).size(), broken.Size);
+}
+
+// The last two states on their own, over a package that has no manifest: the clearing fails and the scene
+// cannot load, and the flow still completes.
+class PatchCompletion : public PatchFlowFixture {
+protected:
+    PatchCompletion() : machine(nullptr) {
+        assets::ResourcePackage& package = assets::AssetSystem::CreatePackage("DefaultPackage");
+        assets::AssetSystem::SetDefaultPackage(package);
+        auto init =
+            package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, server.Url("/r"), ""});
+        StepUntil([&] { return init->IsDone(); });
+        machine.AddNode<FsmClearCache>();
+        machine.AddNode<FsmPatchDone>();
+    }
+    [[nodiscard]] bool Current(const std::type_info& type) const {
+        return machine.CurrentNode() && typeid(*machine.CurrentNode()) == type;
+    }
+    kit::StateMachine machine;
+};
+
+TEST_F(PatchCompletion, TipsInOrderAndAFailedClearingStillCompletes) {
+    machine.Run<FsmClearCache>();
+    EXPECT_TRUE(Current(typeid(FsmClearCache)));
+    EXPECT_EQ(messages.All<PatchEventDefine::PatchStatesChange>().back().Tips, "清理未使用的缓存文件！");
+    world.Step();
+    EXPECT_TRUE(Current(typeid(FsmPatchDone)));
+    auto tips = messages.All<PatchEventDefine::PatchStatesChange>();
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_EQ(tips[1].Tips, "开始游戏！");
+    EXPECT_EQ(messages.Types().size(), 2u);
+}
+
+TEST_F(PatchCompletion, TheWindowGoesASecondOfGameTimeAfterTheSceneLoadAndNeverWhileTimeStands) {
+    engine::GameObject& window = world.Engine().CreateObject("PatchWindow");
+    world.Engine().DontDestroyOnLoad(window);
+    engine::ObjectRef<engine::GameObject> windowRef(&window);
+    machine.Run<FsmPatchDone>();
+    world.Step(0.1);
+
+    world.Engine().SetTimeScale(0);
+    world.StepFor(5.0, 0.1);
+    EXPECT_TRUE(windowRef);
+    world.Engine().SetTimeScale(1);
+    world.StepFor(0.8, 0.1);
+    EXPECT_TRUE(windowRef);
+    world.StepFor(0.3, 0.1);
+    EXPECT_FALSE(windowRef);
+    world.StepFor(1.0, 0.1);
+    EXPECT_TRUE(Current(typeid(FsmPatchDone)));
+}
+
+} // namespace
