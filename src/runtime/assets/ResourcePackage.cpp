@@ -119,8 +119,10 @@ void ResourcePackage::UnloadUnusedAssets() {
 base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf(std::string_view location,
                                                                                  AssetKind kind) {
     using Loaded = base::Result<std::shared_ptr<const BundleArchive>>;
-    if (_initializeStatus != EOperationStatus::Succeed || !_manifest)
+    if (_initializeStatus != EOperationStatus::Succeed)
         return Loaded::Fail(fmt::format("package {} is not initialized", _name));
+    if (!_manifest)
+        return Loaded::Fail(fmt::format("package {} has no manifest yet", _name));
     const AssetInfo* asset = _manifest->FindAsset(location);
     if (!asset)
         return Loaded::Fail(fmt::format("package {} has no asset {}", _name, location));

@@ -1,0 +1,132 @@
+#pragma once
+
+// Content built by the real zorvik-content in the test: a temporary folder, a content source with one bundle
+// per storage way, and a runner for the tool. Shared by the asset and patch-state tests.
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempFolder {
+public:
+    TempFolder() {
+        static std::atomic<int> counter{0};
+        _path = std::filesystem::temp_directory_path() /
+                fmt::format("zorvik-assets-{}-{}", ::getpid(), counter++);
+        std::filesystem::remove_all(_path);
+        std::filesystem::create_directories(_path);
+    }
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::permissions(_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, error);
+        std::filesystem::remove_all(_path, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const {
+        return _path / std::string(name);
+    }
+
+private:
+    std::filesystem::path _path;
+};
+
+inline void WriteText(const std::filesystem::path& path, std::string_view text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs zorvik-content with `args` (stdout and stderr together).
+inline ToolRun RunContentTool(const std::vector<std::string>& args) {
+    std::string command = "'" ZORVIK_CONTENT_TOOL "'";
+    for (const auto& arg : args) {
+        std::string quoted;
+        for (char c : arg)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += " '" + quoted + "'";
+    }
+    command += " 2>&1";
+    ToolRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.output.append(buffer, got);
+    int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A content source for package "DefaultPackage" at `folder`: one bundle per storage way, a code module
+// with a signature, and a bundle that only the server has.
+// Without `serverOnly`, every bundle is built in too (as offline mode needs).
+inline void WriteTestSource(const std::filesystem::path& folder, bool serverOnly = true) {
+    std::string_view resourceVersion = "1.0.3";
+    WriteText(folder / "VERSION.txt", resourceVersion);
+    WriteText(
+        folder / "HomeScene.json",
+        R"({"format": 1, "objects": [{"name": "Home", "active": true, "position": [0, 0, 0], "components": [], "children": []}]})");
+    WriteText(
+        folder / "Window.json",
+        R"({"format": 1, "root": {"name": "Window", "active": true, "position": [1, 2, 3], "components": [], "children": [{"name": "Child", "active": true, "position": [0, 0, 0], "components": [], "children": []}]}})");
+    WriteText(folder / "notes.txt", "plain notes");
+    WriteText(folder / "secret.txt", "kept in memory");
+    WriteText(folder / "Game.so", std::string("\x7f"
+                                              "ELF module bytes\0\1\2",
+                                              21));
+    WriteText(folder / "later.txt", "only on the server");
+    WriteText(folder / "list.json", R"(["Game.so"])");
+    WriteText(folder / "content.json",
+              R"({
+  "format": 1, "package": "DefaultPackage",
+  "bundles": [
+    {"name": "plain", "storage": "plain", "assets": [
+      {"location": "notes", "kind": "raw", "file": "notes.txt"},
+      {"location": "HotUpdateDLLList", "kind": "raw", "file": "list.json"}]},
+    {"name": "offset", "storage": "offset", "assets": [{"location": "Window", "kind": "template", "file": "Window.json"}]},
+    {"name": "stream", "storage": "stream", "assets": [
+      {"location": "HomeScene", "kind": "scene", "file": "HomeScene.json"},
+      {"location": "Game.so", "kind": "raw", "file": "Game.so", "signed": true}]},
+    {"name": "memory", "storage": "memory", "assets": [{"location": "secret", "kind": "raw", "file": "secret.txt"}]},
+    {"name": "later", "storage": "stream", "builtin": )" +
+                  std::string(serverOnly ? "false" : "true") +
+                  R"(, "assets": [{"location": "later", "kind": "raw", "file": "later.txt"}]}
+  ]
+})");
+}
+
+// Builds WriteTestSource's content into `out` with the tool; fails the test when the build fails.
+inline void BuildTestContent(const std::filesystem::path& source, const std::filesystem::path& out,
+                             bool serverOnly = true, std::vector<std::string> extra = {}) {
+    WriteTestSource(source, serverOnly);
+    std::vector<std::string> args = {"build", source.string(), out.string(), "--package-version", "v1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ToolRun run = RunContentTool(args);
+    ASSERT_EQ(run.status, 0) << run.output;
+}
+
+} // namespace testing_support

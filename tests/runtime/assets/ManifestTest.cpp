@@ -1,0 +1,157 @@
+#include "runtime/assets/BundleArchive.h"
+#include "runtime/assets/PackageManifest.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using assets::AssetKind;
+using assets::BundleStorage;
+using assets::PackageManifest;
+
+const std::string Hash(64, 'a');
+
+PackageManifest Sample() {
+    PackageManifest manifest;
+    manifest.PackageName = "DefaultPackage";
+    manifest.PackageVersion = "v1";
+    manifest.Bundles = {{"scenes", "scenes_x.bundle", 10, Hash, BundleStorage::Stream},
+                        {"raw \"q\"", "raw_y.bundle", 0, Hash, BundleStorage::Offset}};
+    manifest.Assets = {{"HomeScene", AssetKind::Scene, 0}, {"dir/notes", AssetKind::RawFile, 1}};
+    EXPECT_TRUE(manifest.Index().Ok());
+    return manifest;
+}
+
+std::string Manifest(const std::string& bundle, const std::string& asset, int format = 1) {
+    return "{\"format\": " + std::to_string(format) +
+           R"(, "package": "DefaultPackage", "packageVersion": "v1", "bundles": [)" + bundle +
+           R"(], "assets": [)" + asset + "]}";
+}
+
+std::string Bundle(const std::string& name, const std::string& file = "f.bundle") {
+    return R"({"name": ")" + name + R"(", "file": ")" + file + R"(", "size": 3, "sha256": ")" + Hash +
+           R"(", "storage": "plain"})";
+}
+
+std::string Asset(const std::string& location, const std::string& bundle = "b") {
+    return R"({"location": ")" + location + R"(", "kind": "raw", "bundle": ")" + bundle + R"("})";
+}
+
+TEST(PackageManifest, WrittenManifestReadsBackTheSame) {
+    PackageManifest written = Sample();
+    auto read = PackageManifest::Parse(written.ToJson());
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    EXPECT_EQ(read->PackageVersion, "v1");
+    ASSERT_EQ(read->Bundles.size(), 2u);
+    EXPECT_EQ(read->Bundles[1].Name, "raw \"q\"");
+    EXPECT_EQ(read->Bundles[1].Storage, BundleStorage::Offset);
+    EXPECT_EQ(read->Bundles[0].Size, 10u);
+    const assets::AssetInfo* notes = read->FindAsset("dir/notes");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(read->BundleOf(*notes).FileName, "raw_y.bundle");
+    EXPECT_EQ(read->FindAsset("missing"), nullptr);
+}
+
+TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
+    const std::string good = Manifest(Bundle("b"), Asset("a"));
+    ASSERT_TRUE(PackageManifest::Parse(good).Ok()) << PackageManifest::Parse(good).Error();
+    struct Case {
+        std::string name;
+        std::string json;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"malformed", "{\"format\": 1, \"bundles\": [", "not valid JSON"},
+        {"truncated", good.substr(0, good.size() / 2), "not valid JSON"},
+        {"empty", "", "not valid JSON"},
+        {"not an object", "[1]", "not a JSON object"},
+        {"unknown version", Manifest(Bundle("b"), Asset("a"), 2), "format 2 is not supported"},
+        {"no version", R"({"package": "p"})", "format is missing"},
+        {"bundle file with ..", Manifest(Bundle("b", ".."), Asset("a")),
+         "bundles[0]: bundle file name \"..\""},
+        {"bundle file with a path", Manifest(Bundle("b", "../evil"), Asset("a")), "has a path separator"},
+        {"absolute bundle file", Manifest(Bundle("b", "/etc/passwd"), Asset("a")), "has a path separator"},
+        {"bundle file with a backslash", Manifest(Bundle("b", "a\\\\b"), Asset("a")), "has a backslash"},
+        {"bundle name with a control character", Manifest(Bundle("b\\u0001"), Asset("a", "b\\u0001")),
+         "has a control character"},
+        {"asset with ..", Manifest(Bundle("b"), Asset("x/../../y")), "assets[0]: asset location"},
+        {"absolute asset", Manifest(Bundle("b"), Asset("/abs")), "is an absolute path"},
+        {"asset with a backslash", Manifest(Bundle("b"), Asset("a\\\\b")), "has a backslash"},
+        {"asset with a control character", Manifest(Bundle("b"), Asset("a\\nb")), "has a control character"},
+        {"asset of no bundle", Manifest(Bundle("b"), Asset("a", "other")), "is not a bundle of the manifest"},
+        {"duplicate bundle", Manifest(Bundle("b") + "," + Bundle("b"), Asset("a")), "listed twice"},
+        {"bad hash",
+         Manifest(R"({"name": "b", "file": "f", "size": 3, "sha256": "xyz", "storage": "plain"})", ""),
+         "sha256 is not 64"},
+        {"negative size",
+         Manifest(R"({"name": "b", "file": "f", "size": -3, "sha256": ")" + Hash +
+                      R"(", "storage": "plain"})",
+                  ""),
+         "size is missing or not a whole number"},
+        {"unknown storage",
+         Manifest(R"({"name": "b", "file": "f", "size": 3, "sha256": ")" + Hash + R"(", "storage": "zip"})",
+                  ""),
+         "storage \"zip\""},
+    };
+    for (const Case& test : cases) {
+        auto parsed = PackageManifest::Parse(test.json);
+        ASSERT_FALSE(parsed.Ok()) << test.name;
+        EXPECT_NE(parsed.Error().find(test.error), std::string::npos) << test.name << ": " << parsed.Error();
+    }
+}
+
+std::vector<std::uint8_t> SampleBundle() {
+    assets::BundleWriter writer;
+    writer.Add("a", AssetKind::RawFile, {1, 2, 3});
+    writer.Add("dir/b", AssetKind::Scene, {});
+    return writer.Finish();
+}
+
+TEST(BundleArchive, WrittenBundleReadsBackTheSame) {
+    auto archive = assets::BundleArchive::Parse(SampleBundle());
+    ASSERT_TRUE(archive.Ok()) << archive.Error();
+    const auto* a = archive->Find("a");
+    ASSERT_NE(a, nullptr);
+    auto bytes = archive->Bytes(*a);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), (std::vector<std::uint8_t>{1, 2, 3}));
+    ASSERT_NE(archive->Find("dir/b"), nullptr);
+    EXPECT_EQ(archive->Find("dir/b")->Kind, AssetKind::Scene);
+}
+
+TEST(BundleArchive, RefusesDamagedBytes) {
+    const std::vector<std::uint8_t> good = SampleBundle();
+    auto with = [&good](std::size_t at, std::uint8_t value) {
+        auto bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"empty", {}, "bad magic"},
+        {"wrong magic", with(0, 'X'), "bad magic"},
+        {"unknown version", with(8, 9), "format 9 is not supported"},
+        {"truncated table", {good.begin(), good.begin() + 20}, "truncated entry table"},
+        {"truncated body", {good.begin(), good.end() - 1}, "the body holds"},
+        {"trailing bytes",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         }(),
+         "the body holds"},
+        {"huge entry", with(29, 0xff), "larger than the bundle"},
+        {"unknown kind", with(21, 7), "unknown kind"},
+    };
+    for (const Case& test : cases) {
+        auto parsed = assets::BundleArchive::Parse(test.bytes);
+        ASSERT_FALSE(parsed.Ok()) << test.name;
+        EXPECT_NE(parsed.Error().find(test.error), std::string::npos) << test.name << ": " << parsed.Error();
+    }
+}
+
+} // namespace

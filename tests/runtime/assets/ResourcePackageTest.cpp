@@ -1,0 +1,394 @@
+#include "runtime/assets/ResourcePackage.h"
+
+#include "generated/ContentKeys.h"
+#include "runtime/assets/AssetHandle.h"
+#include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/EditorSimulateModeHelper.h"
+#include "runtime/assets/InitializationOperation.h"
+#include "runtime/assets/InstantiateOperation.h"
+#include "runtime/assets/PackageFiles.h"
+#include "runtime/assets/RawFileHandle.h"
+#include "runtime/assets/SceneHandle.h"
+#include "runtime/assets/Sha256.h"
+#include "support/World.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using assets::EOperationStatus;
+using testing_support::TempFolder;
+namespace fs = std::filesystem;
+
+class XorStream : public assets::FileStream {
+public:
+    using FileStream::FileStream;
+    std::int32_t Read(std::span<std::uint8_t> array, std::int32_t offset, std::int32_t count) override {
+        std::int32_t got = FileStream::Read(array, offset, count);
+        for (std::int32_t i = 0; i < got; ++i)
+            array[static_cast<std::size_t>(offset + i)] ^= zorvik::BundleKey;
+        return got;
+    }
+};
+
+// Undoes the content tool's storage ways; can be told to fail.
+class TestDecryption : public assets::IDecryptionServices {
+public:
+    explicit TestDecryption(bool raise = false) : _raise(raise) {}
+    std::uint64_t LoadFromFileOffset(const assets::DecryptFileInfo&) override {
+        Check();
+        return 32;
+    }
+    std::vector<std::uint8_t> LoadFromMemory(const assets::DecryptFileInfo& info) override {
+        Check();
+        std::string text = testing_support::ReadText(info.FileLoadPath);
+        std::vector<std::uint8_t> bytes(text.begin(), text.end());
+        for (auto& byte : bytes)
+            byte ^= zorvik::BundleKey;
+        return bytes;
+    }
+    std::unique_ptr<assets::FileStream> LoadFromStream(const assets::DecryptFileInfo& info) override {
+        Check();
+        return std::make_unique<XorStream>(info.FileLoadPath, assets::FileMode::Open,
+                                           assets::FileAccess::Read, assets::FileShare::Read);
+    }
+    std::uint32_t GetManagedReadBufferSize() override { return 1024; }
+
+private:
+    void Check() const {
+        if (_raise)
+            throw std::runtime_error("service down");
+    }
+    bool _raise;
+};
+
+// Answers from the built-in folder and counts the questions.
+class TestQuery : public assets::IQueryServices {
+public:
+    TestQuery(fs::path folder, std::map<std::string, int>* asked)
+        : _folder(std::move(folder)), _asked(asked) {}
+    bool QueryBuiltinAssets(const std::string& fileName) override {
+        ++(*_asked)[fileName];
+        return fs::exists(_folder / fileName);
+    }
+
+private:
+    fs::path _folder;
+    std::map<std::string, int>* _asked;
+};
+
+class PackageTest : public ::testing::Test {
+public:
+    PackageTest() {
+        assets::AssetSystem::SetCacheRoot(_cache.Path());
+        assets::AssetSystem::Initialize();
+    }
+    ~PackageTest() override { assets::AssetSystem::Destroy(); }
+
+    void Await(assets::AsyncOperationBase& operation) {
+        for (int frame = 0; frame < 100 && !operation.IsDone(); ++frame)
+            _world.Step();
+        ASSERT_TRUE(operation.IsDone());
+    }
+    void UseBuiltin(const fs::path& folder) { _world.Engine().App().builtinFilesPath = folder; }
+    fs::path BuiltinPackage() const { return _out / "builtin" / "AssetPackages" / "DefaultPackage"; }
+    fs::path Manifest() const { return BuiltinPackage() / assets::ManifestFileName("DefaultPackage", "v1"); }
+
+    assets::ResourcePackage& InitOffline(bool raise = false, std::string* error = nullptr) {
+        UseBuiltin(_out / "builtin");
+        assets::ResourcePackage& package = Package();
+        auto operation = package.InitializeAsync(
+            assets::OfflinePlayModeParameters{std::make_unique<TestDecryption>(raise)});
+        Await(*operation);
+        if (error)
+            *error = operation->Error();
+        return package;
+    }
+    assets::ResourcePackage& Package() {
+        if (auto* package = assets::AssetSystem::TryGetPackage("DefaultPackage"))
+            return *package;
+        return assets::AssetSystem::CreatePackage("DefaultPackage");
+    }
+    std::string RawText(assets::ResourcePackage& package, const std::string& location) {
+        auto handle = package.LoadRawFileAsync(location);
+        Await(*handle);
+        return handle->GetRawFileText().value_or("<" + handle->Error() + ">");
+    }
+
+    testing_support::World _world;
+    TempFolder _folder;
+    TempFolder _cache;
+    fs::path _source = _folder / "source";
+    fs::path _out = _folder / "out";
+};
+
+TEST_F(PackageTest, OfflineLoadsEveryKindThroughEveryStorageWay) {
+    testing_support::BuildTestContent(_source, _out, false);
+    assets::ResourcePackage& package = InitOffline();
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    EXPECT_EQ(package.GetPackageVersion(), "v1");
+
+    EXPECT_EQ(RawText(package, "notes"), "plain notes");
+    EXPECT_EQ(RawText(package, "secret"), "kept in memory");
+    EXPECT_EQ(RawText(package, "later"), "only on the server");
+    auto module = package.LoadRawFileAsync("Game.so");
+    auto signature = package.LoadRawFileAsync("Game.so.sig");
+    Await(*signature);
+    ASSERT_EQ(module->Status(), EOperationStatus::Succeed);
+    EXPECT_EQ(module->GetRawFileData()->size(), 21u);
+    EXPECT_EQ(signature->GetRawFileData()->size(), 64u);
+
+    auto window = package.LoadAssetAsync("Window");
+    Await(*window);
+    ASSERT_EQ(window->Status(), EOperationStatus::Succeed) << window->Error();
+    auto instance = window->InstantiateAsync();
+    Await(*instance);
+    ASSERT_NE(instance->Result(), nullptr);
+    EXPECT_EQ(instance->Result()->Name(), "Window");
+    EXPECT_NE(instance->Result()->Find("Child"), nullptr);
+
+    auto scene = package.LoadSceneAsync("HomeScene");
+    Await(*scene);
+    EXPECT_EQ(scene->Status(), EOperationStatus::Succeed) << scene->Error();
+    EXPECT_NE(_world.Engine().Find("Home"), nullptr);
+    EXPECT_EQ(_world.Engine().Find("Window"), nullptr) << "single mode replaces the scene";
+}
+
+TEST_F(PackageTest, AWrongKindOrAnUnknownLocationFailsTheHandle) {
+    testing_support::BuildTestContent(_source, _out, false);
+    assets::ResourcePackage& package = InitOffline();
+    auto scene = package.LoadSceneAsync("Window");
+    auto missing = package.LoadAssetAsync("Nowhere");
+    Await(*scene);
+    Await(*missing);
+    EXPECT_EQ(scene->Error(), "asset Window is a template, not a scene");
+    EXPECT_EQ(missing->Error(), "package DefaultPackage has no asset Nowhere");
+    auto instance = missing->InstantiateAsync();
+    Await(*instance);
+    EXPECT_EQ(instance->Status(), EOperationStatus::Failed);
+}
+
+TEST_F(PackageTest, EditorSimulationBuildsFromTheSourcesAndRefusesOtherPackages) {
+    testing_support::WriteTestSource(_source);
+    std::string manifest = assets::EditorSimulateModeHelper::SimulateBuild("DefaultPackage", _source);
+    EXPECT_TRUE(fs::path(manifest).string().starts_with(_cache.Path().string()));
+    assets::ResourcePackage& package = Package();
+    auto operation = package.InitializeAsync(assets::EditorSimulateModeParameters{manifest});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
+    EXPECT_EQ(RawText(package, "later"), "only on the server");
+    EXPECT_EQ(RawText(package, "Game.so.sig"), "<package DefaultPackage has no asset Game.so.sig>")
+        << "the simulation has no signing key";
+    EXPECT_THROW((void)assets::EditorSimulateModeHelper::SimulateBuild("Other", _source), std::runtime_error);
+    EXPECT_TRUE(fs::exists(assets::EditorSimulateModeHelper::DevelopmentSourceFolder() / "content.json"));
+}
+
+TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
+    testing_support::BuildTestContent(_source, _out, true);
+    UseBuiltin(_out / "builtin");
+    std::map<std::string, int> asked;
+    assets::ResourcePackage& package = Package();
+    auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
+        std::make_unique<TestDecryption>(),
+        std::make_unique<TestQuery>(_out / "builtin" / "AssetPackages", &asked),
+        "http://127.0.0.1:1/root/1.0.3", ""});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
+    EXPECT_EQ(package.FallbackHostServer(), package.DefaultHostServer());
+    EXPECT_EQ(package.GetPackageVersion(), "v1") << "the built-in manifest until an update";
+    EXPECT_EQ(asked["DefaultPackage/DefaultPackage.version"], 1);
+
+    EXPECT_EQ(RawText(package, "notes"), "plain notes");
+    const assets::BundleInfo& later = *package.ActiveManifest()->FindBundle("later");
+    EXPECT_EQ(package.LocateBundle(later).From, assets::BundleLocation::Source::Missing);
+    EXPECT_NE(RawText(package, "later").find("neither in the cache nor among the built-in files"),
+              std::string::npos);
+
+    fs::path server =
+        _out / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / "1.0.3" / later.FileName;
+    std::string bytes = testing_support::ReadText(server);
+    ASSERT_TRUE(package.Cache()
+                    .WriteVerified(package.Cache().BundlePath(later.FileName),
+                                   {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                   later.Size, later.Sha256)
+                    .Ok());
+    EXPECT_EQ(package.LocateBundle(later).From, assets::BundleLocation::Source::Cache);
+    EXPECT_EQ(RawText(package, "later"), "only on the server");
+}
+
+TEST_F(PackageTest, HostModeWithNothingLocalStartsWithoutAManifestAndNeedsARemoteRoot) {
+    assets::ResourcePackage& package = Package();
+    auto empty = package.InitializeAsync(assets::HostPlayModeParameters{});
+    Await(*empty);
+    EXPECT_EQ(empty->Error(), "host mode needs the address of the package's remote root");
+    auto bare = package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", ""});
+    Await(*bare);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    EXPECT_EQ(package.ActiveManifest(), nullptr);
+    EXPECT_EQ(RawText(package, "notes"), "<package DefaultPackage has no manifest yet>");
+    EXPECT_TRUE(fs::is_directory(_cache / "DefaultPackage" / "bundles"));
+}
+
+TEST_F(PackageTest, AFailedInitializationIsRetriedOnTheSamePackage) {
+    testing_support::BuildTestContent(_source, _out, false);
+    UseBuiltin(_folder / "nowhere");
+    assets::ResourcePackage& package = Package();
+    auto first =
+        package.InitializeAsync(assets::OfflinePlayModeParameters{std::make_unique<TestDecryption>()});
+    auto during = package.InitializeAsync(assets::OfflinePlayModeParameters{});
+    EXPECT_EQ(during->Error(), "the package is already initializing");
+    Await(*first);
+    EXPECT_EQ(package.InitializeStatus(), EOperationStatus::Failed);
+    EXPECT_NE(first->Error().find("cannot read the package version file"), std::string::npos)
+        << first->Error();
+
+    EXPECT_EQ(&InitOffline(), &package);
+    EXPECT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    EXPECT_EQ(RawText(package, "notes"), "plain notes");
+}
+
+TEST_F(PackageTest, UnusedBundlesAreDroppedOnceNoHandleHoldsThem) {
+    testing_support::BuildTestContent(_source, _out, false);
+    assets::ResourcePackage& package = InitOffline();
+    auto notes = package.LoadRawFileAsync("notes");
+    auto list = package.LoadRawFileAsync("HotUpdateDLLList");
+    Await(*list);
+    EXPECT_EQ(package.LoadedBundleCount(), 1u) << "both live in one bundle";
+    package.UnloadUnusedAssets();
+    EXPECT_EQ(package.LoadedBundleCount(), 1u);
+    notes->Release();
+    list->Release();
+    package.UnloadUnusedAssets();
+    EXPECT_EQ(package.LoadedBundleCount(), 0u);
+    EXPECT_EQ(list->GetRawFileText(), std::nullopt);
+}
+
+// Content damaged after the build: each case fails the initialization or the load with a clear text.
+TEST_F(PackageTest, BadContentFailsWithAClearError) {
+    struct Case {
+        std::string name;
+        std::function<void(PackageTest&)> damage;
+        bool atInitialization;
+        std::string error;
+        bool raise = false;
+    };
+    auto editManifest = [](std::function<std::string(std::string)> edit) {
+        return [edit](PackageTest& test) {
+            testing_support::WriteText(test.Manifest(), edit(testing_support::ReadText(test.Manifest())));
+        };
+    };
+    auto bundleFile = [](PackageTest& test, const std::string& prefix) {
+        for (const auto& entry : fs::directory_iterator(test.BuiltinPackage()))
+            if (entry.path().filename().string().starts_with(prefix + "_"))
+                return entry.path();
+        return fs::path();
+    };
+    auto replaceIn = [](std::string text, const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const Case cases[] = {
+        {"malformed manifest", editManifest([](std::string) { return "{\"format\": 1,"; }), true,
+         "not valid JSON"},
+        {"truncated manifest", editManifest([](std::string text) { return text.substr(0, text.size() / 2); }),
+         true, "not valid JSON"},
+        {"manifest of an unknown version",
+         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 1", "\"format\": 99"); }),
+         true, "format 99 is not supported"},
+        {"bundle file with ..", editManifest([=](std::string text) {
+             return replaceIn(text, "\"file\": \"plain_", "\"file\": \"../plain_");
+         }),
+         true, "has a path separator"},
+        {"asset location with a backslash", editManifest([=](std::string text) {
+             return replaceIn(text, "\"location\": \"notes\"", "\"location\": \"no\\\\tes\"");
+         }),
+         true, "has a backslash"},
+        {"absolute asset location", editManifest([=](std::string text) {
+             return replaceIn(text, "\"location\": \"notes\"", "\"location\": \"/notes\"");
+         }),
+         true, "is an absolute path"},
+        {"asset location with a control character", editManifest([=](std::string text) {
+             return replaceIn(text, "\"location\": \"notes\"", "\"location\": \"no\\u0007tes\"");
+         }),
+         true, "has a control character"},
+        {"bundle missing", [=](PackageTest& test) { fs::remove(bundleFile(test, "offset")); }, true,
+         "is missing"},
+        {"bundle of the wrong size",
+         [=](PackageTest& test) {
+             fs::resize_file(bundleFile(test, "stream"), fs::file_size(bundleFile(test, "stream")) + 1);
+         },
+         true, "the manifest says"},
+        {"bundle shrunk after the initialization", [](PackageTest&) {}, false, "the manifest says"},
+        {"decryption service that raises", [](PackageTest&) {}, false, "bundle stream: service down", true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        assets::AssetSystem::Destroy();
+        assets::AssetSystem::Initialize();
+        fs::remove_all(_out);
+        testing_support::BuildTestContent(_source, _out, false);
+        test.damage(*this);
+        std::string error;
+        assets::ResourcePackage& package = InitOffline(test.raise, &error);
+        if (test.atInitialization) {
+            EXPECT_EQ(package.InitializeStatus(), EOperationStatus::Failed);
+        } else {
+            ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << error;
+            if (test.name == "bundle shrunk after the initialization")
+                fs::resize_file(bundleFile(*this, "stream"), 10);
+            auto handle = package.LoadSceneAsync("HomeScene");
+            Await(*handle);
+            EXPECT_EQ(handle->Status(), EOperationStatus::Failed);
+            error = handle->Error();
+        }
+        EXPECT_NE(error.find(test.error), std::string::npos) << error;
+    }
+}
+
+// Templates are checked when they load: a bad one fails its handle and nothing else.
+TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
+    const std::pair<std::string, std::string> templates[] = {
+        {"malformed", "{\"format\": 1, \"root\": {"},
+        {"truncated", R"({"format": 1, "root": {"name": "T", "active": true, "posi)"},
+        {"unknown-version",
+         R"({"format": 42, "root": {"name": "T", "active": true, "position": [0, 0, 0], "components": [], "children": []}})"},
+        {"good",
+         R"({"format": 1, "root": {"name": "T", "active": true, "position": [0, 0, 0], "components": [], "children": []}})"},
+    };
+    assets::PackageManifest manifest;
+    manifest.PackageName = "DefaultPackage";
+    manifest.PackageVersion = "v1";
+    for (const auto& [name, json] : templates) {
+        assets::BundleWriter writer;
+        writer.Add(name, assets::AssetKind::Template, std::vector<std::uint8_t>(json.begin(), json.end()));
+        auto bytes = writer.Finish();
+        std::string file = name + ".bundle";
+        testing_support::WriteText(BuiltinPackage() / file,
+                                   {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        manifest.Assets.push_back(
+            {name, assets::AssetKind::Template, static_cast<std::uint32_t>(manifest.Bundles.size())});
+        manifest.Bundles.push_back(
+            {name, file, bytes.size(), assets::Sha256Hex(bytes), assets::BundleStorage::Plain});
+    }
+    ASSERT_TRUE(manifest.Index().Ok());
+    testing_support::WriteText(Manifest(), manifest.ToJson());
+    testing_support::WriteText(BuiltinPackage() / "DefaultPackage.version", "v1");
+    assets::ResourcePackage& package = InitOffline();
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    for (const auto& [name, json] : templates) {
+        auto handle = package.LoadAssetAsync(name);
+        Await(*handle);
+        if (name == "good") {
+            EXPECT_EQ(handle->Status(), EOperationStatus::Succeed) << handle->Error();
+        } else {
+            EXPECT_EQ(handle->Status(), EOperationStatus::Failed) << name;
+            EXPECT_TRUE(handle->Error().starts_with("template " + name + ": ")) << handle->Error();
+            EXPECT_EQ(handle->AssetObject(), nullptr);
+        }
+    }
+}
+
+} // namespace
