@@ -289,8 +289,10 @@ void Engine::Step(double deltaTime) {
             component->_started = true;
             component->Start();
         }
+    // A component created by another's Start (Boot's Start makes the patch window) starts in the next frame,
+    // and must not update before it has started.
     for (Component* component : LiveComponents(true))
-        if (!component->IsDestroyed() && component->Owner().ActiveInHierarchy())
+        if (!component->IsDestroyed() && component->_started && component->Owner().ActiveInHierarchy())
             component->Update();
     RunSystems(Phase::Singletons);
     RunSystems(Phase::Update);

@@ -112,6 +112,21 @@ TEST_F(SceneTest, InstantiateWithAnUnknownComponentTypeCreatesNothing) {
     EXPECT_TRUE(journal.empty());
 }
 
+// Boot's Start instantiates the patch window; the window's components must still start before they update.
+class Spawner : public engine::ComponentOf<Spawner> {
+public:
+    void Start() override {
+        engine::Engine::Get().CreateObject("Spawned").AddComponent<Life>().label = "spawned";
+    }
+};
+
+TEST_F(SceneTest, ComponentCreatedDuringStartsStartsBeforeItsFirstUpdate) {
+    engine.CreateObject("Boot").AddComponent<Spawner>();
+    world.Step();
+    world.Step();
+    EXPECT_EQ(journal, (std::vector<std::string>{".awake", "spawned.start", "spawned.update"}));
+}
+
 TEST_F(SceneTest, InactiveObjectsNeitherStartNorUpdateUntilActivated) {
     engine::GameObject& object = engine.CreateObject("Sleeper");
     object.AddComponent<Life>().label = "S";
