@@ -120,7 +120,7 @@ public:
     }
 };
 
-TEST_F(SceneTest, ComponentCreatedDuringStartsStartsBeforeItsFirstUpdate) {
+TEST_F(SceneTest, ComponentCreatedInAStartStartsBeforeItsFirstUpdate) {
     engine.CreateObject("Boot").AddComponent<Spawner>();
     world.Step();
     world.Step();
