@@ -1,0 +1,239 @@
+#include "generated/ContentKeys.h"
+#include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/Sha256.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RunContentTool;
+using testing_support::TempFolder;
+
+std::string RootOf(const fs::path& out) {
+    return (out / "server/CDN/PC/DefaultPackage/Default/1.0.3").string();
+}
+
+fs::path BundleFile(const fs::path& folder, const std::string& bundle) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(bundle + "_"))
+            return entry.path();
+    return {};
+}
+
+class ContentToolTest : public ::testing::Test {
+public:
+    void Build(std::vector<std::string> extra = {}) {
+        testing_support::BuildTestContent(_source, _out, true, extra);
+    }
+
+    TempFolder _folder;
+    fs::path _source = _folder / "source";
+    fs::path _out = _folder / "out";
+};
+
+TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
+    Build();
+    fs::path channel = _out / "server/CDN/PC/DefaultPackage/Default";
+    EXPECT_EQ(testing_support::ReadText(channel / "VERSION.txt"), "1.0.3");
+    EXPECT_EQ(testing_support::ReadText(channel / "FORCE_UPDATE_VERSION.txt"), "0.0.0");
+    EXPECT_EQ(testing_support::ReadText(_out / "builtin/VERSION.txt"), "1.0.3");
+    fs::path root = RootOf(_out);
+    EXPECT_EQ(testing_support::ReadText(root / "DefaultPackage.version"), "v1");
+    std::string json = testing_support::ReadText(root / "DefaultPackage_v1.json");
+    EXPECT_EQ(testing_support::ReadText(root / "DefaultPackage_v1.sha256"),
+              assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
+    auto manifest = assets::PackageManifest::Parse(json);
+    ASSERT_TRUE(manifest.Ok()) << manifest.Error();
+    ASSERT_EQ(manifest->Bundles.size(), 5u);
+    for (const auto& bundle : manifest->Bundles) {
+        EXPECT_EQ(bundle.FileName, bundle.Name + "_" + bundle.Sha256 + ".bundle") << "names carry the hash";
+        EXPECT_EQ(fs::file_size(root / bundle.FileName), bundle.Size);
+        EXPECT_EQ(fs::exists(_out / "builtin/AssetPackages/DefaultPackage" / bundle.FileName),
+                  bundle.Name != "later");
+    }
+    ASSERT_NE(manifest->FindAsset("Game.so.sig"), nullptr);
+    EXPECT_EQ(manifest->FindAsset("HomeScene")->Kind, assets::AssetKind::Scene);
+
+    auto head = [&](const std::string& bundle, std::size_t skip) {
+        std::string bytes = testing_support::ReadText(BundleFile(root, bundle)).substr(skip, 8);
+        return bytes;
+    };
+    EXPECT_EQ(head("plain", 0), "ZVBUNDLE");
+    EXPECT_EQ(head("offset", 32), "ZVBUNDLE") << "data starts at byte 32";
+    std::string stream = head("stream", 0);
+    for (auto& byte : stream)
+        byte = static_cast<char>(static_cast<std::uint8_t>(byte) ^ zorvik::BundleKey);
+    EXPECT_EQ(stream, "ZVBUNDLE") << "every byte XORed with the key";
+}
+
+TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
+    Build({"--platform", "Android", "--resource-version", "2.0.1"});
+    EXPECT_EQ(testing_support::ReadText(_out / "server/CDN/Android/DefaultPackage/Default/VERSION.txt"),
+              "2.0.1");
+    EXPECT_TRUE(fs::exists(_out / "server/CDN/Android/DefaultPackage/Default/2.0.1/DefaultPackage_v1.json"));
+    auto bad = RunContentTool({"build", _source.string(), _out.string(), "--platform", "Amiga"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("unknown platform \"Amiga\""), std::string::npos) << bad.output;
+    auto derived = RunContentTool({"build", _source.string(), (_folder / "derived").string()});
+    ASSERT_EQ(derived.status, 0) << derived.output;
+    EXPECT_EQ(testing_support::ReadText(_folder /
+                                        "derived/builtin/AssetPackages/DefaultPackage/DefaultPackage.version")
+                  .size(),
+              16u);
+}
+
+TEST_F(ContentToolTest, KeygenMakesAPrivateKeyThatSignsAndVerifies) {
+    auto made = RunContentTool({"keygen", (_folder / "keys").string()});
+    ASSERT_EQ(made.status, 0) << made.output;
+    struct stat info {};
+    ASSERT_EQ(::stat((_folder / "keys/signing.key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(RunContentTool({"keygen", (_folder / "keys").string()}).status, 1) << "never overwrites a key";
+
+    Build({"--secret-key", (_folder / "keys/signing.key").string()});
+    auto own =
+        RunContentTool({"verify", _out.string(), "--public-key", (_folder / "keys/signing.pub").string()});
+    EXPECT_EQ(own.status, 0) << own.output;
+    auto compiled = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(compiled.status, 1) << "signed with another key than the development one";
+    EXPECT_NE(compiled.output.find("the signature of module Game.so does not match"), std::string::npos)
+        << compiled.output;
+}
+
+TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
+    Build();
+    auto good = RunContentTool({"verify", _out.string()});
+    ASSERT_EQ(good.status, 0) << good.output;
+    fs::path root = RootOf(_out);
+    struct Case {
+        std::string name;
+        std::function<void()> damage;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"flipped byte",
+         [&] {
+             fs::path file = BundleFile(root, "offset");
+             std::string bytes = testing_support::ReadText(file);
+             bytes[40] ^= 1;
+             testing_support::WriteText(file, bytes);
+         },
+         "offset_"},
+        {"truncated bundle", [&] { fs::resize_file(BundleFile(root, "stream"), 5); },
+         "5 bytes, the manifest says"},
+        {"missing bundle", [&] { fs::remove(BundleFile(root, "later")); }, "later_"},
+        {"edited manifest",
+         [&] {
+             testing_support::WriteText(root / "DefaultPackage_v1.json",
+                                        testing_support::ReadText(root / "DefaultPackage_v1.json") + " ");
+         },
+         "SHA-256 differs from its hash file"},
+        {"damaged built-in bundle",
+         [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
+         "builtin/AssetPackages/DefaultPackage/plain_"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(_out);
+        Build();
+        test.damage();
+        auto run = RunContentTool({"verify", _out.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(test.error), std::string::npos) << run.output;
+    }
+}
+
+TEST_F(ContentToolTest, BuildRefusesBadSources) {
+    testing_support::WriteTestSource(_source);
+    std::string content = testing_support::ReadText(_source / "content.json");
+    struct Case {
+        std::string from;
+        std::string to;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"\"file\": \"notes.txt\"", "\"file\": \"../notes.txt\"",
+         "asset file \"../notes.txt\" leaves its folder"},
+        {"\"file\": \"notes.txt\"", "\"file\": \"/etc/hostname\"", "is an absolute path"},
+        {"\"location\": \"notes\"", "\"location\": \"no\\\\tes\"", "has a backslash"},
+        {"\"file\": \"notes.txt\"", "\"file\": \"gone.txt\"", "no file gone.txt"},
+        {"\"format\": 1", "\"format\": 3", "format must be 1"},
+        {"\"storage\": \"offset\"", "\"storage\": \"zip\"", "storage \"zip\""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.to);
+        std::string edited = content;
+        edited.replace(edited.find(test.from), test.from.size(), test.to);
+        testing_support::WriteText(_source / "content.json", edited);
+        auto run = RunContentTool({"build", _source.string(), _out.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(test.error), std::string::npos) << run.output;
+    }
+    testing_support::WriteText(_source / "content.json", content);
+    testing_support::WriteText(_source / "Window.json", "{\"format\": 1, \"root\": ");
+    auto run = RunContentTool({"build", _source.string(), _out.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Window.json"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(_out / "server"));
+}
+
+TEST(ContentTool, EveryCommandHasHelpAndBadUsageExitsWithTwo) {
+    for (std::string command : {"", "keygen", "build", "verify", "serve"}) {
+        auto run = RunContentTool(command.empty() ? std::vector<std::string>{"--help"}
+                                                  : std::vector<std::string>{command, "--help"});
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_TRUE(run.output.starts_with("Usage: zorvik-content")) << run.output;
+    }
+    EXPECT_EQ(RunContentTool({}).status, 2);
+    EXPECT_EQ(RunContentTool({"frobnicate"}).status, 2);
+    EXPECT_EQ(RunContentTool({"build", "only-one"}).status, 2);
+    EXPECT_EQ(RunContentTool({"serve", ".", "--port", "x"}).status, 2);
+    EXPECT_EQ(RunContentTool({"build", "a", "b", "--bogus", "1"}).status, 2);
+}
+
+TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
+    Build();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string dir = (_out / "server").string();
+    std::vector<char*> argv = {const_cast<char*>(ZORVIK_CONTENT_TOOL),
+                               const_cast<char*>("serve"),
+                               dir.data(),
+                               const_cast<char*>("--port"),
+                               const_cast<char*>("0"),
+                               nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ZORVIK_CONTENT_TOOL, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string line;
+    for (char c; ::read(pipeFds[0], &c, 1) == 1 && c != '\n';)
+        line += c;
+    ::close(pipeFds[0]);
+    auto at = line.rfind(':');
+    ASSERT_NE(at, std::string::npos) << line;
+    int port = std::stoi(line.substr(at + 1));
+    httplib::Client client("127.0.0.1", port);
+    auto response = client.Get("/CDN/PC/DefaultPackage/Default/VERSION.txt");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, "1.0.3");
+}
+
+} // namespace
