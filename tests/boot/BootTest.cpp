@@ -2,6 +2,7 @@
 
 #include "boot/LauncherComponents.h"
 #include "boot/PatchManager.h"
+#include "boot/SilentHost.h"
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/kit/EventBus.h"
 #include "runtime/kit/SingletonManager.h"
@@ -33,6 +34,7 @@ protected:
 
     Boot& TheBoot() { return *world.Engine().Find("Boot")->GetComponent<Boot>(); }
 
+    boot_testing::SilentHost host;
     World world;
 };
 

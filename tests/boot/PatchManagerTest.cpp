@@ -1,6 +1,7 @@
 #include "boot/PatchManager.h"
 
 #include "boot/LauncherComponents.h"
+#include "boot/SilentHost.h"
 #include "hotupdate/FsmLoadHotUpdateDll.h"
 #include "patch/messages/BattleEventDefine.h"
 #include "patch/messages/PatchEventDefine.h"
@@ -100,6 +101,7 @@ protected:
 
     struct Halted {};
 
+    boot_testing::SilentHost host;
     World world;
     std::vector<Change> changes;
     std::optional<std::type_index> haltBefore;
