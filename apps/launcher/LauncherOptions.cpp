@@ -26,6 +26,8 @@ ParsedOptions ParseLauncherOptions(const std::vector<std::string>& args) {
             value(options.host);
         else if (arg == "--cache")
             value(options.cacheDir);
+        else if (arg == "--builtin")
+            value(options.builtinDir);
         else
             parsed.error = fmt::format("unknown argument: {}", arg);
         if (!parsed.error.empty())
@@ -35,7 +37,7 @@ ParsedOptions ParseLauncherOptions(const std::vector<std::string>& args) {
 }
 
 std::string LauncherHelp() {
-    return R"(Usage: zorvik-launcher [--host URL] [--cache DIR] [--headless] [--yes]
+    return R"(Usage: zorvik-launcher [--host URL] [--cache DIR] [--builtin DIR] [--headless] [--yes]
 
 Brings the game's content and code up to date from the content server, then starts the game.
 
@@ -43,7 +45,11 @@ Options:
   --host URL     content server (default: the build's setting, see --version); an address
                  without a scheme is an HTTP address
   --cache DIR    local content cache (default: $XDG_CACHE_HOME/zorvik-launcher, else ~/.cache/zorvik-launcher)
-  --headless     draw nothing: print each tip and each message box as one line on stdout
+  --builtin DIR  the app's built-in files, as `zorvik-content build` lays them out under OUT/builtin
+                 (default: the folder "builtin" beside this program)
+  --headless     draw nothing: print each tip and each message box as one line on stdout; once the
+                 patch flow has completed (home scene loaded, patch window gone, the game given its
+                 second to start) the launcher quits with status 0
   --yes          headless: confirm the download box
   --version      print the app's version and the default host, then exit
   -h, --help     print this help, then exit
@@ -56,7 +62,8 @@ Every log line goes to stderr as "[level] text"; on the full-screen terminal the
 the bottom and all of them are written to stderr when the screen closes.
 
 Exit status:
-  0    the game ran and quit, the user quit from a message box, or --help/--version
+  0    the game ran and quit, the headless patch flow completed, the user quit from a message box,
+       or --help/--version
   2    bad command line, or no terminal for the full-screen front end
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)

@@ -8,6 +8,7 @@
 struct LauncherOptions {
     std::optional<std::string> host;
     std::optional<std::string> cacheDir;
+    std::optional<std::string> builtinDir;
     bool headless = false;
     bool yes = false;
     bool help = false;

@@ -1,3 +1,4 @@
+#include "HeadlessCompletion.h"
 #include "LauncherFrontEnd.h"
 #include "LauncherOptions.h"
 #include "boot/Boot.h"
@@ -7,11 +8,19 @@
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 
-#include <fmt/format.h>
-
 #include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+#include <optional>
 
 namespace {
+
+// Beside the program, where a packaged app keeps its built-in files.
+std::filesystem::path DefaultBuiltinFolder() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("builtin") : self.parent_path() / "builtin";
+}
 
 void BuildFirstScene(engine::Engine& world) {
     world.CreateObject("Boot").AddComponent<Boot>();
@@ -48,6 +57,11 @@ int main(int argc, char** argv) {
     engine::Engine world;
     world.SetFrontEnd(frontEnd.Get());
     world.App().version = ZORVIK_APP_VERSION;
+    world.App().builtinFilesPath =
+        options.builtinDir ? std::filesystem::path(*options.builtinDir) : DefaultBuiltinFolder();
+    std::optional<HeadlessCompletion> completion;
+    if (options.headless)
+        completion.emplace(world);
     BuildFirstScene(world);
     return world.Run();
 }

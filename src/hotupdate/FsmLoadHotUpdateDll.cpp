@@ -53,7 +53,9 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadMetadataForAOTAssemblies() {
         auto bytes = file->Bytes();
         if (!bytes)
             continue;
-        if (!co_await IsAuthentic(*package, name, *bytes))
+        // Bound first: GCC 12 miscompiles a co_await inside an if condition.
+        bool authentic = co_await IsAuthentic(*package, name, *bytes);
+        if (!authentic)
             continue;
         auto result = modules::MetadataLoader::LoadMetadataForAOTAssembly(*bytes, MetadataLoadMode);
         base::Log::Info(fmt::format("LoadMetadataForAOTAssembly:{}. mode:{} ret:{}", name,
@@ -88,7 +90,8 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
             base::Log::Info("获取Dll数据失败");
             co_return;
         }
-        if (!co_await IsAuthentic(*package, name, *bytes))
+        bool authentic = co_await IsAuthentic(*package, name, *bytes);
+        if (!authentic)
             co_return;
         auto loaded = modules::CodeModule::Load(name, *bytes);
         if (!loaded) {

@@ -24,4 +24,5 @@ tasks::Task<> FsmPatchDone::Prepare() {
     co_await tasks::Delay(1.0);
     if (engine::GameObject* window = engine::Engine::Get().Find("PatchWindow"))
         engine::Engine::Get().DestroyImmediate(*window);
+    _prepared = true;
 }

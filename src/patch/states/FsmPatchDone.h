@@ -9,4 +9,9 @@ public:
     tasks::Task<> OnEnter() override;
     // Loads the home scene and tidies up.
     tasks::Task<> Prepare();
+    // Whether Prepare has run to its end: the patch flow is complete.
+    [[nodiscard]] bool IsPrepared() const { return _prepared; }
+
+private:
+    bool _prepared = false;
 };

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The launcher's main job end to end: sample content built by zorvik-content, served by nginx on loopback,
+# three headless runs of zorvik-launcher against one cache.
+#   patch_flow.sh LAUNCHER CONTENT_TOOL GAME_CONTENT_SOURCE
+set -euo pipefail
+launcher=$1 tool=$2 source=$3
+
+command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
+
+work=$(mktemp -d)
+nginx_pid=""
+cleanup() {
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/run*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+build_content() {
+  "$tool" build "$1" "$work/out" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build"; }
+}
+
+run_launcher() {
+  local name=$1
+  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$work/cache" \
+    >"$work/$name.out" 2>"$work/$name.err" || fail "$name exited with $?"
+  grep -q "开始游戏！" "$work/$name.out" || fail "$name did not reach the home scene"
+  grep -q "Package version: " "$work/$name.out" || fail "$name did not show the game's home screen"
+}
+
+bundles() { ls "$work/cache/DefaultPackage/bundles" | sort; }
+
+cp -r "$source" "$work/source"
+build_content "$work/source"
+
+port=$(free_port)
+mkdir -p "$work/nginx/logs"
+cat >"$work/nginx/nginx.conf" <<CONF
+daemon off;
+master_process off;
+error_log $work/nginx/logs/error.log;
+pid $work/nginx/nginx.pid;
+events { worker_connections 256; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/out/server;
+  }
+}
+CONF
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
+  sleep 0.05
+done
+
+# First run: everything is downloaded.
+run_launcher run1
+grep -q "Found total 3 files that need download ！" "$work/run1.err" || fail "run1 did not download the three bundles"
+[ "$(bundles | wc -l)" -eq 3 ] || fail "run1 left $(bundles | wc -l) bundles in the cache"
+before=$(bundles)
+
+# Second run: nothing to download.
+run_launcher run2
+grep -q "Not found any download files !" "$work/run2.err" || fail "run2 found files to download"
+[ "$(bundles)" = "$before" ] || fail "run2 changed the cache"
+
+# A new package version that changes the scenes bundle only.
+sed -i 's/"objects": \[/"objects": [{"name": "NewInVersion2", "active": true},/' "$work/source/HomeScene.json"
+build_content "$work/source"
+run_launcher run3
+grep -q "Found total 1 files that need download ！" "$work/run3.err" || fail "run3 did not download exactly one bundle"
+after=$(bundles)
+[ "$(echo "$after" | wc -l)" -eq 3 ] || fail "clearing left: $after"
+gone=$(comm -23 <(echo "$before") <(echo "$after"))
+case "$gone" in scenes_*) ;; *) fail "the old scenes bundle was not removed (removed: '$gone')" ;; esac
+ls "$work/cache/DefaultPackage/temp" 2>/dev/null | grep -q . && fail "temporary files left in the cache"
+
+echo "ok: three runs: 3 bundles downloaded, then none, then 1; the old $gone was cleared"
