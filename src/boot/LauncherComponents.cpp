@@ -3,15 +3,11 @@
 #include "boot/Boot.h"
 #include "patch/window/PatchWindowComponents.h"
 #include "runtime/engine/ComponentRegistry.h"
-#include "runtime/timeline/TimelinePlayer.h"
-#include "uieffects/UiEffects.h"
 #include "runtime/engine/ui/UiComponents.h"
 
 void RegisterLauncherComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<Boot>("Boot");
-    registry.Register<timeline::TimelinePlayer>("TimelinePlayer");
-    RegisterUiEffects();
     engine::RegisterUiComponents();
     RegisterPatchWindowComponents();
 }

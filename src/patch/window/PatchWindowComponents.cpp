@@ -6,6 +6,8 @@
 #include "patch/window/PatchWindowTemplate.h"
 #include "runtime/engine/ComponentRegistry.h"
 #include "runtime/engine/Resources.h"
+#include "runtime/timeline/TimelinePlayer.h"
+#include "uieffects/UiEffects.h"
 
 void RegisterPatchWindowComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
@@ -13,4 +15,7 @@ void RegisterPatchWindowComponents() {
     registry.Register<BhvApplicationQuit>("BhvApplicationQuit");
     registry.Register<BhvBackgroundScroller>("BhvBackgroundScroller");
     engine::Resources::Instance().Register("PatchWindow", PatchWindowTemplateJson);
+    // The template's message box fades in through a timeline player.
+    registry.Register<timeline::TimelinePlayer>("TimelinePlayer");
+    RegisterUiEffects();
 }

@@ -57,6 +57,8 @@ TEST(HeadlessPatchWindow, PrintsTheBoxAndConfirmsOnlyTheDownloadWithYes) {
         world.Step();
         PatchEventDefine::PatchStatesChange::SendEventMessage("创建补丁下载器！");
         c.send();
+        // The box fades in: it is shown from its second frame, and the answer's click lands in the next.
+        world.Step();
         world.Step();
         world.Step();
         world.Engine().SetFrontEnd(nullptr);
