@@ -7,17 +7,15 @@ launcher=$1 tool=$2 source=$3
 
 command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
 
+source "$(dirname "$0")/../../scripts/lib/nginx.sh"
 work=$(mktemp -d)
-nginx_pid=""
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  nginx_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; for f in "$work"/run*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 build_content() {
   "$tool" build "$1" "$work/out" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build"; }
@@ -36,33 +34,8 @@ bundles() { ls "$work/cache/DefaultPackage/bundles" | sort; }
 cp -r "$source" "$work/source"
 build_content "$work/source"
 
-port=$(free_port)
-mkdir -p "$work/nginx/logs"
-cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-master_process off;
-error_log $work/nginx/logs/error.log;
-pid $work/nginx/nginx.pid;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/out/server;
-  }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-nginx_pid=$!
-for _ in $(seq 100); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null && break
-  sleep 0.05
-done
+nginx_start "$work/out/server" "$work/nginx"
+port=$nginx_port
 
 # First run: everything is downloaded.
 run_launcher run1

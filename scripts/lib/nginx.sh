@@ -1,0 +1,52 @@
+# Static serving over nginx on loopback, for the demo and the end-to-end tests. Source it, then:
+#   nginx_start ROOT WORKDIR [RATE]   serves ROOT on a free 127.0.0.1 port (in $nginx_port), each connection
+#                                     limited to RATE (nginx's limit_rate, e.g. 256k) when given
+#   nginx_stop
+nginx_pid=""
+nginx_port=""
+
+nginx_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+nginx_start() {
+  local root=$1 work=$2 rate=${3:-0}
+  nginx_port=$(nginx_free_port)
+  mkdir -p "$work/logs"
+  cat >"$work/nginx.conf" <<CONF
+daemon off;
+master_process off;
+error_log $work/logs/error.log;
+pid $work/nginx.pid;
+events { worker_connections 256; }
+http {
+  access_log off;
+  client_body_temp_path $work/body;
+  proxy_temp_path $work/proxy;
+  fastcgi_temp_path $work/fastcgi;
+  uwsgi_temp_path $work/uwsgi;
+  scgi_temp_path $work/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $root;
+    limit_rate $rate;
+  }
+}
+CONF
+  nginx -p "$work" -c "$work/nginx.conf" &
+  nginx_pid=$!
+  local _
+  for _ in $(seq 100); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $nginx_port), 0.2)" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "nginx did not start; see $work/logs/error.log" >&2
+  return 1
+}
+
+nginx_stop() {
+  [ -n "$nginx_pid" ] || return 0
+  kill "$nginx_pid" 2>/dev/null || true
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+}
