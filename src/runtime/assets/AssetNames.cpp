@@ -1,5 +1,6 @@
 #include "runtime/assets/AssetNames.h"
 
+#include <array>
 #include <fmt/format.h>
 
 namespace assets {
@@ -34,9 +35,53 @@ std::string_view ElementFault(std::string_view part) {
     return {};
 }
 
+// Characters never allowed in a name; '/' only in a file name. Manifests carry 100,000s of names, so the
+// common case is one table lookup per character.
+constexpr std::array<bool, 256> Forbidden(bool slash) {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    table[0x7f] = table['\\'] = true;
+    table['/'] = slash;
+    return table;
+}
+constexpr auto ForbiddenInFileName = Forbidden(true);
+constexpr auto ForbiddenInPath = Forbidden(false);
+
+bool IsDots(std::string_view part) {
+    return part == "." || part == "..";
+}
+
+bool PlainFileName(std::string_view name) {
+    for (char c : name)
+        if (ForbiddenInFileName[static_cast<unsigned char>(c)])
+            return false;
+    return !name.empty() && !IsDots(name);
+}
+
+bool PlainRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/')
+        return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            if (ForbiddenInPath[static_cast<unsigned char>(path[i])])
+                return false;
+            continue;
+        }
+        std::string_view part = path.substr(start, i - start);
+        if (part.empty() || IsDots(part))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 base::Status CheckFileName(std::string_view what, std::string_view name) {
+    if (PlainFileName(name))
+        return {};
     if (name.empty())
         return base::Status::Fail(fmt::format("{} is empty", what));
     if (name.find('/') != std::string_view::npos)
@@ -47,6 +92,8 @@ base::Status CheckFileName(std::string_view what, std::string_view name) {
 }
 
 base::Status CheckRelativePath(std::string_view what, std::string_view path) {
+    if (PlainRelativePath(path))
+        return {};
     if (path.empty())
         return base::Status::Fail(fmt::format("{} is empty", what));
     if (path.front() == '/')

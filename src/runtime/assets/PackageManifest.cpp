@@ -4,6 +4,8 @@
 
 #include <array>
 #include <fmt/format.h>
+#include <functional>
+#include <optional>
 #include <simdjson.h>
 
 namespace assets {
@@ -36,69 +38,153 @@ bool IsSha256(std::string_view hex) {
 
 using Failure = base::Result<PackageManifest>;
 
-// Reads one string member; fills `error` with where the fault is.
-bool GetString(simdjson::dom::object object, std::string_view key, std::string_view where, std::string& out,
-               std::string& error) {
-    std::string_view value;
-    if (object[key].get_string().get(value) != simdjson::SUCCESS) {
-        error = fmt::format("manifest: {}.{} is missing or not a string", where, key);
-        return false;
-    }
-    out.assign(value);
-    return true;
+// Slot tables: a power of two at least twice the entries, linear probing, the hash's upper half kept beside
+// the index so most probes never touch a string.
+std::uint64_t HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
 }
 
-bool ReadBundle(simdjson::dom::object entry, std::string_view where, BundleInfo& bundle, std::string& error) {
-    std::string storage;
-    if (!GetString(entry, "name", where, bundle.Name, error) ||
-        !GetString(entry, "file", where, bundle.FileName, error) ||
-        !GetString(entry, "sha256", where, bundle.Sha256, error) ||
-        !GetString(entry, "storage", where, storage, error))
-        return false;
-    if (entry["size"].get_uint64().get(bundle.Size) != simdjson::SUCCESS) {
-        error = fmt::format("manifest: {}.size is missing or not a whole number", where);
+template <typename NameOf>
+bool Insert(std::vector<std::uint64_t>& slots, std::string_view name, std::uint32_t index, NameOf nameOf) {
+    std::uint64_t hash = HashOf(name);
+    std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::uint64_t slot = slots[at];
+        if (slot == 0) {
+            slots[at] = (hash & 0xffffffff00000000ULL) | (std::uint64_t{index} + 1);
+            return true;
+        }
+        if ((slot >> 32) == (hash >> 32) && nameOf(static_cast<std::uint32_t>(slot) - 1) == name)
+            return false;
+    }
+}
+
+template <typename NameOf>
+std::optional<std::uint32_t> Lookup(const std::vector<std::uint64_t>& slots, std::string_view name,
+                                    NameOf nameOf) {
+    if (slots.empty())
+        return std::nullopt;
+    std::uint64_t hash = HashOf(name);
+    std::size_t mask = slots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::uint64_t slot = slots[at];
+        if (slot == 0)
+            return std::nullopt;
+        if ((slot >> 32) == (hash >> 32) && nameOf(static_cast<std::uint32_t>(slot) - 1) == name)
+            return static_cast<std::uint32_t>(slot) - 1;
+    }
+}
+
+std::size_t SlotCount(std::size_t entries) {
+    std::size_t count = 16;
+    while (count < entries * 2)
+        count *= 2;
+    return count;
+}
+
+bool ReadBundle(simdjson::dom::object entry, std::size_t index, BundleInfo& bundle, std::string& error) {
+    auto where = [index] { return fmt::format("bundles[{}]", index); };
+    std::string_view name, file, sha256, storage;
+    bool hasSize = false;
+    // One pass over the members, dispatched on the first letter: this runs once per bundle.
+    for (auto [key, value] : entry) {
+        std::string_view* text = nullptr;
+        if (key == "name")
+            text = &name;
+        else if (key == "file")
+            text = &file;
+        else if (key == "sha256")
+            text = &sha256;
+        else if (key == "storage")
+            text = &storage;
+        else if (key == "size")
+            hasSize = value.get_uint64().get(bundle.Size) == simdjson::SUCCESS;
+        if (text && value.get_string().get(*text)) {
+            error = fmt::format("manifest: {}.{} is not a string", where(), key);
+            return false;
+        }
+    }
+    for (auto [value, key] : {std::pair{name, "name"}, std::pair{file, "file"}, std::pair{sha256, "sha256"},
+                              std::pair{storage, "storage"}})
+        if (!value.data()) {
+            error = fmt::format("manifest: {}.{} is missing or not a string", where(), key);
+            return false;
+        }
+    if (!hasSize) {
+        error = fmt::format("manifest: {}.size is missing or not a whole number", where());
         return false;
     }
-    base::Status name = CheckFileName("bundle name", bundle.Name);
-    if (name.Ok())
-        name = CheckFileName("bundle file name", bundle.FileName);
-    if (!name.Ok()) {
-        error = fmt::format("manifest: {}: {}", where, name.Error());
+    base::Status checked = CheckFileName("bundle name", name);
+    if (checked.Ok())
+        checked = CheckFileName("bundle file name", file);
+    if (!checked.Ok()) {
+        error = fmt::format("manifest: {}: {}", where(), checked.Error());
         return false;
     }
-    if (!IsSha256(bundle.Sha256)) {
-        error = fmt::format("manifest: {}.sha256 is not 64 lower-case hex digits", where);
+    if (!IsSha256(sha256)) {
+        error = fmt::format("manifest: {}.sha256 is not 64 lower-case hex digits", where());
         return false;
     }
     if (!FromName(StorageNames, storage, bundle.Storage)) {
-        error =
-            fmt::format("manifest: {}.storage \"{}\" is not plain, offset, stream or memory", where, storage);
+        error = fmt::format("manifest: {}.storage \"{}\" is not plain, offset, stream or memory", where(),
+                            storage);
         return false;
     }
+    bundle.Name = name;
+    bundle.FileName = file;
+    bundle.Sha256 = sha256;
     return true;
 }
 
-bool ReadAsset(simdjson::dom::object entry, std::string_view where, const PackageManifest& manifest,
-               AssetInfo& asset, std::string& error) {
-    std::string kind;
-    std::string bundle;
-    if (!GetString(entry, "location", where, asset.Location, error) ||
-        !GetString(entry, "kind", where, kind, error) || !GetString(entry, "bundle", where, bundle, error))
-        return false;
-    if (auto status = CheckRelativePath("asset location", asset.Location); !status.Ok()) {
-        error = fmt::format("manifest: {}: {}", where, status.Error());
+// Assets are usually listed bundle by bundle: the last bundle and the next are tried before the table.
+std::optional<std::uint32_t> FindOwner(const PackageManifest& manifest, std::string_view bundle,
+                                       std::uint32_t last) {
+    const auto& bundles = manifest.Bundles;
+    if (last < bundles.size() && bundles[last].Name == bundle)
+        return last;
+    if (last + 1 < bundles.size() && bundles[last + 1].Name == bundle)
+        return last + 1;
+    if (const BundleInfo* owner = manifest.FindBundle(bundle))
+        return static_cast<std::uint32_t>(owner - bundles.data());
+    return std::nullopt;
+}
+
+bool ReadAsset(simdjson::dom::object entry, std::size_t index, const PackageManifest& manifest,
+               AssetInfo& asset, std::uint32_t& lastBundle, std::string& error) {
+    auto where = [index] { return fmt::format("assets[{}]", index); };
+    std::string_view location, kind, bundle;
+    for (auto [key, value] : entry) {
+        std::string_view* text = key == "location" ? &location
+                                 : key == "kind"   ? &kind
+                                 : key == "bundle" ? &bundle
+                                                   : nullptr;
+        if (text && value.get_string().get(*text)) {
+            error = fmt::format("manifest: {}.{} is not a string", where(), key);
+            return false;
+        }
+    }
+    for (auto [value, key] :
+         {std::pair{location, "location"}, std::pair{kind, "kind"}, std::pair{bundle, "bundle"}})
+        if (!value.data()) {
+            error = fmt::format("manifest: {}.{} is missing or not a string", where(), key);
+            return false;
+        }
+    if (auto status = CheckRelativePath("asset location", location); !status.Ok()) {
+        error = fmt::format("manifest: {}: {}", where(), status.Error());
         return false;
     }
     if (!FromName(KindNames, kind, asset.Kind)) {
-        error = fmt::format("manifest: {}.kind \"{}\" is not scene, template or raw", where, kind);
+        error = fmt::format("manifest: {}.kind \"{}\" is not scene, template or raw", where(), kind);
         return false;
     }
-    const BundleInfo* owner = manifest.FindBundle(bundle);
+    auto owner = FindOwner(manifest, bundle, lastBundle);
     if (!owner) {
-        error = fmt::format("manifest: {}.bundle \"{}\" is not a bundle of the manifest", where, bundle);
+        error = fmt::format("manifest: {}.bundle \"{}\" is not a bundle of the manifest", where(), bundle);
         return false;
     }
-    asset.Bundle = static_cast<std::uint32_t>(owner - manifest.Bundles.data());
+    lastBundle = *owner;
+    asset.Location = location;
+    asset.Bundle = *owner;
     return true;
 }
 
@@ -112,12 +198,11 @@ Failure ParseDocument(simdjson::dom::element document) {
     if (format != PackageManifest::FormatVersion)
         return Failure::Fail(fmt::format("manifest: format {} is not supported (this build reads {})", format,
                                          PackageManifest::FormatVersion));
-    PackageManifest manifest;
-    std::string error;
-    if (!GetString(root, "package", "manifest", manifest.PackageName, error) ||
-        !GetString(root, "packageVersion", "manifest", manifest.PackageVersion, error))
-        return Failure::Fail(error);
-    if (auto status = CheckFileName("package version", manifest.PackageVersion); !status.Ok())
+    std::string_view package;
+    std::string_view version;
+    if (root["package"].get_string().get(package) || root["packageVersion"].get_string().get(version))
+        return Failure::Fail("manifest: package and packageVersion must be strings");
+    if (auto status = CheckFileName("package version", version); !status.Ok())
         return Failure::Fail(fmt::format("manifest: {}", status.Error()));
     simdjson::dom::array bundles;
     simdjson::dom::array assets;
@@ -126,31 +211,35 @@ Failure ParseDocument(simdjson::dom::element document) {
     if (root["assets"].get_array().get(assets) != simdjson::SUCCESS)
         return Failure::Fail("manifest: assets is missing or not an array");
 
+    PackageManifest manifest;
+    manifest.PackageName = package;
+    manifest.PackageVersion = version;
+    std::string error;
     manifest.Bundles.resize(bundles.size());
     std::size_t index = 0;
     for (simdjson::dom::element element : bundles) {
         simdjson::dom::object entry;
-        std::string where = fmt::format("bundles[{}]", index);
         if (element.get_object().get(entry) != simdjson::SUCCESS)
-            return Failure::Fail(fmt::format("manifest: {} is not an object", where));
-        if (!ReadBundle(entry, where, manifest.Bundles[index++], error))
+            return Failure::Fail(fmt::format("manifest: bundles[{}] is not an object", index));
+        if (!ReadBundle(entry, index, manifest.Bundles[index], error))
             return Failure::Fail(error);
+        ++index;
     }
-    // Assets name their bundle; index the bundles first.
+    // Assets name their bundle: the bundles' table first.
     if (auto status = manifest.Index(); !status.Ok())
         return Failure::Fail(status.Error());
-
     manifest.Assets.resize(assets.size());
     index = 0;
+    std::uint32_t lastBundle = 0;
     for (simdjson::dom::element element : assets) {
         simdjson::dom::object entry;
-        std::string where = fmt::format("assets[{}]", index);
         if (element.get_object().get(entry) != simdjson::SUCCESS)
-            return Failure::Fail(fmt::format("manifest: {} is not an object", where));
-        if (!ReadAsset(entry, where, manifest, manifest.Assets[index++], error))
+            return Failure::Fail(fmt::format("manifest: assets[{}] is not an object", index));
+        if (!ReadAsset(entry, index, manifest, manifest.Assets[index], lastBundle, error))
             return Failure::Fail(error);
+        ++index;
     }
-    if (auto status = manifest.Index(); !status.Ok())
+    if (auto status = manifest.IndexAssets(); !status.Ok())
         return Failure::Fail(status.Error());
     return manifest;
 }
@@ -193,29 +282,35 @@ std::string_view KindName(AssetKind kind) {
 }
 
 const BundleInfo* PackageManifest::FindBundle(std::string_view name) const {
-    auto found = _bundleIndex.find(name);
-    return found == _bundleIndex.end() ? nullptr : &Bundles[found->second];
+    auto found =
+        Lookup(_bundleSlots, name, [this](std::uint32_t i) { return std::string_view(Bundles[i].Name); });
+    return found ? &Bundles[*found] : nullptr;
 }
 
 const AssetInfo* PackageManifest::FindAsset(std::string_view location) const {
-    auto found = _assetIndex.find(location);
-    return found == _assetIndex.end() ? nullptr : &Assets[found->second];
+    auto found = Lookup(_assetSlots, location,
+                        [this](std::uint32_t i) { return std::string_view(Assets[i].Location); });
+    return found ? &Assets[*found] : nullptr;
 }
 
 base::Status PackageManifest::Index() {
-    _bundleIndex.clear();
-    _assetIndex.clear();
-    _bundleIndex.reserve(Bundles.size());
-    _assetIndex.reserve(Assets.size());
+    auto bundleName = [this](std::uint32_t i) { return std::string_view(Bundles[i].Name); };
+    _bundleSlots.assign(SlotCount(Bundles.size()), 0);
     for (std::uint32_t i = 0; i < Bundles.size(); ++i)
-        if (!_bundleIndex.emplace(Bundles[i].Name, i).second)
+        if (!Insert(_bundleSlots, Bundles[i].Name, i, bundleName))
             return base::Status::Fail(
                 fmt::format("manifest: bundle \"{}\" is listed twice", Bundles[i].Name));
+    return IndexAssets();
+}
+
+base::Status PackageManifest::IndexAssets() {
+    auto assetLocation = [this](std::uint32_t i) { return std::string_view(Assets[i].Location); };
+    _assetSlots.assign(SlotCount(Assets.size()), 0);
     for (std::uint32_t i = 0; i < Assets.size(); ++i) {
         if (Assets[i].Bundle >= Bundles.size())
             return base::Status::Fail(
                 fmt::format("manifest: asset \"{}\" has no bundle", Assets[i].Location));
-        if (!_assetIndex.emplace(Assets[i].Location, i).second)
+        if (!Insert(_assetSlots, Assets[i].Location, i, assetLocation))
             return base::Status::Fail(
                 fmt::format("manifest: asset \"{}\" is listed twice", Assets[i].Location));
     }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace assets {
@@ -46,16 +45,10 @@ struct AssetInfo {
 };
 
 // What one version of a package holds: its bundles and the assets in them. JSON, format version 1 (see
-// docs/content-format.md). Move-only: its lookup tables point into its own strings.
+// docs/content-format.md).
 class PackageManifest {
 public:
     static constexpr int FormatVersion = 1;
-
-    PackageManifest() = default;
-    PackageManifest(PackageManifest&&) = default;
-    PackageManifest& operator=(PackageManifest&&) = default;
-    PackageManifest(const PackageManifest&) = delete;
-    PackageManifest& operator=(const PackageManifest&) = delete;
 
     std::string PackageName;
     std::string PackageVersion;
@@ -73,10 +66,13 @@ public:
     [[nodiscard]] std::string ToJson() const;
     // Builds the lookup tables; call after filling the vectors by hand. Fails on duplicates.
     [[nodiscard]] base::Status Index();
+    // Rebuilds only the assets' table, once the bundles' is built.
+    [[nodiscard]] base::Status IndexAssets();
 
 private:
-    std::unordered_map<std::string_view, std::uint32_t> _bundleIndex;
-    std::unordered_map<std::string_view, std::uint32_t> _assetIndex;
+    // Open-addressing tables of (hash, index + 1); 0 is an empty slot. Manifests run to 100,000s of entries.
+    std::vector<std::uint64_t> _bundleSlots;
+    std::vector<std::uint64_t> _assetSlots;
 };
 
 } // namespace assets
