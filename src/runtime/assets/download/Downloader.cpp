@@ -18,10 +18,9 @@ Downloader::Downloader(std::vector<DownloadFile> files, DownloaderOptions option
     _reported = _ledger.Read();
 }
 
-Downloader::~Downloader() {
-    if (_systemId != 0 && engine::Engine::Exists())
-        engine::Engine::Get().RemoveSystem(_systemId);
-}
+// The pump removes itself once the downloader is gone: by then the engine that runs it may be another one,
+// where the same id names someone else's system.
+Downloader::~Downloader() = default;
 
 std::vector<DownloadFile> Downloader::WithoutRepeats(std::vector<DownloadFile> files) {
     // Two transfers into one temporary file would write into each other, even into the renamed result.
@@ -46,13 +45,17 @@ void Downloader::Begin() {
         _status = DownloadStatus::Succeeded;
         return;
     }
-    _status = DownloadStatus::Running;
+    engine::Engine& engine = engine::Engine::Get();
     _loop = std::make_unique<TransferLoop>(std::move(_files), _options, _ledger);
     _loop->Start();
-    std::weak_ptr<Downloader> weak = weak_from_this();
-    _systemId = engine::Engine::Get().AddSystem(engine::Engine::Phase::Update, [weak] {
-        if (auto self = weak.lock())
+    _status = DownloadStatus::Running;
+    auto id = std::make_shared<int>(0);
+    *id = engine.AddSystem(engine::Engine::Phase::Update, [weak = weak_from_this(), id] {
+        auto self = weak.lock();
+        if (self && self->_status == DownloadStatus::Running)
             self->Pump();
+        else
+            engine::Engine::Get().RemoveSystem(*id);
     });
 }
 
@@ -76,8 +79,6 @@ void Downloader::Pump() {
 }
 
 void Downloader::Finish() {
-    if (_systemId != 0)
-        engine::Engine::Get().RemoveSystem(std::exchange(_systemId, 0));
     auto failure = _loop->FirstFailure();
     _loop.reset();
     _status = failure ? DownloadStatus::Failed : DownloadStatus::Succeeded;

@@ -45,8 +45,8 @@ public:
     void SetProgressHook(ProgressHook hook) { _progressHook = std::move(hook); }
     void SetErrorHook(ErrorHook hook) { _errorHook = std::move(hook); }
 
-    // Starts the transfers and adds the per-frame pump to the engine's update phase; needs an engine. A
-    // downloader begins once.
+    // Starts the transfers and adds the per-frame pump to the engine's update phase (it removes itself in the
+    // frame after the download is over or the downloader is gone); needs an engine. A downloader begins once.
     void Begin();
     [[nodiscard]] bool IsDone() const {
         return _status == DownloadStatus::Succeeded || _status == DownloadStatus::Failed;
@@ -73,7 +73,6 @@ private:
     DownloadProgress _reported;
     ProgressHook _progressHook;
     ErrorHook _errorHook;
-    int _systemId = 0;
 };
 
 } // namespace assets::download

@@ -40,15 +40,6 @@ void FileSink::Begin(std::int64_t offset) {
     _reserved = _size < kPreallocateFrom;
 }
 
-void FileSink::Restart() {
-    if (!_error.empty())
-        return;
-    if (ftruncate(_fd, 0) != 0)
-        return Fail("cannot truncate");
-    _hash.Reset();
-    _hashed = 0;
-}
-
 void FileSink::Write(std::span<const std::byte> bytes) {
     if (!_error.empty() || !Reserve())
         return;
@@ -74,6 +65,14 @@ FileSink::Outcome FileSink::Finish(const std::string& transferError, bool keep) 
     // Cleared here rather than in Begin: the receiver of the next attempt may look before Begin has run.
     _broken.store(false, std::memory_order_relaxed);
     return outcome;
+}
+
+FileSink::Outcome FileSink::Abandon(const std::string& transferError, bool keep, std::int64_t kept) {
+    if (!keep) {
+        Discard();
+        kept = 0;
+    }
+    return {false, transferError, kept};
 }
 
 FileSink::Outcome FileSink::Check(const std::string& transferError, bool keep) {

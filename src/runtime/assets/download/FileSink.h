@@ -24,8 +24,6 @@ public:
     // Starts an attempt that continues after the first `offset` bytes already in the temporary file (0 starts
     // from nothing). A prefix this sink did not write itself (a previous run's) is hashed again from disk.
     void Begin(std::int64_t offset);
-    // Drops what the attempt continues from: the server sent the whole file instead of the range asked for.
-    void Restart();
     void Write(std::span<const std::byte> bytes);
 
     struct Outcome {
@@ -38,6 +36,9 @@ public:
     // and, when it matches, renamed into place. Otherwise the temporary file is kept for a resumed attempt.
     // `keep` false drops the temporary file even after a transfer error (its bytes are not to be trusted).
     Outcome Finish(const std::string& transferError, bool keep = true);
+    // Ends an attempt that never began (it failed before any byte came): the temporary file keeps its `kept`
+    // bytes, or goes when `keep` is false.
+    Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept);
     // True once a disk error has spoilt the attempt, so the receiver can stop early. Any thread.
     [[nodiscard]] bool Broken() const { return _broken.load(std::memory_order_relaxed); }
 

@@ -78,6 +78,9 @@ struct TransferLoop::Transfer {
     std::int64_t offset = 0;
     std::int64_t received = 0;
     Piece* piece = nullptr;
+    // Whether the disk side has been told of this attempt. It is told with the first piece (or at the end),
+    // so a small file costs one disk job instead of three.
+    bool begun = false;
     bool responseChecked = false;
     std::int64_t rangeStart = -1;
     // Why this side ended the transfer, when it did.
@@ -210,13 +213,13 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
     transfer.index = index;
     transfer.offset = ResumeOffset(file.kept, file.file.size);
     transfer.received = 0;
+    transfer.begun = false;
     transfer.responseChecked = false;
     transfer.rangeStart = -1;
     transfer.failure.clear();
     transfer.keep = true;
     transfer.lastData = Clock::now();
     transfer.errorBuffer[0] = '\0';
-    _io->Post(file.strand, [&file, offset = transfer.offset] { file.sink.Begin(offset); });
     ConfigureEasy(transfer, file);
     curl_multi_add_handle(Multi(_multi), transfer.easy);
 }
@@ -326,11 +329,9 @@ bool TransferLoop::CheckResponse(Transfer& transfer) {
             return false;
         }
     } else if (status == 200) {
-        if (transfer.offset > 0) {
-            // The server does not do ranges: take the whole file again.
-            _io->Post(file.strand, [&file] { file.sink.Restart(); });
-            transfer.offset = 0;
-        }
+        // The server does not do ranges: take the whole file again. Nothing of this attempt has reached the
+        // disk side yet, so it simply begins from nothing.
+        transfer.offset = 0;
     } else {
         transfer.failure = fmt::format("the server answered with HTTP status {}", status);
         return false;
@@ -347,8 +348,11 @@ bool TransferLoop::CheckResponse(Transfer& transfer) {
 
 void TransferLoop::PostPiece(Transfer& transfer) {
     Piece* piece = std::exchange(transfer.piece, nullptr);
+    bool begin = !std::exchange(transfer.begun, true);
     FileState& file = *_files[transfer.index];
-    _io->Post(file.strand, [this, &file, piece] {
+    _io->Post(file.strand, [this, &file, piece, begin, offset = transfer.offset] {
+        if (begin)
+            file.sink.Begin(offset);
         file.sink.Write(piece->Bytes());
         _pieces.Release(piece);
     });
@@ -373,17 +377,28 @@ void TransferLoop::CollectFinishedTransfers() {
 
 void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
     curl_multi_remove_handle(Multi(_multi), transfer.easy);
-    if (transfer.piece && transfer.piece->size > 0)
-        PostPiece(transfer);
-    else if (transfer.piece)
-        _pieces.Release(std::exchange(transfer.piece, nullptr));
+    Piece* piece = std::exchange(transfer.piece, nullptr);
+    if (piece && piece->size == 0)
+        _pieces.Release(std::exchange(piece, nullptr));
     transfer.active = false;
     transfer.reserved = !error.empty();
+    // An attempt that wrote nothing and failed leaves the temporary file as it was; a whole (empty) body
+    // still has to be checked and moved into place.
+    bool begin = !transfer.begun && (piece || error.empty());
+    bool touched = transfer.begun || begin;
     std::size_t index = transfer.index;
     FileState& file = *_files[index];
     ++_finishing;
-    _io->Post(file.strand, [this, &file, index, error = std::move(error), keep = transfer.keep] {
-        FileSink::Outcome outcome = file.sink.Finish(error, keep);
+    _io->Post(file.strand, [this, &file, index, piece, begin, touched, offset = transfer.offset,
+                            kept = file.kept, error = std::move(error), keep = transfer.keep] {
+        if (begin)
+            file.sink.Begin(offset);
+        if (piece) {
+            file.sink.Write(piece->Bytes());
+            _pieces.Release(piece);
+        }
+        FileSink::Outcome outcome =
+            touched ? file.sink.Finish(error, keep) : file.sink.Abandon(error, keep, kept);
         {
             std::lock_guard lock(_outcomesMutex);
             _outcomes.push_back({index, std::move(outcome)});

@@ -379,3 +379,30 @@ TEST_F(FullDiskTest, AFullDiskIsAFailedAttemptWithItsErrorText) {
 }
 
 } // namespace
+
+namespace {
+
+// The launcher keeps its last downloader for the life of the process, which can outlast the engine it began
+// in.
+TEST(DownloaderLifetimeTest, ADownloaderOutlivingItsEngineLeavesTheNextEngineAlone) {
+    download_testing::FaultServer server;
+    download_testing::TempDir cache;
+    std::string body = Content(1 << 20, 40);
+    server.Serve("held.bin", body, Fault::Stall, 1000);
+    std::shared_ptr<Downloader> downloader;
+    {
+        testing_support::World first;
+        downloader = Downloader::Create({Entry(server.Url("held.bin"), "held.bin", body)}, {cache.Path()});
+        downloader->Begin();
+        first.Step();
+    }
+    testing_support::World second;
+    int runs = 0;
+    second.Engine().AddSystem(engine::Engine::Phase::Update, [&] { ++runs; });
+    downloader.reset();
+    second.Step();
+    second.Step();
+    EXPECT_EQ(runs, 2);
+}
+
+} // namespace

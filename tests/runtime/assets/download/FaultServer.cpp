@@ -25,6 +25,10 @@ FaultServer::FaultServer() {
     // and a second's wait for the retransmission. Listening again only raises the backlog.
     listen(listener, 64);
     _thread = std::thread([this] { _server.listen_after_bind(); });
+    // stop() does nothing to a server that has not started listening yet, and the join would then wait
+    // forever.
+    while (!_server.is_running())
+        std::this_thread::yield();
 }
 
 FaultServer::~FaultServer() {
