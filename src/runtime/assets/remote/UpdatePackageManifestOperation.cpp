@@ -4,6 +4,7 @@
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/remote/RemoteText.h"
 #include "runtime/base/Log.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-bool IsSha256Hex(const std::string& text) {
-    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 } // namespace
@@ -84,7 +81,7 @@ bool UpdatePackageManifestOperation::TryCachedManifest() {
 
 void UpdatePackageManifestOperation::ReceiveHash() {
     _expectedHash = TrimmedText(_fetch->Body());
-    if (!IsSha256Hex(_expectedHash))
+    if (!download::IsSha256Hex(_expectedHash))
         return Fail(fmt::format("The manifest hash file of version {} is not a SHA-256", _packageVersion));
     _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
                    ManifestFileName(_package.PackageName(), _packageVersion), "", _timeoutSeconds);
@@ -92,7 +89,7 @@ void UpdatePackageManifestOperation::ReceiveHash() {
 
 void UpdatePackageManifestOperation::ReceiveManifest() {
     std::string json = _fetch->Body();
-    if (Sha256Hex(Bytes(json)) != _expectedHash)
+    if (!download::SameDigest(Sha256Hex(Bytes(json)), _expectedHash))
         return Fail(fmt::format("The manifest of version {} does not match its hash", _packageVersion));
     Apply(std::move(json));
 }
