@@ -1,6 +1,8 @@
 #include "runtime/assets/AssetNames.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <fmt/format.h>
 
 namespace assets {
@@ -52,27 +54,49 @@ bool IsDots(std::string_view part) {
     return part == "." || part == "..";
 }
 
+// Whether any byte of `word` is below 0x20, is 0x7f, '\\' or (with `slash`) '/': eight characters a step.
+bool HasForbiddenByte(std::uint64_t word, bool slash) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto equals = [&](std::uint8_t c) {
+        std::uint64_t x = word ^ (ones * c);
+        return (x - ones) & ~x & highs;
+    };
+    std::uint64_t below = (word - ones * 0x20) & ~word & highs;
+    return below | equals(0x7f) | equals('\\') | (slash ? equals('/') : 0);
+}
+
+bool HasForbidden(std::string_view text, bool slash) {
+    const auto& table = slash ? ForbiddenInFileName : ForbiddenInPath;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (HasForbiddenByte(word, slash))
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (table[static_cast<unsigned char>(text[i])])
+            return true;
+    return false;
+}
+
 bool PlainFileName(std::string_view name) {
-    for (char c : name)
-        if (ForbiddenInFileName[static_cast<unsigned char>(c)])
-            return false;
-    return !name.empty() && !IsDots(name);
+    return !name.empty() && !IsDots(name) && !HasForbidden(name, true);
 }
 
 bool PlainRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/')
+    if (path.empty() || path.front() == '/' || path.back() == '/' || HasForbidden(path, false))
         return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') {
-            if (ForbiddenInPath[static_cast<unsigned char>(path[i])])
-                return false;
-            continue;
-        }
-        std::string_view part = path.substr(start, i - start);
-        if (part.empty() || IsDots(part))
+    // Empty, "." and ".." elements.
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        std::size_t length = (end == std::string_view::npos ? path.size() : end) - start;
+        if (length == 0 || (length <= 2 && IsDots(path.substr(start, length))))
             return false;
-        start = i + 1;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
     }
     return true;
 }

@@ -82,7 +82,9 @@ std::size_t SlotCount(std::size_t entries) {
     return count;
 }
 
-bool ReadBundle(simdjson::dom::object entry, std::size_t index, BundleInfo& bundle, std::string& error) {
+bool ReadBundle(simdjson::dom::object entry, std::size_t index, std::vector<BundleInfo>& bundles,
+                std::string& error) {
+    BundleInfo bundle;
     auto where = [index] { return fmt::format("bundles[{}]", index); };
     std::string_view name, file, sha256, storage;
     bool hasSize = false;
@@ -130,9 +132,8 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, BundleInfo& bund
                             storage);
         return false;
     }
-    bundle.Name = name;
-    bundle.FileName = file;
-    bundle.Sha256 = sha256;
+    bundles.push_back(
+        {std::string(name), std::string(file), bundle.Size, std::string(sha256), bundle.Storage});
     return true;
 }
 
@@ -215,13 +216,13 @@ Failure ParseDocument(simdjson::dom::element document) {
     manifest.PackageName = package;
     manifest.PackageVersion = version;
     std::string error;
-    manifest.Bundles.resize(bundles.size());
+    manifest.Bundles.reserve(bundles.size());
     std::size_t index = 0;
     for (simdjson::dom::element element : bundles) {
         simdjson::dom::object entry;
         if (element.get_object().get(entry) != simdjson::SUCCESS)
             return Failure::Fail(fmt::format("manifest: bundles[{}] is not an object", index));
-        if (!ReadBundle(entry, index, manifest.Bundles[index], error))
+        if (!ReadBundle(entry, index, manifest.Bundles, error))
             return Failure::Fail(error);
         ++index;
     }
