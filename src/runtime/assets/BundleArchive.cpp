@@ -48,7 +48,7 @@ using Failure = base::Result<BundleArchive>;
 
 } // namespace
 
-base::Result<BundleArchive> BundleArchive::Parse(std::vector<std::uint8_t> bytes) {
+base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
     Reader reader(bytes);
     std::string magic;
     std::uint32_t version = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/BundleBytes.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 
@@ -27,14 +28,17 @@ public:
 
     // Refuses a wrong magic, an unknown version, a truncated or oversized table or body, and unsafe or
     // duplicate locations.
-    [[nodiscard]] static base::Result<BundleArchive> Parse(std::vector<std::uint8_t> bytes);
+    [[nodiscard]] static base::Result<BundleArchive> Parse(BundleBytes bytes);
+    [[nodiscard]] static base::Result<BundleArchive> Parse(const std::vector<std::uint8_t>& bytes) {
+        return Parse(BundleBytes(bytes.begin(), bytes.end()));
+    }
 
     [[nodiscard]] const Entry* Find(std::string_view location) const;
     [[nodiscard]] std::span<const std::uint8_t> Bytes(const Entry& entry) const;
     [[nodiscard]] const std::vector<Entry>& Entries() const { return _entries; }
 
 private:
-    std::vector<std::uint8_t> _bytes;
+    BundleBytes _bytes;
     std::vector<Entry> _entries;
 };
 

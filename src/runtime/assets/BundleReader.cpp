@@ -9,11 +9,10 @@ namespace assets {
 
 namespace {
 
-using Bytes = base::Result<std::vector<std::uint8_t>>;
+using Bytes = base::Result<BundleBytes>;
 
-std::vector<std::uint8_t> ReadFrom(FileStream& stream, std::uint64_t start, std::uint64_t size,
-                                   std::size_t chunk) {
-    std::vector<std::uint8_t> bytes(size);
+BundleBytes ReadFrom(FileStream& stream, std::uint64_t start, std::uint64_t size, std::size_t chunk) {
+    BundleBytes bytes(size);
     stream.Seek(static_cast<std::int64_t>(start), SeekOrigin::Begin);
     std::span<std::uint8_t> all(bytes);
     std::uint64_t done = 0;
@@ -56,8 +55,10 @@ Bytes ReadStored(const BundleInfo& bundle, const std::filesystem::path& path,
                 "bundle {}: the decryption service gave no stream or no buffer size", bundle.Name));
         return ReadFrom(*stream, 0, bundle.Size, chunk);
     }
-    case BundleStorage::Memory:
-        return decryption->LoadFromMemory(info);
+    case BundleStorage::Memory: {
+        std::vector<std::uint8_t> plain = decryption->LoadFromMemory(info);
+        return BundleBytes(plain.begin(), plain.end());
+    }
     case BundleStorage::Plain:
         break;
     }
@@ -66,9 +67,8 @@ Bytes ReadStored(const BundleInfo& bundle, const std::filesystem::path& path,
 
 } // namespace
 
-base::Result<std::vector<std::uint8_t>> ReadBundleBytes(const BundleInfo& bundle,
-                                                        const std::filesystem::path& path,
-                                                        IDecryptionServices* decryption) {
+base::Result<BundleBytes> ReadBundleBytes(const BundleInfo& bundle, const std::filesystem::path& path,
+                                          IDecryptionServices* decryption) {
     std::error_code error;
     std::uint64_t size = std::filesystem::file_size(path, error);
     if (error)
