@@ -1,6 +1,7 @@
 #include "runtime/assets/download/IoPool.h"
 
 #include <algorithm>
+#include <sched.h>
 
 namespace assets::download {
 
@@ -21,7 +22,12 @@ IoPool::~IoPool() {
 
 int IoPool::DefaultThreadCount() {
     // One core stays with the receiving thread; more than four writers only contend for the disk.
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // The cores this process may run on, which in a container or under an affinity mask is fewer than the
+    // machine has.
+    cpu_set_t allowed;
+    int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                    ? CPU_COUNT(&allowed)
+                    : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, 4);
 }
 

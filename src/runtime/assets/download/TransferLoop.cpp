@@ -157,7 +157,7 @@ void TransferLoop::Loop() {
                         std::any_of(_transfers.begin(), _transfers.end(),
                                     [](auto& t) { return !t->active && !t->reserved; });
         if (!canStart)
-            curl_multi_poll(Multi(_multi), nullptr, 0, PollTimeoutMs(), nullptr);
+            Poll();
     }
 }
 
@@ -403,7 +403,8 @@ void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
             std::lock_guard lock(_outcomesMutex);
             _outcomes.push_back({index, std::move(outcome)});
         }
-        curl_multi_wakeup(Multi(_multi));
+        if (_polling.load())
+            curl_multi_wakeup(Multi(_multi));
     });
 }
 
@@ -454,6 +455,21 @@ void TransferLoop::CancelAll() {
     for (auto& transfer : _transfers)
         if (transfer->active)
             EndTransfer(*transfer, "cancelled");
+}
+
+void TransferLoop::Poll() {
+    // The disk side wakes the poll only while this thread is in it (or about to be): most outcomes arrive
+    // while it is busy anyway, and a wake-up each would cost a system call on both sides. The mutex orders
+    // the flag against the queue, so an outcome is either seen here or wakes the poll.
+    _polling.store(true);
+    bool pending = false;
+    {
+        std::lock_guard lock(_outcomesMutex);
+        pending = !_outcomes.empty();
+    }
+    if (!pending)
+        curl_multi_poll(Multi(_multi), nullptr, 0, PollTimeoutMs(), nullptr);
+    _polling.store(false);
 }
 
 bool TransferLoop::Done() const {

@@ -57,6 +57,7 @@ private:
     void FailForGood(std::size_t index, std::string error);
     void CheckStalls();
     void CancelAll();
+    void Poll();
     [[nodiscard]] bool Done() const;
     [[nodiscard]] int PollTimeoutMs() const;
 
@@ -87,6 +88,7 @@ private:
     };
     std::vector<SinkOutcome> _outcomes;
 
+    std::atomic<bool> _polling{false};
     std::atomic<bool> _cancel{false};
     std::atomic<bool> _finished{false};
     std::optional<Failure> _failure;
