@@ -27,13 +27,21 @@ bool FromName(const std::array<std::string_view, N>& names, std::string_view nam
     return false;
 }
 
+constexpr std::array<std::uint8_t, 256> HexDigits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (char c : std::string_view("0123456789abcdef"))
+        table[static_cast<unsigned char>(c)] = 1;
+    return table;
+}();
+
+// Branch-free: it runs over 64 characters of every bundle of a manifest.
 bool IsSha256(std::string_view hex) {
     if (hex.size() != 64)
         return false;
+    unsigned valid = 1;
     for (char c : hex)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
+        valid &= HexDigits[static_cast<unsigned char>(c)];
+    return valid != 0;
 }
 
 using Failure = base::Result<PackageManifest>;
