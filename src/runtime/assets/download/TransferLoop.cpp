@@ -107,8 +107,7 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
 TransferLoop::~TransferLoop() {
     _cancel.store(true);
     _pieces.Wake();
-    if (_multi)
-        curl_multi_wakeup(Multi(_multi));
+    WakeUp();
     if (_thread.joinable())
         _thread.join();
 }
@@ -134,9 +133,15 @@ void TransferLoop::Start() {
 void TransferLoop::Run() {
     ForgetStaleFiles();
     Loop();
+    void* multi = nullptr;
+    {
+        // Other threads may be waking the poll right now; after this they find nothing to wake.
+        std::lock_guard lock(_wakeMutex);
+        multi = std::exchange(_multi, nullptr);
+    }
     for (auto& transfer : _transfers)
         curl_easy_cleanup(transfer->easy);
-    curl_multi_cleanup(Multi(_multi));
+    curl_multi_cleanup(Multi(multi));
     _io.reset();
     _finished.store(true, std::memory_order_release);
 }
@@ -404,7 +409,7 @@ void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
             _outcomes.push_back({index, std::move(outcome)});
         }
         if (_polling.load())
-            curl_multi_wakeup(Multi(_multi));
+            WakeUp();
     });
 }
 
@@ -455,6 +460,12 @@ void TransferLoop::CancelAll() {
     for (auto& transfer : _transfers)
         if (transfer->active)
             EndTransfer(*transfer, "cancelled");
+}
+
+void TransferLoop::WakeUp() {
+    std::lock_guard lock(_wakeMutex);
+    if (_multi)
+        curl_multi_wakeup(Multi(_multi));
 }
 
 void TransferLoop::Poll() {

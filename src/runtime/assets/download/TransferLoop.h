@@ -58,6 +58,8 @@ private:
     void CheckStalls();
     void CancelAll();
     void Poll();
+    // Ends a poll under way; any thread.
+    void WakeUp();
     [[nodiscard]] bool Done() const;
     [[nodiscard]] int PollTimeoutMs() const;
 
@@ -88,6 +90,7 @@ private:
     };
     std::vector<SinkOutcome> _outcomes;
 
+    std::mutex _wakeMutex;
     std::atomic<bool> _polling{false};
     std::atomic<bool> _cancel{false};
     std::atomic<bool> _finished{false};
