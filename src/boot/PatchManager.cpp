@@ -66,7 +66,9 @@ void PatchManager::OnHandleEventMessage(const kit::IEventMessage& message) {
         throw base::NotImplementedError(base::TypeName(typeid(message)));
 }
 
-tasks::Task<> PatchManager::OnCreate(std::any) { co_return; }
+tasks::Task<> PatchManager::OnCreate(std::any) {
+    co_return;
+}
 
 tasks::Task<> PatchManager::OnUpdate() {
     if (_machine)

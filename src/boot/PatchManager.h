@@ -26,7 +26,9 @@ public:
     void SetPlayMode(assets::EPlayMode mode) { _playMode = mode; }
     [[nodiscard]] const std::string& PackageVersion() const { return _packageVersion; }
     void SetPackageVersion(std::string version) { _packageVersion = std::move(version); }
-    [[nodiscard]] const std::shared_ptr<assets::ResourceDownloaderOperation>& Downloader() const { return _downloader; }
+    [[nodiscard]] const std::shared_ptr<assets::ResourceDownloaderOperation>& Downloader() const {
+        return _downloader;
+    }
     void SetDownloader(std::shared_ptr<assets::ResourceDownloaderOperation> downloader) {
         _downloader = std::move(downloader);
     }

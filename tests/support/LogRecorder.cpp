@@ -9,7 +9,9 @@ LogRecorder::LogRecorder()
           _lines.push_back({level, std::string(text)});
       })) {}
 
-LogRecorder::~LogRecorder() { base::Log::RemoveSink(_sink); }
+LogRecorder::~LogRecorder() {
+    base::Log::RemoveSink(_sink);
+}
 
 std::vector<std::string> LogRecorder::Texts() const {
     std::vector<std::string> texts;

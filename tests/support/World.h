@@ -5,7 +5,6 @@
 #include "support/LogRecorder.h"
 
 #include <memory>
-
 #include <typeindex>
 #include <vector>
 

@@ -6,11 +6,15 @@
 namespace {
 
 // A new message object for every send; the listeners have run when this returns.
-template <typename Message> void Send(Message message = {}) { kit::EventBus::SendMessage(message); }
+template <typename Message> void Send(Message message = {}) {
+    kit::EventBus::SendMessage(message);
+}
 
 } // namespace
 
-void PatchEventDefine::InitializeFailed::SendEventMessage() { Send<InitializeFailed>(); }
+void PatchEventDefine::InitializeFailed::SendEventMessage() {
+    Send<InitializeFailed>();
+}
 
 void PatchEventDefine::PatchStatesChange::SendEventMessage(std::string tips) {
     PatchStatesChange message;
@@ -18,7 +22,8 @@ void PatchEventDefine::PatchStatesChange::SendEventMessage(std::string tips) {
     Send(std::move(message));
 }
 
-void PatchEventDefine::FoundUpdateFiles::SendEventMessage(std::int32_t totalCount, std::int64_t totalSizeBytes) {
+void PatchEventDefine::FoundUpdateFiles::SendEventMessage(std::int32_t totalCount,
+                                                          std::int64_t totalSizeBytes) {
     FoundUpdateFiles message;
     message.TotalCount = totalCount;
     message.TotalSizeBytes = totalSizeBytes;
@@ -37,9 +42,15 @@ void PatchEventDefine::DownloadProgressUpdate::SendEventMessage(std::int32_t tot
     Send(std::move(message));
 }
 
-void PatchEventDefine::NeedVersionFoceUpdate::SendEventMessage() { Send<NeedVersionFoceUpdate>(); }
-void PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage() { Send<PackageVersionUpdateFailed>(); }
-void PatchEventDefine::PatchManifestUpdateFailed::SendEventMessage() { Send<PatchManifestUpdateFailed>(); }
+void PatchEventDefine::NeedVersionFoceUpdate::SendEventMessage() {
+    Send<NeedVersionFoceUpdate>();
+}
+void PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage() {
+    Send<PackageVersionUpdateFailed>();
+}
+void PatchEventDefine::PatchManifestUpdateFailed::SendEventMessage() {
+    Send<PatchManifestUpdateFailed>();
+}
 
 void PatchEventDefine::WebFileDownloadFailed::SendEventMessage(std::string fileName, std::string error) {
     WebFileDownloadFailed message;
@@ -48,14 +59,28 @@ void PatchEventDefine::WebFileDownloadFailed::SendEventMessage(std::string fileN
     Send(std::move(message));
 }
 
-void UserEventDefine::UserTryInitialize::SendEventMessage() { Send<UserTryInitialize>(); }
-void UserEventDefine::UserBeginDownloadWebFiles::SendEventMessage() { Send<UserBeginDownloadWebFiles>(); }
-void UserEventDefine::UserTryUpdatePackageVersion::SendEventMessage() { Send<UserTryUpdatePackageVersion>(); }
-void UserEventDefine::UserTryUpdatePatchManifest::SendEventMessage() { Send<UserTryUpdatePatchManifest>(); }
-void UserEventDefine::UserTryDownloadWebFiles::SendEventMessage() { Send<UserTryDownloadWebFiles>(); }
+void UserEventDefine::UserTryInitialize::SendEventMessage() {
+    Send<UserTryInitialize>();
+}
+void UserEventDefine::UserBeginDownloadWebFiles::SendEventMessage() {
+    Send<UserBeginDownloadWebFiles>();
+}
+void UserEventDefine::UserTryUpdatePackageVersion::SendEventMessage() {
+    Send<UserTryUpdatePackageVersion>();
+}
+void UserEventDefine::UserTryUpdatePatchManifest::SendEventMessage() {
+    Send<UserTryUpdatePatchManifest>();
+}
+void UserEventDefine::UserTryDownloadWebFiles::SendEventMessage() {
+    Send<UserTryDownloadWebFiles>();
+}
 
-void SceneEventDefine::ChangeToHomeScene::SendEventMessage() { Send<ChangeToHomeScene>(); }
-void SceneEventDefine::ChangeToBattleScene::SendEventMessage() { Send<ChangeToBattleScene>(); }
+void SceneEventDefine::ChangeToHomeScene::SendEventMessage() {
+    Send<ChangeToHomeScene>();
+}
+void SceneEventDefine::ChangeToBattleScene::SendEventMessage() {
+    Send<ChangeToBattleScene>();
+}
 
 void BattleEventDefine::ScoreChange::SendEventMessage(std::int32_t currentScores) {
     ScoreChange message;
@@ -63,4 +88,6 @@ void BattleEventDefine::ScoreChange::SendEventMessage(std::int32_t currentScores
     Send(std::move(message));
 }
 
-void BattleEventDefine::GameOver::SendEventMessage() { Send<GameOver>(); }
+void BattleEventDefine::GameOver::SendEventMessage() {
+    Send<GameOver>();
+}

@@ -33,7 +33,8 @@ public:
         std::int64_t TotalDownloadSizeBytes = 0;
         std::int64_t CurrentDownloadSizeBytes = 0;
         static void SendEventMessage(std::int32_t totalDownloadCount, std::int32_t currentDownloadCount,
-                                     std::int64_t totalDownloadSizeBytes, std::int64_t currentDownloadSizeBytes);
+                                     std::int64_t totalDownloadSizeBytes,
+                                     std::int64_t currentDownloadSizeBytes);
     };
 
     class NeedVersionFoceUpdate : public kit::IEventMessage {

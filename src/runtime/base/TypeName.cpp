@@ -1,18 +1,19 @@
 #include "runtime/base/TypeName.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
 
 namespace base {
 
-std::string TypeName(const std::type_info& type) { return TypeName(std::type_index(type)); }
+std::string TypeName(const std::type_info& type) {
+    return TypeName(std::type_index(type));
+}
 
 std::string TypeName(std::type_index type) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
 

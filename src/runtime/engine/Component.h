@@ -31,7 +31,9 @@ public:
     virtual void Deserialize(const Fields&) {}
     // A named message delivered by the engine (from the native side); returns false when the component has no
     // operation of that name.
-    virtual bool ReceiveMessage(std::string_view /*operation*/, std::string_view /*payload*/) { return false; }
+    virtual bool ReceiveMessage(std::string_view /*operation*/, std::string_view /*payload*/) {
+        return false;
+    }
     // A copy for a cloned object; references into the old tree are not remapped.
     [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
 

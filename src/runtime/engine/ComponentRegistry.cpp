@@ -11,7 +11,9 @@ void ComponentRegistry::Register(const std::string& typeName, Factory factory) {
     _factories[typeName] = std::move(factory);
 }
 
-void ComponentRegistry::Unregister(const std::string& typeName) { _factories.erase(typeName); }
+void ComponentRegistry::Unregister(const std::string& typeName) {
+    _factories.erase(typeName);
+}
 
 std::unique_ptr<Component> ComponentRegistry::Create(const std::string& typeName) const {
     auto it = _factories.find(typeName);

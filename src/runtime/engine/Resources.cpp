@@ -9,7 +9,9 @@ Resources& Resources::Instance() {
     return resources;
 }
 
-void Resources::Register(std::string name, std::string_view json) { _sources[std::move(name)] = json; }
+void Resources::Register(std::string name, std::string_view json) {
+    _sources[std::move(name)] = json;
+}
 
 base::Result<Template> Resources::LoadTemplate(const std::string& name) const {
     auto it = _sources.find(name);

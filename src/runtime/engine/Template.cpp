@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <simdjson.h>
-
 #include <stdexcept>
 
 namespace engine {
@@ -76,7 +75,8 @@ ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth)
         throw FormatError(fmt::format("{}: invalid object name", where));
     std::string path = where + "/" + desc.name;
     element value;
-    if (json["active"].get(value) == simdjson::SUCCESS && value.get_bool().get(desc.active) != simdjson::SUCCESS)
+    if (json["active"].get(value) == simdjson::SUCCESS &&
+        value.get_bool().get(desc.active) != simdjson::SUCCESS)
         throw FormatError(fmt::format("{}.active: expected a boolean", path));
     if (json["position"].get(value) == simdjson::SUCCESS) {
         FieldValue field = ReadField(value, path);
@@ -117,17 +117,20 @@ ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth)
     return desc;
 }
 
-template <typename T, typename Read> base::Result<T> ParseDocument(std::string_view name, std::string_view json, Read read) {
+template <typename T, typename Read>
+base::Result<T> ParseDocument(std::string_view name, std::string_view json, Read read) {
     simdjson::dom::parser parser;
     simdjson::padded_string padded(json);
     element root;
     if (auto error = parser.parse(padded).get(root))
-        return base::Result<T>::Fail(fmt::format("{}: not valid JSON ({})", name, simdjson::error_message(error)));
+        return base::Result<T>::Fail(
+            fmt::format("{}: not valid JSON ({})", name, simdjson::error_message(error)));
     try {
         if (!root.is_object())
             throw FormatError(fmt::format("{}: expected an object", name));
         int64_t format;
-        if (Member(root, "format", name).get_int64().get(format) != simdjson::SUCCESS || format != TemplateFormatVersion)
+        if (Member(root, "format", name).get_int64().get(format) != simdjson::SUCCESS ||
+            format != TemplateFormatVersion)
             throw FormatError(fmt::format("{}: unknown format version", name));
         return read(root);
     } catch (const FormatError& error) {

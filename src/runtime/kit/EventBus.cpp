@@ -26,14 +26,18 @@ Bus& TheBus() {
 
 } // namespace
 
-void EventBus::Initialize() { TheBus().initialized = true; }
+void EventBus::Initialize() {
+    TheBus().initialized = true;
+}
 
 void EventBus::Destroy() {
     TheBus().listeners.clear();
     TheBus().initialized = false;
 }
 
-bool EventBus::IsInitialized() { return TheBus().initialized; }
+bool EventBus::IsInitialized() {
+    return TheBus().initialized;
+}
 
 int EventBus::AddListener(std::type_index messageType, EventListener listener) {
     Bus& bus = TheBus();

@@ -16,8 +16,12 @@ void ObjectPoolService::Initialize() {
     initialized = true;
 }
 
-void ObjectPoolService::Destroy() { initialized = false; }
+void ObjectPoolService::Destroy() {
+    initialized = false;
+}
 
-bool ObjectPoolService::IsInitialized() { return initialized; }
+bool ObjectPoolService::IsInitialized() {
+    return initialized;
+}
 
 } // namespace kit

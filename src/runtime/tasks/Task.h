@@ -103,7 +103,9 @@ private:
     struct Awaiter {
         Handle handle;
         bool await_ready() const noexcept { return handle.promise().done; }
-        void await_suspend(std::coroutine_handle<> awaiting) noexcept { handle.promise().continuation = awaiting; }
+        void await_suspend(std::coroutine_handle<> awaiting) noexcept {
+            handle.promise().continuation = awaiting;
+        }
         decltype(auto) await_resume() { return handle.promise().TakeResult(); }
     };
 
