@@ -20,7 +20,9 @@ namespace {
 using assets::BundleStorage;
 
 struct BuiltBundle {
-    assets::BundleInfo info;
+    std::string fileName;
+    std::string sha256;
+    BundleStorage storage = BundleStorage::Plain;
     std::vector<std::uint8_t> stored;
     bool builtin = true;
 };
@@ -79,9 +81,9 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
         BuiltBundle entry;
         entry.stored = Store(std::move(plain.Value()), bundle.Storage);
         entry.builtin = bundle.Builtin;
-        std::string hash = assets::Sha256Hex(entry.stored);
-        entry.info = {bundle.Name, fmt::format("{}_{}.bundle", bundle.Name, hash), entry.stored.size(), hash,
-                      bundle.Storage};
+        entry.sha256 = assets::Sha256Hex(entry.stored);
+        entry.fileName = fmt::format("{}_{}.bundle", bundle.Name, entry.sha256);
+        entry.storage = bundle.Storage;
         built.push_back(std::move(entry));
     }
     return built;
@@ -94,11 +96,13 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
     manifest.PackageName = source.PackageName;
     manifest.PackageVersion = std::move(version);
     for (std::uint32_t i = 0; i < built.size(); ++i) {
-        manifest.Bundles.push_back(built[i].info);
+        const BuiltBundle& bundle = built[i];
+        manifest.AddBundle(
+            {source.Bundles[i].Name, bundle.fileName, bundle.stored.size(), bundle.sha256, bundle.storage});
         for (const auto& asset : source.Bundles[i].Assets) {
             if (asset.Signed)
-                manifest.Assets.push_back({asset.Location + ".sig", assets::AssetKind::RawFile, i});
-            manifest.Assets.push_back({asset.Location, asset.Kind, i});
+                manifest.AddAsset({asset.Location + ".sig", assets::AssetKind::RawFile, i});
+            manifest.AddAsset({asset.Location, asset.Kind, i});
         }
     }
     if (auto status = manifest.Index(); !status.Ok())
@@ -115,7 +119,7 @@ base::Status WritePackage(const std::filesystem::path& folder, const assets::Pac
     std::string hash = assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
     for (const auto& bundle : built)
         if (!builtinOnly || bundle.builtin)
-            if (auto status = WriteFile(folder / bundle.info.FileName, bundle.stored); !status.Ok())
+            if (auto status = WriteFile(folder / bundle.fileName, bundle.stored); !status.Ok())
                 return status;
     if (auto status = WriteText(folder / assets::ManifestFileName(name, version), json); !status.Ok())
         return status;
@@ -127,7 +131,7 @@ base::Status WritePackage(const std::filesystem::path& folder, const assets::Pac
 std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
     std::string hashes;
     for (const auto& bundle : built)
-        hashes += bundle.info.Sha256;
+        hashes += bundle.sha256;
     return assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(hashes.data()), hashes.size()})
         .substr(0, 16);
 }

@@ -56,9 +56,9 @@ const std::filesystem::path& ManifestPath() {
         for (std::uint32_t i = 0; i < ManifestEntries; ++i) {
             std::string hash = fmt::format("{:064x}", std::uint64_t{i} * 0x9e3779b97f4a7c15ULL);
             std::string name = fmt::format("level_{:06}", i);
-            manifest.Bundles.push_back({name, fmt::format("{}_{}.bundle", name, hash), 1000u + i, hash,
-                                        assets::BundleStorage::Stream});
-            manifest.Assets.push_back(
+            manifest.AddBundle({name, fmt::format("{}_{}.bundle", name, hash), 1000u + i, hash,
+                                assets::BundleStorage::Stream});
+            manifest.AddAsset(
                 {fmt::format("Assets/Levels/level_{:06}/Prefab", i), assets::AssetKind::Template, i});
         }
         (void)manifest.Index();
@@ -116,8 +116,8 @@ void DecryptingRead(benchmark::State& state) {
 // The whole of the package's bundle read (size check, stream, allocation of the bundle's bytes).
 void ReadBundleBytes(benchmark::State& state) {
     FsmInitialize::GameDecryptionServices services;
-    assets::BundleInfo bundle{"bench", "bench.bundle", BundleSize, std::string(64, '0'),
-                              assets::BundleStorage::Stream};
+    const std::string hash(64, '0');
+    assets::BundleInfo bundle{"bench", "bench.bundle", BundleSize, hash, assets::BundleStorage::Stream};
     const std::filesystem::path& path = BundlePath();
     for (auto _ : state) {
         auto bytes = assets::ReadBundleBytes(bundle, path, &services);

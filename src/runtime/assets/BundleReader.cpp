@@ -29,7 +29,7 @@ BundleBytes ReadFrom(FileStream& stream, std::uint64_t start, std::uint64_t size
 
 Bytes ReadStored(const BundleInfo& bundle, const std::filesystem::path& path,
                  IDecryptionServices* decryption) {
-    DecryptFileInfo info{bundle.Name, path.string()};
+    DecryptFileInfo info{std::string(bundle.Name), path.string()};
     if (bundle.Storage == BundleStorage::Plain) {
         FileStream file(path, FileMode::Open, FileAccess::Read, FileShare::Read);
         return ReadFrom(file, 0, bundle.Size, FileStream::BufferSize);

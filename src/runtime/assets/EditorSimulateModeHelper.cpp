@@ -58,13 +58,12 @@ std::string EditorSimulateModeHelper::SimulateBuild(std::string_view packageName
         if (!bytes.Ok())
             throw std::runtime_error("simulated build: " + bytes.Error());
         std::string hash = Sha256Hex(bytes.Value());
-        BundleInfo info{bundle.Name, fmt::format("{}_{}.bundle", bundle.Name, hash), bytes->size(), hash,
-                        BundleStorage::Plain};
-        Check(cache.WriteAtomically(folder / info.FileName, bytes.Value()));
+        std::string fileName = fmt::format("{}_{}.bundle", bundle.Name, hash);
+        Check(cache.WriteAtomically(folder / fileName, bytes.Value()));
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
-        manifest.Bundles.push_back(std::move(info));
+        manifest.AddBundle({bundle.Name, fileName, bytes->size(), hash, BundleStorage::Plain});
         for (const auto& asset : bundle.Assets)
-            manifest.Assets.push_back({asset.Location, asset.Kind, index});
+            manifest.AddAsset({asset.Location, asset.Kind, index});
     }
     Check(manifest.Index());
     std::string json = manifest.ToJson();

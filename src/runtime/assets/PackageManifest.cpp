@@ -2,11 +2,15 @@
 
 #include "runtime/assets/AssetNames.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <fmt/format.h>
 #include <functional>
 #include <optional>
 #include <simdjson.h>
+#include <utility>
 
 namespace assets {
 
@@ -27,21 +31,28 @@ bool FromName(const std::array<std::string_view, N>& names, std::string_view nam
     return false;
 }
 
-constexpr std::array<std::uint8_t, 256> HexDigits = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (char c : std::string_view("0123456789abcdef"))
-        table[static_cast<unsigned char>(c)] = 1;
-    return table;
-}();
+// Eight characters a step, as bytes of a word: a table lookup per character becomes a gather of single bytes
+// that stalls on every hash of a manifest.
+bool IsLowerHexWord(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    // The high bit of each byte set where that byte is at least `low` (every byte below 0x80, so no carries).
+    auto atLeast = [word](std::uint8_t low) { return (word + ones * (0x80 - low)) & highs; };
+    std::uint64_t digit = atLeast('0') & ~atLeast('9' + 1);
+    std::uint64_t letter = atLeast('a') & ~atLeast('f' + 1);
+    return (word & highs) == 0 && (digit | letter) == highs;
+}
 
-// Branch-free: it runs over 64 characters of every bundle of a manifest.
 bool IsSha256(std::string_view hex) {
     if (hex.size() != 64)
         return false;
-    unsigned valid = 1;
-    for (char c : hex)
-        valid &= HexDigits[static_cast<unsigned char>(c)];
-    return valid != 0;
+    bool valid = true;
+    for (std::size_t i = 0; i < 64; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, hex.data() + i, 8);
+        valid &= IsLowerHexWord(word);
+    }
+    return valid;
 }
 
 using Failure = base::Result<PackageManifest>;
@@ -90,6 +101,12 @@ std::size_t SlotCount(std::size_t entries) {
     return count;
 }
 
+// Member names compared as blocks of a known size: a load and a compare rather than a call to memcmp, for
+// each member of 100,000s of entries.
+template <std::size_t N> bool IsKey(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 bool ReadBundle(simdjson::dom::object entry, std::size_t index, std::vector<BundleInfo>& bundles,
                 std::string& error) {
     BundleInfo bundle;
@@ -99,15 +116,15 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, std::vector<Bund
     // One pass over the members, dispatched on the first letter: this runs once per bundle.
     for (auto [key, value] : entry) {
         std::string_view* text = nullptr;
-        if (key == "name")
+        if (IsKey(key, "name"))
             text = &name;
-        else if (key == "file")
+        else if (IsKey(key, "file"))
             text = &file;
-        else if (key == "sha256")
+        else if (IsKey(key, "sha256"))
             text = &sha256;
-        else if (key == "storage")
+        else if (IsKey(key, "storage"))
             text = &storage;
-        else if (key == "size")
+        else if (IsKey(key, "size"))
             hasSize = value.get_uint64().get(bundle.Size) == simdjson::SUCCESS;
         if (text && value.get_string().get(*text)) {
             error = fmt::format("manifest: {}.{} is not a string", where(), key);
@@ -140,8 +157,7 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, std::vector<Bund
                             storage);
         return false;
     }
-    bundles.push_back(
-        {std::string(name), std::string(file), bundle.Size, std::string(sha256), bundle.Storage});
+    bundles.push_back({name, file, bundle.Size, sha256, bundle.Storage});
     return true;
 }
 
@@ -163,10 +179,10 @@ bool ReadAsset(simdjson::dom::object entry, std::size_t index, const PackageMani
     auto where = [index] { return fmt::format("assets[{}]", index); };
     std::string_view location, kind, bundle;
     for (auto [key, value] : entry) {
-        std::string_view* text = key == "location" ? &location
-                                 : key == "kind"   ? &kind
-                                 : key == "bundle" ? &bundle
-                                                   : nullptr;
+        std::string_view* text = IsKey(key, "location") ? &location
+                                 : IsKey(key, "kind")   ? &kind
+                                 : IsKey(key, "bundle") ? &bundle
+                                                        : nullptr;
         if (text && value.get_string().get(*text)) {
             error = fmt::format("manifest: {}.{} is not a string", where(), key);
             return false;
@@ -195,6 +211,30 @@ bool ReadAsset(simdjson::dom::object entry, std::size_t index, const PackageMani
     asset.Location = location;
     asset.Bundle = *owner;
     return true;
+}
+
+// The texts are read as views into the parser's strings, and copied into blocks of the manifest's once a
+// list has passed its checks. Bundle names first and side by side: every asset's bundle is looked up by name.
+void KeepBundleTexts(PackageManifest& manifest) {
+    std::size_t bytes = 0;
+    for (const BundleInfo& bundle : manifest.Bundles)
+        bytes += bundle.Name.size() + bundle.FileName.size() + bundle.Sha256.size();
+    manifest.ReserveTexts(bytes);
+    for (BundleInfo& bundle : manifest.Bundles)
+        bundle.Name = manifest.Keep(bundle.Name);
+    for (BundleInfo& bundle : manifest.Bundles) {
+        bundle.FileName = manifest.Keep(bundle.FileName);
+        bundle.Sha256 = manifest.Keep(bundle.Sha256);
+    }
+}
+
+void KeepAssetTexts(PackageManifest& manifest) {
+    std::size_t bytes = 0;
+    for (const AssetInfo& asset : manifest.Assets)
+        bytes += asset.Location.size();
+    manifest.ReserveTexts(bytes);
+    for (AssetInfo& asset : manifest.Assets)
+        asset.Location = manifest.Keep(asset.Location);
 }
 
 Failure ParseDocument(simdjson::dom::element document) {
@@ -234,6 +274,7 @@ Failure ParseDocument(simdjson::dom::element document) {
             return Failure::Fail(error);
         ++index;
     }
+    KeepBundleTexts(manifest);
     // Assets name their bundle: the bundles' table first.
     if (auto status = manifest.Index(); !status.Ok())
         return Failure::Fail(status.Error());
@@ -248,17 +289,50 @@ Failure ParseDocument(simdjson::dom::element document) {
             return Failure::Fail(error);
         ++index;
     }
+    KeepAssetTexts(manifest);
     if (auto status = manifest.IndexAssets(); !status.Ok())
         return Failure::Fail(status.Error());
     return manifest;
 }
 
-Failure ParsePadded(const simdjson::padded_string& json) {
-    thread_local simdjson::dom::parser parser;
+// A parser and a padded file buffer per thread, kept between reads: a manifest runs to tens of megabytes.
+struct Reader {
+    simdjson::dom::parser Parser;
+    std::unique_ptr<char[]> Buffer;
+    std::size_t Capacity = 0;
+
+    // `size` bytes followed by simdjson's padding.
+    char* Room(std::size_t size) {
+        if (Capacity < size + simdjson::SIMDJSON_PADDING) {
+            Capacity = size + simdjson::SIMDJSON_PADDING;
+            Buffer = std::make_unique_for_overwrite<char[]>(Capacity);
+        }
+        std::memset(Buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        return Buffer.get();
+    }
+};
+
+Reader& ThreadReader() {
+    thread_local Reader reader;
+    return reader;
+}
+
+// `json` is followed by simdjson's padding.
+Failure ParsePadded(Reader& reader, const char* json, std::size_t size) {
     simdjson::dom::element document;
-    if (auto code = parser.parse(json).get(document); code != simdjson::SUCCESS)
+    if (auto code = reader.Parser.parse(json, size, false).get(document); code != simdjson::SUCCESS)
         return Failure::Fail(fmt::format("manifest: not valid JSON ({})", simdjson::error_message(code)));
     return ParseDocument(document);
+}
+
+// The whole file, straight into the reader's buffer.
+bool ReadFile(const std::filesystem::path& path, Reader& reader, std::size_t& size) {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::error_code error;
+    size = std::filesystem::file_size(path, error);
+    if (!file || error)
+        return false;
+    return std::fread(reader.Room(size), 1, size, file.get()) == size && std::fgetc(file.get()) == EOF;
 }
 
 void AppendJsonString(fmt::memory_buffer& out, std::string_view text) {
@@ -290,20 +364,59 @@ std::string_view KindName(AssetKind kind) {
     return KindNames.at(static_cast<std::size_t>(kind));
 }
 
+PackageManifest::TextBlocks::TextBlocks(TextBlocks&& other) noexcept
+    : _blocks(std::move(other._blocks)), _next(std::exchange(other._next, nullptr)),
+      _free(std::exchange(other._free, 0)) {}
+
+PackageManifest::TextBlocks& PackageManifest::TextBlocks::operator=(TextBlocks&& other) noexcept {
+    _blocks = std::move(other._blocks);
+    _next = std::exchange(other._next, nullptr);
+    _free = std::exchange(other._free, 0);
+    return *this;
+}
+
+void PackageManifest::TextBlocks::Reserve(std::size_t bytes) {
+    if (bytes <= _free)
+        return;
+    _blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
+    _next = _blocks.back().get();
+    _free = bytes;
+}
+
+std::string_view PackageManifest::TextBlocks::Keep(std::string_view text) {
+    if (text.empty())
+        return {};
+    // Blocks of at least 4 KiB for texts added one by one.
+    if (text.size() > _free)
+        Reserve(std::max<std::size_t>(text.size(), 4096));
+    std::string_view kept(_next, text.size());
+    std::memcpy(_next, text.data(), text.size());
+    _next += text.size();
+    _free -= text.size();
+    return kept;
+}
+
+void PackageManifest::AddBundle(const BundleInfo& bundle) {
+    Bundles.push_back(
+        {Keep(bundle.Name), Keep(bundle.FileName), bundle.Size, Keep(bundle.Sha256), bundle.Storage});
+}
+
+void PackageManifest::AddAsset(const AssetInfo& asset) {
+    Assets.push_back({Keep(asset.Location), asset.Kind, asset.Bundle});
+}
+
 const BundleInfo* PackageManifest::FindBundle(std::string_view name) const {
-    auto found =
-        Lookup(_bundleSlots, name, [this](std::uint32_t i) { return std::string_view(Bundles[i].Name); });
+    auto found = Lookup(_bundleSlots, name, [this](std::uint32_t i) { return Bundles[i].Name; });
     return found ? &Bundles[*found] : nullptr;
 }
 
 const AssetInfo* PackageManifest::FindAsset(std::string_view location) const {
-    auto found = Lookup(_assetSlots, location,
-                        [this](std::uint32_t i) { return std::string_view(Assets[i].Location); });
+    auto found = Lookup(_assetSlots, location, [this](std::uint32_t i) { return Assets[i].Location; });
     return found ? &Assets[*found] : nullptr;
 }
 
 base::Status PackageManifest::Index() {
-    auto bundleName = [this](std::uint32_t i) { return std::string_view(Bundles[i].Name); };
+    auto bundleName = [this](std::uint32_t i) { return Bundles[i].Name; };
     _bundleSlots.assign(SlotCount(Bundles.size()), 0);
     for (std::uint32_t i = 0; i < Bundles.size(); ++i)
         if (!Insert(_bundleSlots, Bundles[i].Name, i, bundleName))
@@ -313,7 +426,7 @@ base::Status PackageManifest::Index() {
 }
 
 base::Status PackageManifest::IndexAssets() {
-    auto assetLocation = [this](std::uint32_t i) { return std::string_view(Assets[i].Location); };
+    auto assetLocation = [this](std::uint32_t i) { return Assets[i].Location; };
     _assetSlots.assign(SlotCount(Assets.size()), 0);
     for (std::uint32_t i = 0; i < Assets.size(); ++i) {
         if (Assets[i].Bundle >= Bundles.size())
@@ -327,14 +440,17 @@ base::Status PackageManifest::IndexAssets() {
 }
 
 base::Result<PackageManifest> PackageManifest::Parse(std::string_view json) {
-    return ParsePadded(simdjson::padded_string(json));
+    Reader& reader = ThreadReader();
+    std::memcpy(reader.Room(json.size()), json.data(), json.size());
+    return ParsePadded(reader, reader.Buffer.get(), json.size());
 }
 
 base::Result<PackageManifest> PackageManifest::Load(const std::filesystem::path& path) {
-    simdjson::padded_string json;
-    if (simdjson::padded_string::load(path.string()).get(json) != simdjson::SUCCESS)
+    Reader& reader = ThreadReader();
+    std::size_t size = 0;
+    if (!ReadFile(path, reader, size))
         return Failure::Fail(fmt::format("cannot read the manifest {}", path.string()));
-    return ParsePadded(json);
+    return ParsePadded(reader, reader.Buffer.get(), size);
 }
 
 std::string PackageManifest::ToJson() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,19 +27,22 @@ enum class AssetKind { Scene, Template, RawFile };
 [[nodiscard]] std::string_view StorageName(BundleStorage storage);
 [[nodiscard]] std::string_view KindName(AssetKind kind);
 
+// The texts of BundleInfo and AssetInfo are views into the manifest that holds the entry: they live as long
+// as that manifest (moves included). Copy them to keep them longer; fill a manifest through AddBundle and
+// AddAsset, which keep copies of the texts.
 struct BundleInfo {
-    std::string Name;
+    std::string_view Name;
     // The file's name in the remote root, the cache and the built-in folder; it carries the file's hash.
-    std::string FileName;
+    std::string_view FileName;
     // Of the file as stored (the same as the bundle's for every way but Offset).
     std::uint64_t Size = 0;
     // Of the file as stored, lower-case hex.
-    std::string Sha256;
+    std::string_view Sha256;
     BundleStorage Storage = BundleStorage::Plain;
 };
 
 struct AssetInfo {
-    std::string Location;
+    std::string_view Location;
     AssetKind Kind = AssetKind::RawFile;
     // Index into the manifest's bundles.
     std::uint32_t Bundle = 0;
@@ -46,14 +50,29 @@ struct AssetInfo {
 
 // What one version of a package holds: its bundles and the assets in them. JSON, format version 1 (see
 // docs/content-format.md).
+// Move-only: its entries view texts it owns.
 class PackageManifest {
 public:
     static constexpr int FormatVersion = 1;
+
+    PackageManifest() = default;
+    PackageManifest(PackageManifest&&) noexcept = default;
+    PackageManifest& operator=(PackageManifest&&) noexcept = default;
+    PackageManifest(const PackageManifest&) = delete;
+    PackageManifest& operator=(const PackageManifest&) = delete;
 
     std::string PackageName;
     std::string PackageVersion;
     std::vector<BundleInfo> Bundles;
     std::vector<AssetInfo> Assets;
+
+    // Append an entry with copies of its texts; call Index() once all are in.
+    void AddBundle(const BundleInfo& bundle);
+    void AddAsset(const AssetInfo& asset);
+    // A copy of `text` that lives as long as the manifest.
+    [[nodiscard]] std::string_view Keep(std::string_view text) { return _texts.Keep(text); }
+    // Room for `bytes` of texts in one block, before many Keep calls.
+    void ReserveTexts(std::size_t bytes) { _texts.Reserve(bytes); }
 
     [[nodiscard]] const BundleInfo* FindBundle(std::string_view name) const;
     [[nodiscard]] const AssetInfo* FindAsset(std::string_view location) const;
@@ -64,12 +83,28 @@ public:
     [[nodiscard]] static base::Result<PackageManifest> Parse(std::string_view json);
     [[nodiscard]] static base::Result<PackageManifest> Load(const std::filesystem::path& path);
     [[nodiscard]] std::string ToJson() const;
-    // Builds the lookup tables; call after filling the vectors by hand. Fails on duplicates.
+    // Builds the lookup tables; call after filling the manifest by hand. Fails on duplicates.
     [[nodiscard]] base::Status Index();
     // Rebuilds only the assets' table, once the bundles' is built.
     [[nodiscard]] base::Status IndexAssets();
 
 private:
+    // Texts in blocks that stay where they are when the manifest moves.
+    class TextBlocks {
+    public:
+        TextBlocks() = default;
+        TextBlocks(TextBlocks&& other) noexcept;
+        TextBlocks& operator=(TextBlocks&& other) noexcept;
+        std::string_view Keep(std::string_view text);
+        void Reserve(std::size_t bytes);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> _blocks;
+        char* _next = nullptr;
+        std::size_t _free = 0;
+    };
+
+    TextBlocks _texts;
     // Open-addressing tables of (hash, index + 1); 0 is an empty slot. Manifests run to 100,000s of entries.
     std::vector<std::uint64_t> _bundleSlots;
     std::vector<std::uint64_t> _assetSlots;

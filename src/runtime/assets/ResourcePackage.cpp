@@ -94,7 +94,7 @@ BundleLocation ResourcePackage::LocateBundle(const BundleInfo& bundle) const {
     }
     if (_cache.HasBundle(bundle))
         return {Source::Cache, _cache.BundlePath(bundle.FileName)};
-    if (_query && _query->QueryBuiltinAssets(_name + "/" + bundle.FileName))
+    if (_query && _query->QueryBuiltinAssets(fmt::format("{}/{}", _name, bundle.FileName)))
         return {Source::Builtin, BuiltinFolder() / bundle.FileName};
     return {};
 }

@@ -4,6 +4,7 @@
 #include "runtime/assets/Sha256.h"
 
 #include <csignal>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <spawn.h>
@@ -55,7 +56,8 @@ TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
     ASSERT_TRUE(manifest.Ok()) << manifest.Error();
     ASSERT_EQ(manifest->Bundles.size(), 5u);
     for (const auto& bundle : manifest->Bundles) {
-        EXPECT_EQ(bundle.FileName, bundle.Name + "_" + bundle.Sha256 + ".bundle") << "names carry the hash";
+        EXPECT_EQ(bundle.FileName, fmt::format("{}_{}.bundle", bundle.Name, bundle.Sha256))
+            << "names carry the hash";
         EXPECT_EQ(fs::file_size(root / bundle.FileName), bundle.Size);
         EXPECT_EQ(fs::exists(_out / "builtin/AssetPackages/DefaultPackage" / bundle.FileName),
                   bundle.Name != "later");

@@ -59,8 +59,8 @@ protected:
     [[nodiscard]] const assets::PackageManifest& Manifest() const {
         return *assets::AssetSystem::TryGetPackage("DefaultPackage")->ActiveManifest();
     }
-    [[nodiscard]] std::filesystem::path CachedBundle(const assets::BundleInfo& bundle) const {
-        return builtinFiles / "cache" / "DefaultPackage" / "bundles" / bundle.FileName;
+    [[nodiscard]] std::filesystem::path CachedBundle(std::string_view fileName) const {
+        return builtinFiles / "cache" / "DefaultPackage" / "bundles" / fileName;
     }
     [[nodiscard]] std::vector<std::string> Tips() const {
         std::vector<std::string> tips;
@@ -128,7 +128,7 @@ TEST_F(PatchDownloadFlow, DownloadsWithProgressInOrderThenClearsAndStartsTheGame
     EXPECT_EQ(last.CurrentDownloadCount, last.TotalDownloadCount);
     EXPECT_EQ(last.CurrentDownloadSizeBytes, last.TotalDownloadSizeBytes);
     for (const auto& bundle : Manifest().Bundles)
-        EXPECT_EQ(ReadText(CachedBundle(bundle)).size(), bundle.Size) << bundle.Name;
+        EXPECT_EQ(ReadText(CachedBundle(bundle.FileName)).size(), bundle.Size) << bundle.Name;
     EXPECT_THAT(Tips(),
                 ::testing::IsSupersetOf({"开始下载补丁文件！", "清理未使用的缓存文件！", "开始游戏！"}));
     auto tips = Tips();
@@ -194,8 +194,10 @@ TEST_F(PatchDownloadFlow, AFailedManifestUpdateIsRetriedForTheSameVersionWithout
 
 TEST_F(PatchDownloadFlow, AFailedFileIsReportedOnceAndTheRetryCoversOnlyWhatIsMissing) {
     RunToFoundFiles();
-    const assets::BundleInfo broken = Manifest().Bundles.front();
-    server.Serve(RemotePath(broken.FileName), TestServer::Route{404, "gone"});
+    // Copies: the flow may replace the manifest the entry belongs to.
+    const std::string brokenFile(Manifest().Bundles.front().FileName);
+    const std::uint64_t brokenSize = Manifest().Bundles.front().Size;
+    server.Serve(RemotePath(brokenFile), TestServer::Route{404, "gone"});
     ConfirmDownload();
     ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::WebFileDownloadFailed>() > 0; }));
     ASSERT_TRUE(StepUntil([&] { return PatchManager::Instance()->Downloader()->IsDone(); }));
@@ -204,26 +206,26 @@ TEST_F(PatchDownloadFlow, AFailedFileIsReportedOnceAndTheRetryCoversOnlyWhatIsMi
 
     auto failures = messages.All<PatchEventDefine::WebFileDownloadFailed>();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].FileName, broken.FileName);
+    EXPECT_EQ(failures[0].FileName, brokenFile);
     EXPECT_TRUE(InState<FsmDownloadFiles>());
-    EXPECT_THAT(ShownBoxes(), ElementsAre("下载文件失败 : " + broken.FileName));
-    EXPECT_FALSE(std::filesystem::exists(CachedBundle(broken)));
+    EXPECT_THAT(ShownBoxes(), ElementsAre("下载文件失败 : " + brokenFile));
+    EXPECT_FALSE(std::filesystem::exists(CachedBundle(brokenFile)));
     auto first = PatchManager::Instance()->Downloader();
 
-    server.Serve(RemotePath(broken.FileName),
+    server.Serve(RemotePath(brokenFile),
                  ReadText(content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" /
-                          ResourceVersion / broken.FileName));
-    Confirm("下载文件失败 : " + broken.FileName);
+                          ResourceVersion / brokenFile));
+    Confirm("下载文件失败 : " + brokenFile);
     EXPECT_EQ(Tips().back(), "创建补丁下载器！");
     EXPECT_NE(PatchManager::Instance()->Downloader(), first);
     auto found = messages.All<PatchEventDefine::FoundUpdateFiles>();
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[1].TotalCount, 1);
-    EXPECT_EQ(found[1].TotalSizeBytes, static_cast<std::int64_t>(broken.Size));
+    EXPECT_EQ(found[1].TotalSizeBytes, static_cast<std::int64_t>(brokenSize));
 
     ConfirmDownload();
     ASSERT_TRUE(StepUntil([&] { return InState<FsmPatchDone>(); }));
-    EXPECT_EQ(ReadText(CachedBundle(broken)).size(), broken.Size);
+    EXPECT_EQ(ReadText(CachedBundle(brokenFile)).size(), brokenSize);
 }
 
 // The last two states on their own, over a package that has no manifest: the clearing fails and the scene

@@ -1,6 +1,8 @@
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/PackageManifest.h"
 
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -99,6 +101,58 @@ TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
         ASSERT_FALSE(parsed.Ok()) << test.name;
         EXPECT_NE(parsed.Error().find(test.error), std::string::npos) << test.name << ": " << parsed.Error();
     }
+}
+
+TEST(PackageManifest, AHashIsSixtyFourLowerCaseHexDigitsAtEveryPosition) {
+    auto withHash = [](const std::string& hash) {
+        return Manifest(
+            R"({"name": "b", "file": "f", "size": 3, "sha256": ")" + hash + R"(", "storage": "plain"})", "");
+    };
+    std::vector<std::string> characters = {"\\u0000", "\\u0001", "\\u007f", "\\\"", "\\\\", "\u00e9"};
+    for (char c = 0x20; c < 0x7f; ++c)
+        if (c != '"' && c != '\\')
+            characters.emplace_back(1, c);
+    for (std::size_t at : {0, 7, 8, 31, 63})
+        for (const std::string& character : characters) {
+            // A two-byte character takes the place of two digits, so the hash stays 64 bytes long.
+            std::string hash = std::string(at, 'a') + character;
+            std::size_t bytes = character == "\u00e9" ? 2 : 1;
+            hash += std::string(64 - std::min<std::size_t>(64, at + bytes), '0');
+            bool digit = character.size() == 1 && std::isxdigit(static_cast<unsigned char>(character[0])) &&
+                         !std::isupper(static_cast<unsigned char>(character[0]));
+            auto parsed = PackageManifest::Parse(withHash(hash));
+            EXPECT_EQ(parsed.Ok(), digit) << "at " << at << ": " << character;
+            if (!digit) {
+                EXPECT_NE(parsed.Error().find("sha256 is not 64"), std::string::npos) << parsed.Error();
+            }
+        }
+}
+
+TEST(PackageManifest, KeepsItsOwnTextsThroughMoves) {
+    PackageManifest manifest;
+    manifest.PackageVersion = "v1";
+    {
+        std::string name = "scenes";
+        std::string file = name + "_" + Hash + ".bundle";
+        manifest.AddBundle({name, file, 10, Hash, BundleStorage::Stream});
+        manifest.AddAsset({std::string("dir/") + name, AssetKind::Scene, 0});
+    }
+    ASSERT_TRUE(manifest.Index().Ok());
+    PackageManifest moved(std::move(manifest));
+    PackageManifest assigned;
+    assigned = std::move(moved);
+    const assets::AssetInfo* asset = assigned.FindAsset("dir/scenes");
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(assigned.BundleOf(*asset).FileName, "scenes_" + Hash + ".bundle");
+
+    auto read = PackageManifest::Parse(assigned.ToJson());
+    ASSERT_TRUE(read.Ok()) << read.Error();
+    PackageManifest kept = std::move(read.Value());
+    ASSERT_TRUE(PackageManifest::Parse(Manifest(Bundle("other"), Asset("x", "other"))).Ok())
+        << "a later read reuses the reader's buffers";
+    ASSERT_NE(kept.FindBundle("scenes"), nullptr);
+    EXPECT_EQ(kept.FindBundle("scenes")->Sha256, Hash);
+    EXPECT_EQ(kept.Assets[0].Location, "dir/scenes");
 }
 
 std::vector<std::uint8_t> SampleBundle() {

@@ -368,9 +368,9 @@ TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
         std::string file = name + ".bundle";
         testing_support::WriteText(BuiltinPackage() / file,
                                    {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-        manifest.Assets.push_back(
+        manifest.AddAsset(
             {name, assets::AssetKind::Template, static_cast<std::uint32_t>(manifest.Bundles.size())});
-        manifest.Bundles.push_back(
+        manifest.AddBundle(
             {name, file, bytes.size(), assets::Sha256Hex(bytes), assets::BundleStorage::Plain});
     }
     ASSERT_TRUE(manifest.Index().Ok());

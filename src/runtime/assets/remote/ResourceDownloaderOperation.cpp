@@ -2,6 +2,8 @@
 
 #include "runtime/assets/ResourcePackage.h"
 
+#include <fmt/format.h>
+
 namespace assets {
 
 std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create(ResourcePackage& package,
@@ -12,8 +14,9 @@ std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create
     if (const PackageManifest* manifest = package.ActiveManifest())
         for (const BundleInfo& bundle : manifest->Bundles)
             if (package.LocateBundle(bundle).From == BundleLocation::Source::Missing)
-                files.push_back({package.DefaultHostServer() + "/" + bundle.FileName, bundle.FileName,
-                                 static_cast<std::int64_t>(bundle.Size), bundle.Sha256});
+                files.push_back({fmt::format("{}/{}", package.DefaultHostServer(), bundle.FileName),
+                                 std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size),
+                                 std::string(bundle.Sha256)});
     download::DownloaderOptions options;
     options.cacheDir = package.Cache().BundlesFolder();
     options.maxConcurrent = downloadingMaxNumber;
