@@ -1,30 +1,52 @@
 #!/usr/bin/env bash
 # Compares the downloader with `curl --parallel --parallel-max 10`: both fetch the same files from one nginx
 # on loopback into a fresh folder; wall times and peak memory (/usr/bin/time -v) in one run.
-#   bench/download/compare.sh [DRIVER] [ROUNDS]
-# DRIVER is the download_driver program (default: build/bench/download/download_driver); each set runs
-# ROUNDS times (default 3), alternating the two, and the medians are compared.
+#   bench/download/compare.sh [--launcher] [BUILD] [ROUNDS]
+# BUILD is a build folder (default: build). Without --launcher the downloader runs alone in
+# BUILD/bench/download/download_driver over plain files. With --launcher each set becomes content (one plain
+# bundle per file, built with BUILD/apps/content/zorvik-content) and BUILD/apps/launcher/zorvik-launcher
+# --headless runs the whole patch flow into a fresh cache; its time is that of the download, from the tip
+# "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" on its stdout. Each set runs ROUNDS times (default 3),
+# alternating the two, and the medians are compared.
 set -euo pipefail
 
-driver=${1:-build/bench/download/download_driver}
+mode=driver
+if [ "${1:-}" = --launcher ]; then
+  mode=launcher
+  shift
+fi
+build=$(realpath "${1:-build}")
 rounds=${2:-3}
-[ -x "$driver" ] || { echo "compare.sh: no driver at $driver (build the download_driver target)" >&2; exit 2; }
-driver=$(realpath "$driver")
+if [ "$mode" = driver ]; then
+  driver=$build/bench/download/download_driver
+  needed=("$driver")
+  ours=driver
+else
+  launcher=$build/apps/launcher/zorvik-launcher
+  content_tool=$build/apps/content/zorvik-content
+  needed=("$launcher" "$content_tool")
+  ours=launcher
+fi
+for program in "${needed[@]}"; do
+  [ -x "$program" ] || { echo "compare.sh: no $program (build it in $build)" >&2; exit 2; }
+done
 command -v nginx >/dev/null || { echo "compare.sh: nginx is missing (scripts/setup installs it)" >&2; exit 2; }
+source "$(dirname "$0")/../../scripts/lib/nginx.sh"
 
 work=$(mktemp -d /tmp/zorvik-download-bench-XXXXXX)
-nginx_pid=""
 cleanup() {
-  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  nginx_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
+# nginx's workers run as an unprivileged user.
+chmod 755 "$work"
 
-# The files: random bytes, so nothing compresses or dedups, and their lists with sizes and SHA-256.
-make_set() { # name count size
-  local set=$1 count=$2 size=$3
-  mkdir -p "$work/www/$set"
-  python3 - "$work/www/$set" "$count" "$size" <<'PY'
+# Random bytes, so nothing compresses or dedups: COUNT files fNNNN.bin of SIZE bytes in FOLDER, and
+# FOLDER.list with one "NAME SIZE SHA256" per file.
+make_files() { # folder count size
+  mkdir -p "$1"
+  python3 - "$@" <<'PY'
 import hashlib, os, sys
 folder, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 with open(folder + ".list", "w") as listing:
@@ -36,40 +58,50 @@ with open(folder + ".list", "w") as listing:
         listing.write(f"{name} {size} {hashlib.sha256(data).hexdigest()}\n")
 PY
 }
-echo "compare.sh: making the files in $work" >&2
-make_set small 2000 $((64 * 1024))
-make_set large 8 $((128 * 1024 * 1024))
-# nginx's workers run as an unprivileged user.
-chmod 755 "$work"
-chmod -R a+rX "$work/www"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/nginx"
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 4;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_requests 100000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $work/www;
-  }
+# Each way of preparing a set sets: root (the folder nginx serves), prefix (the URL path of the files below
+# it) and list (one "FILE SIZE SHA256" per file to fetch).
+prepare_driver() { # set count size
+  make_files "$work/www/$1" "$2" "$3"
+  root=$work/www prefix=$1 list=$work/www/$1.list
 }
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-base="http://127.0.0.1:$port"
-for _ in $(seq 100); do curl -sf -o /dev/null "$base/small/f0000.bin" && break; sleep 0.05; done
+
+# A content source whose every file is a bundle of its own that only host mode downloads, beside the assets
+# the launcher needs to reach its home scene (one bundle more); the list is every bundle of the manifest.
+prepare_launcher() { # set count size
+  local source=$work/$1/source out=$work/$1/out
+  make_files "$source/files" "$2" "$3"
+  printf '[]' >"$source/AOTDLLList.json"
+  printf '[]' >"$source/HotUpdateDLLList.json"
+  printf '{"format": 1, "objects": []}' >"$source/HomeScene.json"
+  printf '1.0.0' >"$source/VERSION.txt"
+  python3 - "$source" <<'PY'
+import json, sys
+source = sys.argv[1]
+boot = [{"location": name, "kind": kind, "file": name + ".json"}
+        for name, kind in (("AOTDLLList", "raw"), ("HotUpdateDLLList", "raw"), ("HomeScene", "scene"))]
+bundles = [{"name": "boot", "storage": "plain", "builtin": False, "assets": boot}]
+with open(source + "/files.list") as listing:
+    for line in listing:
+        name = line.split()[0]
+        bundles.append({"name": name.removesuffix(".bin"), "storage": "plain", "builtin": False,
+                        "assets": [{"location": "files/" + name, "kind": "raw", "file": "files/" + name}]})
+with open(source + "/content.json", "w") as content:
+    json.dump({"format": 1, "package": "DefaultPackage", "bundles": bundles}, content)
+PY
+  "$content_tool" build "$source" "$out" >"$work/content.log" 2>&1 || { cat "$work/content.log" >&2; return 1; }
+  rm -rf "$source"
+  root=$out/server
+  prefix=CDN/PC/DefaultPackage/Default/$(cat "$root/CDN/PC/DefaultPackage/Default/VERSION.txt")
+  list=$work/$1/bundles.list
+  python3 - "$root/$prefix" >"$list" <<'PY'
+import glob, json, sys
+manifest, = [path for path in glob.glob(sys.argv[1] + "/DefaultPackage_*.json")]
+with open(manifest) as source:
+    for bundle in json.load(source)["bundles"]:
+        print(bundle["file"], bundle["size"], bundle["sha256"])
+PY
+}
 
 # Runs a command under /usr/bin/time -v; prints "seconds kibibytes".
 measure() {
@@ -82,39 +114,87 @@ measure() {
   echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }') $rss"
 }
 
-run_curl() { # set
-  local out="$work/out-curl"
-  rm -rf "$out" && mkdir -p "$out"
-  awk -v base="$base/$1" -v out="$out" '{ printf "url = \"%s/%s\"\noutput = \"%s/%s\"\n", base, $1, out, $1 }' \
-    "$work/www/$1.list" >"$work/curl.cfg"
-  measure curl -sS --fail --parallel --parallel-max 10 --config "$work/curl.cfg"
+# A look at one fetched file shows the client wrote the right bytes (the downloader verifies all of them).
+check_copy() { # folder
+  cmp -s "$1/$(head -1 "$list" | cut -d' ' -f1)" "$root/$prefix/$(head -1 "$list" | cut -d' ' -f1)" ||
+    { echo "compare.sh: $ours wrote other bytes than served" >&2; return 1; }
 }
 
-run_driver() { # set
+run_curl() {
+  local out="$work/out-curl"
+  rm -rf "$out" && mkdir -p "$out"
+  awk -v base="$base/$prefix" -v out="$out" '{ printf "url = \"%s/%s\"\noutput = \"%s/%s\"\n", base, $1, out, $1 }' \
+    "$list" >"$work/curl.cfg"
+  measure curl -sS --fail --parallel --parallel-max 10 --config "$work/curl.cfg"
+  rm -rf "$out"
+}
+
+run_driver() {
   local out="$work/out-driver"
   rm -rf "$out" && mkdir -p "$out"
-  measure "$driver" "$out" "$base/$1" "$work/www/$1.list"
-  # The downloader verifies every file itself; a look at one of them shows it wrote the right bytes.
-  cmp -s "$out/f0000.bin" "$work/www/$1/f0000.bin" || { echo "compare.sh: driver output differs" >&2; return 1; }
+  measure "$driver" "$out" "$base/$prefix" "$list"
+  check_copy "$out"
+  rm -rf "$out"
+}
+
+# The launcher's stdout lines are timestamped as they arrive (it flushes each one); prints "seconds kibibytes".
+run_launcher() {
+  local cache="$work/cache" seconds rss
+  rm -rf "$cache" && mkdir -p "$cache"
+  seconds=$(python3 - "$work/time.txt" "$work/launcher.err" /usr/bin/time -v -o "$work/time.txt" \
+    "$launcher" --headless --yes --host "127.0.0.1:$nginx_port" --cache "$cache" <<'PY'
+import subprocess, sys, time
+report, errors, *command = sys.argv[1:]
+marks, lines = {}, []
+with open(errors, "wb") as err:
+    launcher = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=err)
+    for raw in launcher.stdout:
+        now = time.monotonic()
+        line = raw.decode().rstrip("\n")
+        lines.append(line)
+        marks.setdefault(line, now)
+    status = launcher.wait()
+start, end = marks.get("开始下载补丁文件！"), marks.get("清理未使用的缓存文件！")
+if status != 0 or start is None or end is None or "开始游戏！" not in marks:
+    sys.stderr.write("\n".join(lines) + f"\ncompare.sh: the launcher exited with {status}; see {errors}\n")
+    sys.exit(1)
+print(f"{end - start:.4f}")
+PY
+  )
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  [ "$(ls "$cache/DefaultPackage/bundles" | wc -l)" -eq "$(wc -l <"$list")" ] ||
+    { echo "compare.sh: the launcher's cache lacks bundles" >&2; return 1; }
+  check_copy "$cache/DefaultPackage/bundles"
+  rm -rf "$cache"
+  echo "$seconds $rss"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-printf '%-6s %6s %10s %10s %9s %9s %12s %12s %8s\n' set files curl_s ours_s curl_MB/s ours_MB/s curl_peakKiB ours_peakKiB speedup
-for set in small large; do
+echo "compare.sh: $ours against curl, $rounds rounds, files in $work" >&2
+printf '%-6s %6s %8s %10s %9s %13s %12s %16s %8s\n' set files curl_s "${ours}_s" curl_MB/s "${ours}_MB/s" \
+  curl_peakKiB "${ours}_peakKiB" speedup
+for spec in "small 2000 $((64 * 1024))" "large 8 $((128 * 1024 * 1024))"; do
+  read -r set count size <<<"$spec"
+  "prepare_$mode" "$set" "$count" "$size"
+  chmod -R a+rX "$work"
+  nginx_start "$root" "$work/nginx-$set" 0 4
+  base="http://127.0.0.1:$nginx_port"
   : >"$work/curl.txt"
   : >"$work/ours.txt"
   for _ in $(seq "$rounds"); do
-    run_curl "$set" >>"$work/curl.txt"
-    run_driver "$set" >>"$work/ours.txt"
+    run_curl >>"$work/curl.txt"
+    "run_$mode" >>"$work/ours.txt"
   done
-  files=$(wc -l <"$work/www/$set.list")
-  bytes=$(awk '{ s += $2 } END { print s }' "$work/www/$set.list")
+  nginx_stop
+  files=$(wc -l <"$list")
+  bytes=$(awk '{ s += $2 } END { print s }' "$list")
   curl_s=$(cut -d' ' -f1 "$work/curl.txt" | median)
   ours_s=$(cut -d' ' -f1 "$work/ours.txt" | median)
   curl_kib=$(cut -d' ' -f2 "$work/curl.txt" | sort -n | tail -1)
   ours_kib=$(cut -d' ' -f2 "$work/ours.txt" | sort -n | tail -1)
   awk -v set="$set" -v files="$files" -v bytes="$bytes" -v c="$curl_s" -v o="$ours_s" -v ck="$curl_kib" -v ok="$ours_kib" \
-    'BEGIN { printf "%-6s %6d %10.3f %10.3f %9.0f %9.0f %12d %12d %7.2fx\n", set, files, c, o, bytes / c / 1e6, bytes / o / 1e6, ck, ok, c / o }'
+    'BEGIN { printf "%-6s %6d %8.3f %10.3f %9.0f %13.0f %12d %16d %7.2fx\n", set, files, c, o, bytes / c / 1e6, bytes / o / 1e6, ck, ok, c / o }'
+  rm -rf "$work/www" "$work/$set"
 done
 echo "goals: speedup >= 1.2x (small) and >= 1.5x (large); peak memory < 65536 KiB in both (medians of $rounds rounds, worst peak)"

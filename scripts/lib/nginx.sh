@@ -1,6 +1,9 @@
 # Static serving over nginx on loopback, for the demo and the end-to-end tests. Source it, then:
-#   nginx_start ROOT WORKDIR [RATE]   serves ROOT on a free 127.0.0.1 port (in $nginx_port), each connection
-#                                     limited to RATE (nginx's limit_rate, e.g. 256k) when given
+#   nginx_start ROOT WORKDIR [RATE] [WORKERS]
+#                                     serves ROOT on a free 127.0.0.1 port (in $nginx_port), each connection
+#                                     limited to RATE (nginx's limit_rate, e.g. 256k; 0 for none) when given;
+#                                     WORKERS worker processes under a master (for benchmarks) instead of one
+#                                     process
 #   nginx_stop
 nginx_pid=""
 nginx_port=""
@@ -10,17 +13,22 @@ nginx_free_port() {
 }
 
 nginx_start() {
-  local root=$1 work=$2 rate=${3:-0}
+  local root=$1 work=$2 rate=${3:-0} workers=${4:-0}
+  local processes="master_process off;"
+  if [ "$workers" -gt 0 ]; then processes="worker_processes $workers;"; fi
   nginx_port=$(nginx_free_port)
   mkdir -p "$work/logs"
   cat >"$work/nginx.conf" <<CONF
 daemon off;
-master_process off;
+$processes
 error_log $work/logs/error.log;
 pid $work/nginx.pid;
 events { worker_connections 256; }
 http {
   access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000;
   client_body_temp_path $work/body;
   proxy_temp_path $work/proxy;
   fastcgi_temp_path $work/fastcgi;
