@@ -64,8 +64,7 @@ std::uint64_t HashOf(std::string_view name) {
 }
 
 template <typename NameOf>
-bool Insert(std::vector<std::uint64_t>& slots, std::string_view name, std::uint32_t index, NameOf nameOf) {
-    std::uint64_t hash = HashOf(name);
+bool Insert(std::vector<std::uint64_t>& slots, std::uint64_t hash, std::uint32_t index, NameOf nameOf) {
     std::size_t mask = slots.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         std::uint64_t slot = slots[at];
@@ -73,9 +72,32 @@ bool Insert(std::vector<std::uint64_t>& slots, std::string_view name, std::uint3
             slots[at] = (hash & 0xffffffff00000000ULL) | (std::uint64_t{index} + 1);
             return true;
         }
-        if ((slot >> 32) == (hash >> 32) && nameOf(static_cast<std::uint32_t>(slot) - 1) == name)
+        if ((slot >> 32) == (hash >> 32) && nameOf(static_cast<std::uint32_t>(slot) - 1) == nameOf(index))
             return false;
     }
+}
+
+std::size_t SlotCount(std::size_t entries);
+
+// Enters the first `count` names; the index of the first one listed twice, if any. The hashes come first,
+// in order; then each slot is fetched some entries ahead: the tables run to megabytes, and a cache miss per
+// entry waited for one at a time would cost more than the rest of the table.
+template <typename NameOf>
+std::optional<std::uint32_t> InsertAll(std::vector<std::uint64_t>& slots, std::uint32_t count,
+                                       NameOf nameOf) {
+    slots.assign(SlotCount(count), 0);
+    std::vector<std::uint64_t> hashes(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        hashes[i] = HashOf(nameOf(i));
+    constexpr std::uint32_t ahead = 16;
+    std::size_t mask = slots.size() - 1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(&slots[hashes[i + ahead] & mask], 1);
+        if (!Insert(slots, hashes[i], i, nameOf))
+            return i;
+    }
+    return std::nullopt;
 }
 
 template <typename NameOf>
@@ -101,13 +123,22 @@ std::size_t SlotCount(std::size_t entries) {
     return count;
 }
 
+// A file name is usually "<name>_<hash>.bundle": the hash is then viewed in the kept file name.
+std::size_t HashAt(std::string_view fileName, std::string_view hash) {
+    constexpr std::string_view extension = ".bundle";
+    if (fileName.size() < hash.size() + extension.size() || !fileName.ends_with(extension))
+        return std::string_view::npos;
+    std::size_t at = fileName.size() - extension.size() - hash.size();
+    return fileName.substr(at, hash.size()) == hash ? at : std::string_view::npos;
+}
+
 // Member names compared as blocks of a known size: a load and a compare rather than a call to memcmp, for
 // each member of 100,000s of entries.
 template <std::size_t N> bool IsKey(std::string_view key, const char (&name)[N]) {
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
-bool ReadBundle(simdjson::dom::object entry, std::size_t index, std::vector<BundleInfo>& bundles,
+bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest,
                 std::string& error) {
     BundleInfo bundle;
     auto where = [index] { return fmt::format("bundles[{}]", index); };
@@ -157,7 +188,12 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, std::vector<Bund
                             storage);
         return false;
     }
-    bundles.push_back({name, file, bundle.Size, sha256, bundle.Storage});
+    // Copied while they are in the cache from the checks.
+    std::size_t hashAt = HashAt(file, sha256);
+    std::string_view kept = manifest.Keep(file);
+    manifest.Bundles.push_back(
+        {manifest.Keep(name), kept, bundle.Size,
+         hashAt == std::string_view::npos ? manifest.Keep(sha256) : kept.substr(hashAt, 64), bundle.Storage});
     return true;
 }
 
@@ -174,8 +210,8 @@ std::optional<std::uint32_t> FindOwner(const PackageManifest& manifest, std::str
     return std::nullopt;
 }
 
-bool ReadAsset(simdjson::dom::object entry, std::size_t index, const PackageManifest& manifest,
-               AssetInfo& asset, std::uint32_t& lastBundle, std::string& error) {
+bool ReadAsset(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest, AssetInfo& asset,
+               std::uint32_t& lastBundle, std::string& error) {
     auto where = [index] { return fmt::format("assets[{}]", index); };
     std::string_view location, kind, bundle;
     for (auto [key, value] : entry) {
@@ -208,33 +244,9 @@ bool ReadAsset(simdjson::dom::object entry, std::size_t index, const PackageMani
         return false;
     }
     lastBundle = *owner;
-    asset.Location = location;
+    asset.Location = manifest.Keep(location);
     asset.Bundle = *owner;
     return true;
-}
-
-// The texts are read as views into the parser's strings, and copied into blocks of the manifest's once a
-// list has passed its checks. Bundle names first and side by side: every asset's bundle is looked up by name.
-void KeepBundleTexts(PackageManifest& manifest) {
-    std::size_t bytes = 0;
-    for (const BundleInfo& bundle : manifest.Bundles)
-        bytes += bundle.Name.size() + bundle.FileName.size() + bundle.Sha256.size();
-    manifest.ReserveTexts(bytes);
-    for (BundleInfo& bundle : manifest.Bundles)
-        bundle.Name = manifest.Keep(bundle.Name);
-    for (BundleInfo& bundle : manifest.Bundles) {
-        bundle.FileName = manifest.Keep(bundle.FileName);
-        bundle.Sha256 = manifest.Keep(bundle.Sha256);
-    }
-}
-
-void KeepAssetTexts(PackageManifest& manifest) {
-    std::size_t bytes = 0;
-    for (const AssetInfo& asset : manifest.Assets)
-        bytes += asset.Location.size();
-    manifest.ReserveTexts(bytes);
-    for (AssetInfo& asset : manifest.Assets)
-        asset.Location = manifest.Keep(asset.Location);
 }
 
 Failure ParseDocument(simdjson::dom::element document) {
@@ -270,11 +282,10 @@ Failure ParseDocument(simdjson::dom::element document) {
         simdjson::dom::object entry;
         if (element.get_object().get(entry) != simdjson::SUCCESS)
             return Failure::Fail(fmt::format("manifest: bundles[{}] is not an object", index));
-        if (!ReadBundle(entry, index, manifest.Bundles, error))
+        if (!ReadBundle(entry, index, manifest, error))
             return Failure::Fail(error);
         ++index;
     }
-    KeepBundleTexts(manifest);
     // Assets name their bundle: the bundles' table first.
     if (auto status = manifest.Index(); !status.Ok())
         return Failure::Fail(status.Error());
@@ -289,7 +300,6 @@ Failure ParseDocument(simdjson::dom::element document) {
             return Failure::Fail(error);
         ++index;
     }
-    KeepAssetTexts(manifest);
     if (auto status = manifest.IndexAssets(); !status.Ok())
         return Failure::Fail(status.Error());
     return manifest;
@@ -366,12 +376,13 @@ std::string_view KindName(AssetKind kind) {
 
 PackageManifest::TextBlocks::TextBlocks(TextBlocks&& other) noexcept
     : _blocks(std::move(other._blocks)), _next(std::exchange(other._next, nullptr)),
-      _free(std::exchange(other._free, 0)) {}
+      _free(std::exchange(other._free, 0)), _nextBlock(std::exchange(other._nextBlock, 4096)) {}
 
 PackageManifest::TextBlocks& PackageManifest::TextBlocks::operator=(TextBlocks&& other) noexcept {
     _blocks = std::move(other._blocks);
     _next = std::exchange(other._next, nullptr);
     _free = std::exchange(other._free, 0);
+    _nextBlock = std::exchange(other._nextBlock, 4096);
     return *this;
 }
 
@@ -386,9 +397,11 @@ void PackageManifest::TextBlocks::Reserve(std::size_t bytes) {
 std::string_view PackageManifest::TextBlocks::Keep(std::string_view text) {
     if (text.empty())
         return {};
-    // Blocks of at least 4 KiB for texts added one by one.
-    if (text.size() > _free)
-        Reserve(std::max<std::size_t>(text.size(), 4096));
+    // Blocks from 4 KiB, each twice the last up to 1 MiB, for texts added one by one.
+    if (text.size() > _free) {
+        Reserve(std::max(text.size(), _nextBlock));
+        _nextBlock = std::min<std::size_t>(_nextBlock * 2, 1 << 20);
+    }
     std::string_view kept(_next, text.size());
     std::memcpy(_next, text.data(), text.size());
     _next += text.size();
@@ -416,26 +429,25 @@ const AssetInfo* PackageManifest::FindAsset(std::string_view location) const {
 }
 
 base::Status PackageManifest::Index() {
-    auto bundleName = [this](std::uint32_t i) { return Bundles[i].Name; };
-    _bundleSlots.assign(SlotCount(Bundles.size()), 0);
-    for (std::uint32_t i = 0; i < Bundles.size(); ++i)
-        if (!Insert(_bundleSlots, Bundles[i].Name, i, bundleName))
-            return base::Status::Fail(
-                fmt::format("manifest: bundle \"{}\" is listed twice", Bundles[i].Name));
+    auto count = static_cast<std::uint32_t>(Bundles.size());
+    if (auto twice = InsertAll(_bundleSlots, count, [this](std::uint32_t i) { return Bundles[i].Name; }))
+        return base::Status::Fail(
+            fmt::format("manifest: bundle \"{}\" is listed twice", Bundles[*twice].Name));
     return IndexAssets();
 }
 
 base::Status PackageManifest::IndexAssets() {
-    auto assetLocation = [this](std::uint32_t i) { return Assets[i].Location; };
-    _assetSlots.assign(SlotCount(Assets.size()), 0);
-    for (std::uint32_t i = 0; i < Assets.size(); ++i) {
-        if (Assets[i].Bundle >= Bundles.size())
-            return base::Status::Fail(
-                fmt::format("manifest: asset \"{}\" has no bundle", Assets[i].Location));
-        if (!Insert(_assetSlots, Assets[i].Location, i, assetLocation))
-            return base::Status::Fail(
-                fmt::format("manifest: asset \"{}\" is listed twice", Assets[i].Location));
-    }
+    // The entries before the first of no bundle, so that the first fault in the list is the one told.
+    auto count = static_cast<std::uint32_t>(
+        std::find_if(Assets.begin(), Assets.end(),
+                     [this](const AssetInfo& asset) { return asset.Bundle >= Bundles.size(); }) -
+        Assets.begin());
+    if (auto twice = InsertAll(_assetSlots, count, [this](std::uint32_t i) { return Assets[i].Location; }))
+        return base::Status::Fail(
+            fmt::format("manifest: asset \"{}\" is listed twice", Assets[*twice].Location));
+    if (count < Assets.size())
+        return base::Status::Fail(
+            fmt::format("manifest: asset \"{}\" has no bundle", Assets[count].Location));
     return {};
 }
 

@@ -102,6 +102,7 @@ private:
         std::vector<std::unique_ptr<char[]>> _blocks;
         char* _next = nullptr;
         std::size_t _free = 0;
+        std::size_t _nextBlock = 4096;
     };
 
     TextBlocks _texts;
