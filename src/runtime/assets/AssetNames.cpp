@@ -1,6 +1,8 @@
 #include "runtime/assets/AssetNames.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
@@ -85,9 +87,50 @@ bool PlainFileName(std::string_view name) {
     return !name.empty() && !IsDots(name) && !HasForbidden(name, true);
 }
 
+// The high bit of each byte of `word` equal to `c`; a byte just above a match may be marked too, never one
+// that matches left out.
+std::uint64_t Matches(std::uint64_t word, std::uint8_t c) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    std::uint64_t x = word ^ (ones * c);
+    return (x - ones) & ~x & 0x8080808080808080ULL;
+}
+
+struct PathScan {
+    bool Forbidden = false;
+    // A '/' or a '.' may follow a '/' or the start: the only ways to an empty, "." or ".." element, which are
+    // then looked for element by element.
+    bool Odd = false;
+};
+
+// One pass over a path, eight characters a step.
+PathScan ScanPath(std::string_view path) {
+    static_assert(std::endian::native == std::endian::little, "the words hold the characters in order");
+    PathScan scan;
+    std::uint64_t afterSlash = 0x80; // the start counts as a '/'
+    std::size_t i = 0;
+    for (; i + 8 <= path.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, path.data() + i, 8);
+        scan.Forbidden |= HasForbiddenByte(word, false);
+        std::uint64_t slash = Matches(word, '/');
+        scan.Odd |= (((slash << 8) | afterSlash) & (slash | Matches(word, '.'))) != 0;
+        afterSlash = slash >> 56;
+    }
+    for (bool slash = afterSlash != 0; i < path.size(); ++i) {
+        char c = path[i];
+        scan.Forbidden |= ForbiddenInPath[static_cast<unsigned char>(c)];
+        scan.Odd |= slash && (c == '/' || c == '.');
+        slash = c == '/';
+    }
+    return scan;
+}
+
 bool PlainRelativePath(std::string_view path) {
-    if (path.empty() || path.front() == '/' || path.back() == '/' || HasForbidden(path, false))
+    if (path.empty() || path.front() == '/' || path.back() == '/')
         return false;
+    PathScan scan = ScanPath(path);
+    if (scan.Forbidden || !scan.Odd)
+        return !scan.Forbidden;
     // Empty, "." and ".." elements.
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find('/', start);

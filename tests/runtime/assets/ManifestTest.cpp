@@ -1,3 +1,4 @@
+#include "runtime/assets/AssetNames.h"
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/PackageManifest.h"
 
@@ -153,6 +154,28 @@ TEST(PackageManifest, KeepsItsOwnTextsThroughMoves) {
     ASSERT_NE(kept.FindBundle("scenes"), nullptr);
     EXPECT_EQ(kept.FindBundle("scenes")->Sha256, Hash);
     EXPECT_EQ(kept.Assets[0].Location, "dir/scenes");
+}
+
+TEST(AssetNames, PathElementsAreCheckedWhereverTheyFallInTheText) {
+    // Names are scanned several characters a step: each shape at every offset from 1 to 17.
+    for (std::size_t length = 1; length <= 17; ++length) {
+        const std::string a(length, 'a');
+        for (const std::string& good : {a, a + "/b", a + ".b/c.d", a + "/.hidden", a + "/..x", a + "/...",
+                                        a + "/b.", ".hidden/" + a, a + "/" + a + "/" + a})
+            EXPECT_TRUE(assets::CheckRelativePath("path", good).Ok()) << good;
+        for (const std::string& bad : {a + "/./b", a + "/../b", a + "//b", a + "/.", a + "/..", "./" + a,
+                                       "../" + a, a + "/", "/" + a, a + "\\b", a + "\x7f", a + "\x01"})
+            EXPECT_FALSE(assets::CheckRelativePath("path", bad).Ok()) << bad;
+        EXPECT_TRUE(assets::CheckFileName("name", a + ".bundle").Ok());
+        for (const std::string& bad : {a + "/b", a + "\\b", a + "\x1f", "/" + a})
+            EXPECT_FALSE(assets::CheckFileName("name", bad).Ok()) << bad;
+    }
+    for (const char* bad : {".", "..", ""}) {
+        EXPECT_FALSE(assets::CheckRelativePath("path", bad).Ok()) << bad;
+        EXPECT_FALSE(assets::CheckFileName("name", bad).Ok()) << bad;
+    }
+    EXPECT_EQ(assets::CheckRelativePath("asset location", "aaaaaaa/../b").Error(),
+              "asset location \"aaaaaaa/../b\" leaves its folder (\"..\")");
 }
 
 std::vector<std::uint8_t> SampleBundle() {
