@@ -21,14 +21,15 @@ IoPool::~IoPool() {
 }
 
 int IoPool::DefaultThreadCount() {
-    // One core stays with the receiving thread; more than four writers only contend for the disk.
-    // The cores this process may run on, which in a container or under an affinity mask is fewer than the
-    // machine has.
+    // One per core the process may run on (fewer than the machine has in a container or under an affinity
+    // mask), at least two: the receiving thread mostly waits on the network, and a single disk thread leaves
+    // the second of two cores idle while it hashes (measured: 1.44x curl's throughput on large files with one,
+    // 1.75x with two). More than four only contend for the disk.
     cpu_set_t allowed;
     int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
                     ? CPU_COUNT(&allowed)
                     : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, 4);
+    return std::clamp(cores, 2, 4);
 }
 
 void IoPool::Post(Strand& strand, std::function<void()> job) {
