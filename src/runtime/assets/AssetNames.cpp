@@ -70,17 +70,17 @@ bool HasForbiddenByte(std::uint64_t word, bool slash) {
 
 bool HasForbidden(std::string_view text, bool slash) {
     const auto& table = slash ? ForbiddenInFileName : ForbiddenInPath;
+    // No early way out: names are short, and the words are then looked at side by side.
+    bool forbidden = false;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
-        if (HasForbiddenByte(word, slash))
-            return true;
+        forbidden |= HasForbiddenByte(word, slash);
     }
     for (; i < text.size(); ++i)
-        if (table[static_cast<unsigned char>(text[i])])
-            return true;
-    return false;
+        forbidden |= table[static_cast<unsigned char>(text[i])];
+    return forbidden;
 }
 
 bool PlainFileName(std::string_view name) {

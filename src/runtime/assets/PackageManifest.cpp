@@ -21,10 +21,29 @@ constexpr std::array StorageNames{std::string_view("plain"), std::string_view("o
 constexpr std::array KindNames{std::string_view("scene"), std::string_view("template"),
                                std::string_view("raw")};
 
+// Equality without a call to memcmp, eight characters a step: names are short, and compared once or twice for
+// every entry of a manifest.
+bool Same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 template <typename Enum, std::size_t N>
 bool FromName(const std::array<std::string_view, N>& names, std::string_view name, Enum& value) {
     for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == name) {
+        if (Same(names[i], name)) {
             value = static_cast<Enum>(i);
             return true;
         }
@@ -60,7 +79,25 @@ using Failure = base::Result<PackageManifest>;
 // Slot tables: a power of two at least twice the entries, linear probing, the hash's upper half kept beside
 // the index so most probes never touch a string.
 std::uint64_t HashOf(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
+    // Eight characters a step, each word mixed in by a multiply; the finish spreads every bit to the low ones
+    // the slot is picked by.
+    auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ULL;
+        return hash ^ (hash >> 31);
+    };
+    std::uint64_t hash = name.size() * 0x9e3779b97f4a7c15ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        hash = mix(hash, word);
+    }
+    std::uint64_t rest = 0;
+    for (; i < name.size(); ++i)
+        rest = (rest << 8) | static_cast<unsigned char>(name[i]);
+    hash = mix(hash, rest);
+    hash = (hash ^ (hash >> 29)) * 0x94d049bb133111ebULL;
+    return hash ^ (hash >> 32);
 }
 
 template <typename NameOf>
@@ -72,7 +109,7 @@ bool Insert(std::vector<std::uint64_t>& slots, std::uint64_t hash, std::uint32_t
             slots[at] = (hash & 0xffffffff00000000ULL) | (std::uint64_t{index} + 1);
             return true;
         }
-        if ((slot >> 32) == (hash >> 32) && nameOf(static_cast<std::uint32_t>(slot) - 1) == nameOf(index))
+        if ((slot >> 32) == (hash >> 32) && Same(nameOf(static_cast<std::uint32_t>(slot) - 1), nameOf(index)))
             return false;
     }
 }
@@ -111,7 +148,7 @@ std::optional<std::uint32_t> Lookup(const std::vector<std::uint64_t>& slots, std
         std::uint64_t slot = slots[at];
         if (slot == 0)
             return std::nullopt;
-        if ((slot >> 32) == (hash >> 32) && nameOf(static_cast<std::uint32_t>(slot) - 1) == name)
+        if ((slot >> 32) == (hash >> 32) && Same(nameOf(static_cast<std::uint32_t>(slot) - 1), name))
             return static_cast<std::uint32_t>(slot) - 1;
     }
 }
@@ -126,10 +163,11 @@ std::size_t SlotCount(std::size_t entries) {
 // A file name is usually "<name>_<hash>.bundle": the hash is then viewed in the kept file name.
 std::size_t HashAt(std::string_view fileName, std::string_view hash) {
     constexpr std::string_view extension = ".bundle";
-    if (fileName.size() < hash.size() + extension.size() || !fileName.ends_with(extension))
+    if (fileName.size() < hash.size() + extension.size() ||
+        !Same(fileName.substr(fileName.size() - extension.size()), extension))
         return std::string_view::npos;
     std::size_t at = fileName.size() - extension.size() - hash.size();
-    return fileName.substr(at, hash.size()) == hash ? at : std::string_view::npos;
+    return Same(fileName.substr(at, hash.size()), hash) ? at : std::string_view::npos;
 }
 
 // Member names compared as blocks of a known size: a load and a compare rather than a call to memcmp, for
@@ -201,9 +239,9 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest&
 std::optional<std::uint32_t> FindOwner(const PackageManifest& manifest, std::string_view bundle,
                                        std::uint32_t last) {
     const auto& bundles = manifest.Bundles;
-    if (last < bundles.size() && bundles[last].Name == bundle)
+    if (last < bundles.size() && Same(bundles[last].Name, bundle))
         return last;
-    if (last + 1 < bundles.size() && bundles[last + 1].Name == bundle)
+    if (last + 1 < bundles.size() && Same(bundles[last + 1].Name, bundle))
         return last + 1;
     if (const BundleInfo* owner = manifest.FindBundle(bundle))
         return static_cast<std::uint32_t>(owner - bundles.data());
