@@ -68,18 +68,49 @@ bool HasForbiddenByte(std::uint64_t word, bool slash) {
     return below | equals(0x7f) | equals('\\') | (slash ? equals('/') : 0);
 }
 
+// Sixteen characters side by side (GCC and Clang vector types).
+using Lanes = std::uint8_t __attribute__((vector_size(16)));
+
+Lanes LoadLanes(const char* at) {
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
+// Whether any lane of a comparison's result is set.
+template <typename Mask> bool AnyLane(Mask lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+bool HasForbiddenLanes(const char* at, bool slash) {
+    Lanes lanes = LoadLanes(at);
+    auto forbidden = (lanes < 0x20) | (lanes == 0x7f) | (lanes == '\\');
+    if (slash)
+        forbidden |= lanes == '/';
+    return AnyLane(forbidden);
+}
+
 bool HasForbidden(std::string_view text, bool slash) {
     const auto& table = slash ? ForbiddenInFileName : ForbiddenInPath;
-    // No early way out: names are short, and the words are then looked at side by side.
-    bool forbidden = false;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        forbidden |= HasForbiddenByte(word, slash);
+    if (text.size() < 8) {
+        bool forbidden = false;
+        for (char c : text)
+            forbidden |= table[static_cast<unsigned char>(c)];
+        return forbidden;
     }
-    for (; i < text.size(); ++i)
-        forbidden |= table[static_cast<unsigned char>(text[i])];
+    // No early way out: names are short, and the steps are then taken side by side. The last step ends with
+    // the text, overlapping the one before.
+    if (text.size() < 16) {
+        std::uint64_t first, last;
+        std::memcpy(&first, text.data(), 8);
+        std::memcpy(&last, text.data() + text.size() - 8, 8);
+        return HasForbiddenByte(first, slash) || HasForbiddenByte(last, slash);
+    }
+    bool forbidden = HasForbiddenLanes(text.data() + text.size() - 16, slash);
+    for (std::size_t i = 0; i + 16 < text.size(); i += 16)
+        forbidden |= HasForbiddenLanes(text.data() + i, slash);
     return forbidden;
 }
 
@@ -102,8 +133,32 @@ struct PathScan {
     bool Odd = false;
 };
 
-// One pass over a path, eight characters a step.
+// The sixteen characters after `at` beside the sixteen from `at`, whose '/'s they follow.
+void ScanLanes(const char* at, PathScan& scan) {
+    Lanes before = LoadLanes(at);
+    Lanes after = LoadLanes(at + 1);
+    auto forbidden = [](Lanes lanes) { return (lanes < 0x20) | (lanes == 0x7f) | (lanes == '\\'); };
+    scan.Forbidden |= AnyLane(forbidden(before) | forbidden(after));
+    scan.Odd |= AnyLane((before == '/') & ((after == '/') | (after == '.')));
+}
+
+// One pass over a path of at least 17 characters, sixteen a step; the last step ends with the path,
+// overlapping the one before.
+PathScan ScanLongPath(std::string_view path) {
+    PathScan scan;
+    scan.Odd = path[0] == '.' || path[0] == '/';
+    std::size_t at = 0;
+    for (; at + 17 <= path.size(); at += 16)
+        ScanLanes(path.data() + at, scan);
+    if (at < path.size())
+        ScanLanes(path.data() + path.size() - 17, scan);
+    return scan;
+}
+
+// One pass over a path, eight characters a step (sixteen for long ones).
 PathScan ScanPath(std::string_view path) {
+    if (path.size() >= 17)
+        return ScanLongPath(path);
     static_assert(std::endian::native == std::endian::little, "the words hold the characters in order");
     PathScan scan;
     std::uint64_t afterSlash = 0x80; // the start counts as a '/'

@@ -116,23 +116,24 @@ bool Insert(std::vector<std::uint64_t>& slots, std::uint64_t hash, std::uint32_t
 
 std::size_t SlotCount(std::size_t entries);
 
-// Enters the first `count` names; the index of the first one listed twice, if any. The hashes come first,
-// in order; then each slot is fetched some entries ahead: the tables run to megabytes, and a cache miss per
-// entry waited for one at a time would cost more than the rest of the table.
+// Enters the first `count` names; the index of the first one listed twice, if any. Each slot is fetched some
+// entries ahead: the tables run to megabytes, and a cache miss per entry waited for one at a time would cost
+// more than the rest of the table.
 template <typename NameOf>
 std::optional<std::uint32_t> InsertAll(std::vector<std::uint64_t>& slots, std::uint32_t count,
                                        NameOf nameOf) {
     slots.assign(SlotCount(count), 0);
-    std::vector<std::uint64_t> hashes(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        hashes[i] = HashOf(nameOf(i));
+    // The hashes of the next entries, in a ring.
     constexpr std::uint32_t ahead = 16;
+    std::array<std::uint64_t, ahead> hashes{};
     std::size_t mask = slots.size() - 1;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (i + ahead < count)
-            __builtin_prefetch(&slots[hashes[i + ahead] & mask], 1);
-        if (!Insert(slots, hashes[i], i, nameOf))
-            return i;
+    for (std::uint32_t i = 0; i < count + ahead; ++i) {
+        if (i >= ahead && !Insert(slots, hashes[i % ahead], i - ahead, nameOf))
+            return i - ahead;
+        if (i < count) {
+            hashes[i % ahead] = HashOf(nameOf(i));
+            __builtin_prefetch(&slots[hashes[i % ahead] & mask], 1);
+        }
     }
     return std::nullopt;
 }

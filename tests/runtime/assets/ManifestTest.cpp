@@ -157,8 +157,8 @@ TEST(PackageManifest, KeepsItsOwnTextsThroughMoves) {
 }
 
 TEST(AssetNames, PathElementsAreCheckedWhereverTheyFallInTheText) {
-    // Names are scanned several characters a step: each shape at every offset from 1 to 17.
-    for (std::size_t length = 1; length <= 17; ++length) {
+    // Names are scanned eight or sixteen characters a step: each shape at every offset from 1 to 40.
+    for (std::size_t length = 1; length <= 40; ++length) {
         const std::string a(length, 'a');
         for (const std::string& good : {a, a + "/b", a + ".b/c.d", a + "/.hidden", a + "/..x", a + "/...",
                                         a + "/b.", ".hidden/" + a, a + "/" + a + "/" + a})
