@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
-#include <functional>
 #include <optional>
 #include <simdjson.h>
 #include <utility>
@@ -114,7 +113,12 @@ bool Insert(std::vector<std::uint64_t>& slots, std::uint64_t hash, std::uint32_t
     }
 }
 
-std::size_t SlotCount(std::size_t entries);
+std::size_t SlotCount(std::size_t entries) {
+    std::size_t count = 16;
+    while (count < entries * 2)
+        count *= 2;
+    return count;
+}
 
 // Enters the first `count` names; the index of the first one listed twice, if any. Each slot is fetched some
 // entries ahead: the tables run to megabytes, and a cache miss per entry waited for one at a time would cost
@@ -152,13 +156,6 @@ std::optional<std::uint32_t> Lookup(const std::vector<std::uint64_t>& slots, std
         if ((slot >> 32) == (hash >> 32) && Same(nameOf(static_cast<std::uint32_t>(slot) - 1), name))
             return static_cast<std::uint32_t>(slot) - 1;
     }
-}
-
-std::size_t SlotCount(std::size_t entries) {
-    std::size_t count = 16;
-    while (count < entries * 2)
-        count *= 2;
-    return count;
 }
 
 // A file name is usually "<name>_<hash>.bundle": the hash is then viewed in the kept file name.
@@ -232,7 +229,8 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest&
     std::string_view kept = manifest.Keep(file);
     manifest.Bundles.push_back(
         {manifest.Keep(name), kept, bundle.Size,
-         hashAt == std::string_view::npos ? manifest.Keep(sha256) : kept.substr(hashAt, 64), bundle.Storage});
+         hashAt == std::string_view::npos ? manifest.Keep(sha256) : kept.substr(hashAt, sha256.size()),
+         bundle.Storage});
     return true;
 }
 

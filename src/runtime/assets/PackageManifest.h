@@ -71,8 +71,6 @@ public:
     void AddAsset(const AssetInfo& asset);
     // A copy of `text` that lives as long as the manifest.
     [[nodiscard]] std::string_view Keep(std::string_view text) { return _texts.Keep(text); }
-    // Room for `bytes` of texts in one block, before many Keep calls.
-    void ReserveTexts(std::size_t bytes) { _texts.Reserve(bytes); }
 
     [[nodiscard]] const BundleInfo* FindBundle(std::string_view name) const;
     [[nodiscard]] const AssetInfo* FindAsset(std::string_view location) const;
