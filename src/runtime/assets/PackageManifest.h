@@ -77,7 +77,8 @@ public:
     [[nodiscard]] const BundleInfo& BundleOf(const AssetInfo& asset) const { return Bundles[asset.Bundle]; }
 
     // Refuses malformed or truncated JSON, an unknown format version, a missing or mistyped member, unsafe
-    // names, a bad hash, duplicates and assets of unknown bundles, with a text that says where.
+    // names, a bad hash, duplicates and assets of unknown bundles, with a text that says where. Reads through
+    // a parser and a file buffer kept per thread, as large as the largest manifest read on it.
     [[nodiscard]] static base::Result<PackageManifest> Parse(std::string_view json);
     [[nodiscard]] static base::Result<PackageManifest> Load(const std::filesystem::path& path);
     [[nodiscard]] std::string ToJson() const;
