@@ -174,8 +174,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "compare.sh: $ours against curl, $rounds rounds, files in $work" >&2
 printf '%-6s %6s %8s %10s %9s %13s %12s %16s %8s\n' set files curl_s "${ours}_s" curl_MB/s "${ours}_MB/s" \
   curl_peakKiB "${ours}_peakKiB" speedup
-for spec in "small 2000 $((64 * 1024))" "large 8 $((128 * 1024 * 1024))"; do
-  read -r set count size <<<"$spec"
+for file_set in "small 2000 $((64 * 1024))" "large 8 $((128 * 1024 * 1024))"; do
+  read -r set count size <<<"$file_set"
   "prepare_$mode" "$set" "$count" "$size"
   chmod -R a+rX "$work"
   nginx_start "$root" "$work/nginx-$set" 0 4
