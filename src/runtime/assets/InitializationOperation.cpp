@@ -1,7 +1,9 @@
 #include "runtime/assets/InitializationOperation.h"
 
+#include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/base/Text.h"
 
 #include <fmt/format.h>
 #include <fstream>
@@ -21,7 +23,12 @@ base::Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
             fmt::format("cannot read the package version file {}", path.string()));
     std::ostringstream text;
     text << in.rdbuf();
-    return text.str();
+    // The version names the manifest file: a line break from an editor is dropped, and anything that is not
+    // a plain file name is refused before it becomes a path.
+    std::string version = base::TrimmedText(text.str());
+    if (auto valid = CheckFileName("package version", version); !valid)
+        return base::Result<std::string>::Fail(fmt::format("{}: {}", path.string(), valid.Error()));
+    return version;
 }
 
 } // namespace

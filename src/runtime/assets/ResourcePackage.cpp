@@ -130,7 +130,9 @@ base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf
         return Loaded::Fail(
             fmt::format("asset {} is a {}, not a {}", location, KindName(asset->Kind), KindName(kind)));
     const BundleInfo& bundle = _manifest->BundleOf(*asset);
-    if (auto loaded = _loadedBundles.find(bundle.Name); loaded != _loadedBundles.end())
+    // Keyed by file name, which carries the content's hash: after a manifest update a bundle of the same name
+    // but new content is read anew, never answered from the archive of the old version.
+    if (auto loaded = _loadedBundles.find(bundle.FileName); loaded != _loadedBundles.end())
         return loaded->second;
     BundleLocation where;
     try {
@@ -149,7 +151,7 @@ base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf
     if (!archive.Ok())
         return Loaded::Fail(fmt::format("{} (bundle {})", archive.Error(), bundle.Name));
     auto shared = std::make_shared<const BundleArchive>(std::move(archive.Value()));
-    _loadedBundles.emplace(bundle.Name, shared);
+    _loadedBundles.emplace(std::string(bundle.FileName), shared);
     return shared;
 }
 

@@ -105,6 +105,7 @@ private:
     std::filesystem::path _builtinFilesPath;
     std::filesystem::path _simulateFolder;
     std::optional<PackageManifest> _manifest;
+    // By bundle file name.
     std::map<std::string, std::shared_ptr<const BundleArchive>, std::less<>> _loadedBundles;
 };
 

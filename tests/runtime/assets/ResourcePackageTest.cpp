@@ -157,6 +157,39 @@ TEST_F(PackageTest, OfflineLoadsEveryKindThroughEveryStorageWay) {
     EXPECT_EQ(_world.Engine().Find("Window"), nullptr) << "single mode replaces the scene";
 }
 
+TEST_F(PackageTest, ABuiltinVersionFileWithALineBreakStillNamesItsManifest) {
+    testing_support::BuildTestContent(_source, _out, false);
+    testing_support::WriteText(BuiltinPackage() / assets::PackageVersionFileName("DefaultPackage"), "v1\r\n");
+    assets::ResourcePackage& package = InitOffline();
+    EXPECT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    EXPECT_EQ(package.GetPackageVersion(), "v1");
+}
+
+TEST_F(PackageTest, ANewManifestReadsABundleOfTheSameNameAnewWhileTheOldOneIsStillHeld) {
+    testing_support::BuildTestContent(_source, _out, false);
+    assets::ResourcePackage& package = InitOffline();
+    auto held = package.LoadRawFileAsync("notes");
+    Await(*held);
+    ASSERT_EQ(held->GetRawFileText(), "plain notes");
+
+    // Version 2 changes the notes; its files join version 1's in the built-in folder.
+    testing_support::WriteText(_source / "notes.txt", "notes of version 2");
+    fs::path out2 = _folder / "out2";
+    auto run = testing_support::RunContentTool(
+        {"build", _source.string(), out2.string(), "--package-version", "v2"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    fs::path built2 = out2 / "builtin" / "AssetPackages" / "DefaultPackage";
+    for (const auto& entry : fs::directory_iterator(built2))
+        fs::copy_file(entry.path(), BuiltinPackage() / entry.path().filename(),
+                      fs::copy_options::skip_existing);
+    auto manifest = assets::PackageManifest::Load(built2 / assets::ManifestFileName("DefaultPackage", "v2"));
+    ASSERT_TRUE(manifest.Ok()) << manifest.Error();
+    package.SetActiveManifest(std::move(manifest.Value()));
+
+    EXPECT_EQ(RawText(package, "notes"), "notes of version 2");
+    EXPECT_EQ(held->GetRawFileText(), "plain notes");
+}
+
 TEST_F(PackageTest, AWrongKindOrAnUnknownLocationFailsTheHandle) {
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();

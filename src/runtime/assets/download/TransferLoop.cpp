@@ -98,6 +98,9 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
       _pieces(kPieceSize, kMaxPieces) {
     if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0)
         throw std::invalid_argument("download options out of range");
+    // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
+    // a transfer waiting for a piece can never wait on another that waits too.
+    _options.maxConcurrent = std::min<int>(_options.maxConcurrent, static_cast<int>(kMaxPieces) - 1);
     for (auto& file : files)
         _files.push_back(std::make_unique<FileState>(std::move(file), _options.cacheDir));
     for (std::size_t i = 0; i < _files.size(); ++i)

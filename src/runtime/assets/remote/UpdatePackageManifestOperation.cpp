@@ -5,8 +5,8 @@
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/Sha256.h"
 #include "runtime/assets/download/Sha256.h"
-#include "runtime/assets/remote/RemoteText.h"
 #include "runtime/base/Log.h"
+#include "runtime/base/Text.h"
 
 #include <fmt/format.h>
 #include <fstream>
@@ -71,16 +71,18 @@ bool UpdatePackageManifestOperation::TryCachedManifest() {
     auto manifest = PackageManifest::Parse(text.str());
     if (!manifest || manifest->PackageVersion != _packageVersion)
         return false;
-    _package.SetActiveManifest(std::move(manifest.Value()));
-    if (auto saved = SaveIfAsked(); !saved)
+    // Saved first: a failure must leave the package on the manifest it had.
+    if (auto saved = SaveIfAsked(); !saved) {
         Fail(saved.Error());
-    else
-        Succeed();
+        return true;
+    }
+    _package.SetActiveManifest(std::move(manifest.Value()));
+    Succeed();
     return true;
 }
 
 void UpdatePackageManifestOperation::ReceiveHash() {
-    _expectedHash = TrimmedText(_fetch->Body());
+    _expectedHash = base::TrimmedText(_fetch->Body());
     if (!download::IsSha256Hex(_expectedHash))
         return Fail(fmt::format("The manifest hash file of version {} is not a SHA-256", _packageVersion));
     _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
@@ -108,9 +110,9 @@ void UpdatePackageManifestOperation::Apply(std::string json) {
             cache.WriteVerified(cache.ManifestPath(_packageVersion), Bytes(json), json.size(), _expectedHash);
         !written)
         return Fail(written.Error());
-    _package.SetActiveManifest(std::move(manifest.Value()));
     if (auto saved = SaveIfAsked(); !saved)
         return Fail(saved.Error());
+    _package.SetActiveManifest(std::move(manifest.Value()));
     Succeed();
 }
 

@@ -3,7 +3,7 @@
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
-#include "runtime/assets/remote/RemoteText.h"
+#include "runtime/base/Text.h"
 
 #include <chrono>
 #include <fmt/format.h>
@@ -32,7 +32,7 @@ void UpdatePackageVersionOperation::Work() {
         return;
     if (!_fetch->Ok())
         return Fail(_fetch->Error());
-    std::string version = TrimmedText(_fetch->Body());
+    std::string version = base::TrimmedText(_fetch->Body());
     if (auto valid = CheckFileName("package version", version); !valid)
         return Fail(valid.Error());
     _packageVersion = std::move(version);

@@ -241,6 +241,23 @@ TEST_F(DownloaderTest, RunsAtMostTenTransfersAtOnce) {
     EXPECT_EQ(FilesIn(cache.Path()).size(), 30u);
 }
 
+// Each running transfer may hold a half-filled piece of the pool; asked for more transfers than the pool can
+// serve, the downloader runs no more than it can, instead of blocking its transfer thread for good.
+TEST_F(DownloaderTest, RunsNoMoreTransfersThanItHasPiecesFor) {
+    std::vector<DownloadFile> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back(Add("p" + std::to_string(i), Content(2000, 300 + i)));
+    server.HoldUntilInFlight(32, 0.5);
+    DownloaderOptions options;
+    options.maxConcurrent = 40;
+    auto downloader = Make(files, options);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(server.MaxInFlight(), 31);
+    EXPECT_EQ(FilesIn(cache.Path()).size(), 40u);
+}
+
 TEST_F(DownloaderTest, AnUnwritableCacheIsAFailedAttemptWithItsErrorText) {
     std::ofstream(cache.Path() / "not-a-folder") << "x";
     DownloaderOptions options;
