@@ -3,6 +3,7 @@
 #include "runtime/base/Log.h"
 
 #include <exception>
+#include <fmt/format.h>
 #include <utility>
 
 namespace assets {
@@ -46,8 +47,15 @@ void AsyncOperationBase::Finish(EOperationStatus status) {
     _status = status;
     // Keep this alive while callbacks run: a callback may drop the last outside reference.
     auto self = shared_from_this();
-    for (auto& callback : std::exchange(_completed, {}))
-        callback(*this);
+    // A failing callback is logged and must not keep the later ones from hearing of the end, nor turn the
+    // finished operation into a failed one.
+    for (auto& callback : std::exchange(_completed, {})) {
+        try {
+            callback(*this);
+        } catch (const std::exception& error) {
+            base::Log::Error(fmt::format("An operation's completion callback failed: {}", error.what()));
+        }
+    }
 }
 
 std::shared_ptr<FinishedOperation> FinishedOperation::Failed(std::string error) {
