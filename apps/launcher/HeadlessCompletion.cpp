@@ -2,22 +2,8 @@
 
 #include "boot/PatchManager.h"
 #include "patch/states/FsmPatchDone.h"
-#include "patch/window/PatchWindow.h"
 
 namespace {
-
-bool PatchWindowExists(engine::Engine& world) {
-    bool found = false;
-    auto visit = [&](const auto& self, engine::GameObject& object) -> void {
-        found = found || (!object.IsDestroyed() && object.GetComponent<PatchWindow>());
-        for (std::size_t i = 0; i < object.ChildCount() && !found; ++i)
-            self(self, object.Child(i));
-    };
-    for (engine::Scene* scene : {&world.ActiveScene(), &world.SurvivorScene()})
-        for (std::size_t i = 0; i < scene->RootCount() && !found; ++i)
-            visit(visit, scene->Root(i));
-    return found;
-}
 
 bool FlowCompleted() {
     PatchManager* manager = PatchManager::Instance();
@@ -37,6 +23,6 @@ HeadlessCompletion::~HeadlessCompletion() {
 
 // Runs before the frame's continuations, so it sees a flow that completed in the previous frame.
 void HeadlessCompletion::Check() {
-    if (FlowCompleted() && !PatchWindowExists(_world))
+    if (FlowCompleted() && !_world.Find("PatchWindow"))
         _world.Quit(0);
 }
