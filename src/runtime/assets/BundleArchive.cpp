@@ -2,8 +2,11 @@
 
 #include "runtime/assets/AssetNames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fmt/format.h>
+#include <limits>
+#include <optional>
 #include <set>
 
 namespace assets {
@@ -46,6 +49,75 @@ template <typename T> void Put(std::vector<std::uint8_t>& out, T value) {
 
 using Failure = base::Result<BundleArchive>;
 
+enum class EntryCoding : std::uint8_t { None = 0, Zstd = 1 };
+
+// An entry as the table lists it: where its stored bytes are and how to turn them into its plain ones.
+struct StoredEntry {
+    std::uint64_t Offset = 0;
+    std::uint64_t Size = 0;
+    EntryCoding Compression = EntryCoding::None;
+};
+
+base::Status ReadEntry(Reader& reader, std::uint32_t version, BundleArchive::Entry& entry,
+                       StoredEntry& stored) {
+    std::uint32_t length = 0;
+    std::uint8_t kind = 0;
+    std::uint8_t compression = 0;
+    if (!reader.Get(length) || !reader.Get(entry.Location, length) || !reader.Get(kind) ||
+        !reader.Get(entry.Size))
+        return base::Status::Fail("truncated entry table");
+    stored.Size = entry.Size;
+    if (version >= 2 && (!reader.Get(compression) || !reader.Get(stored.Size)))
+        return base::Status::Fail("truncated entry table");
+    if (auto status = CheckRelativePath("bundle entry", entry.Location); !status.Ok())
+        return status;
+    if (kind > static_cast<std::uint8_t>(AssetKind::RawFile))
+        return base::Status::Fail(fmt::format("entry \"{}\" has an unknown kind {}", entry.Location, kind));
+    if (compression > static_cast<std::uint8_t>(EntryCoding::Zstd))
+        return base::Status::Fail(
+            fmt::format("entry \"{}\" has an unknown compression {}", entry.Location, compression));
+    stored.Compression = static_cast<EntryCoding>(compression);
+    entry.Kind = static_cast<AssetKind>(kind);
+    if (stored.Compression == EntryCoding::None && stored.Size != entry.Size)
+        return base::Status::Fail(fmt::format("entry \"{}\" is not compressed but stores {} bytes of {}",
+                                              entry.Location, stored.Size, entry.Size));
+    return {};
+}
+
+// The plain entries of a bundle with compressed ones, into `plain`; sets the entries' offsets there.
+base::Status Inflate(const BundleBytes& bytes, const std::vector<StoredEntry>& stored,
+                     std::vector<BundleArchive::Entry>& entries, BundleBytes& plain) {
+    auto view = [&bytes](const StoredEntry& where) {
+        return std::span<const std::uint8_t>(bytes).subspan(where.Offset, where.Size);
+    };
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i].Compression == EntryCoding::Zstd)
+            if (auto status = CheckEntryFrames(view(stored[i]), entries[i].Size); !status.Ok())
+                return base::Status::Fail(
+                    fmt::format("entry \"{}\": {}", entries[i].Location, status.Error()));
+        if (entries[i].Size > std::numeric_limits<std::size_t>::max() - total)
+            return base::Status::Fail("the entries are too large to load");
+        entries[i].Offset = total;
+        total += entries[i].Size;
+    }
+    try {
+        plain = BundleBytes(total);
+    } catch (const std::bad_alloc&) {
+        return base::Status::Fail(fmt::format("no memory for the {} bytes of its entries", total));
+    }
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        std::span<std::uint8_t> into =
+            std::span<std::uint8_t>(plain).subspan(entries[i].Offset, entries[i].Size);
+        if (stored[i].Compression == EntryCoding::None)
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(stored[i].Offset), into.size(),
+                        into.begin());
+        else if (auto status = DecompressEntry(view(stored[i]), into); !status.Ok())
+            return base::Status::Fail(fmt::format("entry \"{}\": {}", entries[i].Location, status.Error()));
+    }
+    return {};
+}
+
 } // namespace
 
 base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
@@ -55,45 +127,48 @@ base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
     std::uint32_t count = 0;
     if (!reader.Get(magic, Magic.size()) || magic != Magic)
         return Failure::Fail("bundle: not a bundle (bad magic)");
-    if (!reader.Get(version) || version != FormatVersion)
-        return Failure::Fail(
-            fmt::format("bundle: format {} is not supported (this build reads {})", version, FormatVersion));
+    if (!reader.Get(version) || version < 1 || version > FormatVersion)
+        return Failure::Fail(fmt::format("bundle: format {} is not supported (this build reads 1 to {})",
+                                         version, FormatVersion));
     if (!reader.Get(count))
         return Failure::Fail("bundle: truncated header");
     BundleArchive archive;
-    std::set<std::string_view> seen;
+    std::vector<StoredEntry> stored;
     std::uint64_t body = 0;
+    bool compressed = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         Entry entry;
-        std::uint32_t length = 0;
-        std::uint8_t kind = 0;
-        if (!reader.Get(length) || !reader.Get(entry.Location, length) || !reader.Get(kind) ||
-            !reader.Get(entry.Size))
-            return Failure::Fail(fmt::format("bundle: truncated entry table at entry {}", i));
-        if (auto status = CheckRelativePath("bundle entry", entry.Location); !status.Ok())
-            return Failure::Fail(fmt::format("bundle: {}", status.Error()));
-        if (kind > static_cast<std::uint8_t>(AssetKind::RawFile))
-            return Failure::Fail(
-                fmt::format("bundle: entry \"{}\" has an unknown kind {}", entry.Location, kind));
-        if (entry.Size > bytes.size())
+        StoredEntry where;
+        if (auto status = ReadEntry(reader, version, entry, where); !status.Ok())
+            return Failure::Fail(fmt::format("bundle: {} at entry {}", status.Error(), i));
+        if (where.Size > bytes.size())
             return Failure::Fail(
                 fmt::format("bundle: entry \"{}\" is larger than the bundle", entry.Location));
-        entry.Kind = static_cast<AssetKind>(kind);
-        entry.Offset = body;
-        body += entry.Size;
+        where.Offset = body;
+        body += where.Size;
         if (body > bytes.size())
             return Failure::Fail("bundle: the entries are larger than the bundle");
+        compressed |= where.Compression != EntryCoding::None;
         archive._entries.push_back(std::move(entry));
+        stored.push_back(where);
     }
+    std::set<std::string_view> seen;
     for (const Entry& entry : archive._entries)
         if (!seen.insert(entry.Location).second)
             return Failure::Fail(fmt::format("bundle: entry \"{}\" is listed twice", entry.Location));
     if (body != bytes.size() - reader.At())
         return Failure::Fail(fmt::format("bundle: the body holds {} bytes, the table lists {}",
                                          bytes.size() - reader.At(), body));
-    for (Entry& entry : archive._entries)
-        entry.Offset += reader.At();
-    archive._bytes = std::move(bytes);
+    for (StoredEntry& where : stored)
+        where.Offset += reader.At();
+    if (!compressed) {
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            archive._entries[i].Offset = stored[i].Offset;
+        archive._bytes = std::move(bytes);
+        return archive;
+    }
+    if (auto status = Inflate(bytes, stored, archive._entries, archive._bytes); !status.Ok())
+        return Failure::Fail(fmt::format("bundle: {}", status.Error()));
     return archive;
 }
 
@@ -113,17 +188,26 @@ void BundleWriter::Add(std::string location, AssetKind kind, std::vector<std::ui
 }
 
 std::vector<std::uint8_t> BundleWriter::Finish() const {
+    std::vector<std::optional<std::vector<std::uint8_t>>> compressed(_items.size());
+    if (_compression.Kind == BundleCompression::Method::Zstd)
+        for (std::size_t i = 0; i < _items.size(); ++i)
+            compressed[i] = CompressEntry(_items[i].bytes, _compression.Level);
     std::vector<std::uint8_t> out(Magic.begin(), Magic.end());
     Put(out, BundleArchive::FormatVersion);
     Put(out, static_cast<std::uint32_t>(_items.size()));
-    for (const Item& item : _items) {
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        const Item& item = _items[i];
         Put(out, static_cast<std::uint32_t>(item.location.size()));
         out.insert(out.end(), item.location.begin(), item.location.end());
         Put(out, static_cast<std::uint8_t>(item.kind));
         Put(out, static_cast<std::uint64_t>(item.bytes.size()));
+        Put(out, static_cast<std::uint8_t>(compressed[i] ? EntryCoding::Zstd : EntryCoding::None));
+        Put(out, static_cast<std::uint64_t>(compressed[i] ? compressed[i]->size() : item.bytes.size()));
     }
-    for (const Item& item : _items)
-        out.insert(out.end(), item.bytes.begin(), item.bytes.end());
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+        const std::vector<std::uint8_t>& bytes = compressed[i] ? *compressed[i] : _items[i].bytes;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/assets/BundleBytes.h"
+#include "runtime/assets/EntryCompression.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 
@@ -12,12 +13,14 @@
 
 namespace assets {
 
-// The plain bytes of one bundle: the assets it holds, by location. Binary, little-endian, format version 1:
-// "ZVBUNDLE", u32 version, u32 entry count, per entry (u32 location length, location, u8 kind, u64 size),
-// then the entries' bytes in entry order (docs/content-format.md).
+// The plain bytes of one bundle: the assets it holds, by location. Binary, little-endian
+// (docs/content-format.md): "ZVBUNDLE", u32 version, u32 entry count, then per entry
+//   version 1: u32 location length, location, u8 kind, u64 size;
+//   version 2: the same, then u8 compression (0 none, 1 zstd) and u64 stored size;
+// then the entries' (stored) bytes in entry order.
 class BundleArchive {
 public:
-    static constexpr std::uint32_t FormatVersion = 1;
+    static constexpr std::uint32_t FormatVersion = 2;
 
     struct Entry {
         std::string Location;
@@ -26,8 +29,10 @@ public:
         std::uint64_t Size = 0;
     };
 
-    // Refuses a wrong magic, an unknown version, a truncated or oversized table or body, and unsafe or
-    // duplicate locations.
+    // Refuses a wrong magic, an unknown version, a truncated or oversized table or body, unsafe or duplicate
+    // locations, and compressed entries whose frames are bad or hold another size than the table's.
+    // Compressed entries are decompressed straight into the archive's bytes, which hold exactly the sizes the
+    // table gives.
     [[nodiscard]] static base::Result<BundleArchive> Parse(BundleBytes bytes);
     [[nodiscard]] static base::Result<BundleArchive> Parse(const std::vector<std::uint8_t>& bytes) {
         return Parse(BundleBytes(bytes.begin(), bytes.end()));
@@ -42,9 +47,10 @@ private:
     std::vector<Entry> _entries;
 };
 
-// Builds the bytes of a bundle.
+// Builds the bytes of a bundle, in the current format version.
 class BundleWriter {
 public:
+    explicit BundleWriter(BundleCompression compression = {}) : _compression(compression) {}
     void Add(std::string location, AssetKind kind, std::vector<std::uint8_t> bytes);
     [[nodiscard]] std::vector<std::uint8_t> Finish() const;
 
@@ -54,6 +60,7 @@ private:
         AssetKind kind;
         std::vector<std::uint8_t> bytes;
     };
+    BundleCompression _compression;
     std::vector<Item> _items;
 };
 

@@ -58,6 +58,29 @@ bool ReadAsset(simdjson::dom::object entry, ContentSource::Asset& asset, std::st
     return true;
 }
 
+bool ReadCompression(simdjson::dom::object entry, ContentSource::Bundle& bundle, std::string& error) {
+    std::string_view method = "zstd";
+    std::int64_t level = BundleCompression::DefaultLevel;
+    if (auto code = entry["compression"].get_string().get(method); code && code != simdjson::NO_SUCH_FIELD) {
+        error = fmt::format("bundle \"{}\": compression is not a string", bundle.Name);
+        return false;
+    }
+    if (method != "zstd" && method != "none") {
+        error = fmt::format("bundle \"{}\": compression \"{}\" is not zstd or none", bundle.Name, method);
+        return false;
+    }
+    if (auto code = entry["compressionLevel"].get_int64().get(level);
+        (code && code != simdjson::NO_SUCH_FIELD) || level < 1 || level > 19) {
+        error =
+            fmt::format("bundle \"{}\": compressionLevel is not a whole number from 1 to 19", bundle.Name);
+        return false;
+    }
+    bundle.Compression.Kind =
+        method == "zstd" ? BundleCompression::Method::Zstd : BundleCompression::Method::None;
+    bundle.Compression.Level = static_cast<int>(level);
+    return true;
+}
+
 bool ReadBundle(simdjson::dom::object entry, ContentSource::Bundle& bundle, std::string& error) {
     std::string_view name;
     std::string_view storage = "plain";
@@ -87,6 +110,8 @@ bool ReadBundle(simdjson::dom::object entry, ContentSource::Bundle& bundle, std:
                             storage);
         return false;
     }
+    if (!ReadCompression(entry, bundle, error))
+        return false;
     bool builtin = true;
     if (auto code = entry["builtin"].get_bool().get(builtin); code && code != simdjson::NO_SUCH_FIELD) {
         error = fmt::format("bundle \"{}\": builtin is not true or false", name);
@@ -185,7 +210,7 @@ base::Result<ContentSource> ContentSource::Load(const std::filesystem::path& fol
 base::Result<std::vector<std::uint8_t>>
 BuildBundle(const ContentSource& source, const ContentSource::Bundle& bundle, const ModuleSigner& signer) {
     using Bytes = base::Result<std::vector<std::uint8_t>>;
-    BundleWriter writer;
+    BundleWriter writer(bundle.Compression);
     for (const auto& asset : bundle.Assets) {
         auto bytes = ReadWholeFile(source.Folder / asset.File);
         if (!bytes.Ok())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/EntryCompression.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 
@@ -30,6 +31,7 @@ struct ContentSource {
     struct Bundle {
         std::string Name;
         BundleStorage Storage = BundleStorage::Plain;
+        BundleCompression Compression;
         // Shipped among the app's built-in files as well as on the server.
         bool Builtin = true;
         std::vector<Asset> Assets;

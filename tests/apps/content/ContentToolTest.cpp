@@ -170,6 +170,12 @@ TEST_F(ContentToolTest, BuildRefusesBadSources) {
         {"\"file\": \"notes.txt\"", "\"file\": \"gone.txt\"", "no file gone.txt"},
         {"\"format\": 1", "\"format\": 3", "format must be 1"},
         {"\"storage\": \"offset\"", "\"storage\": \"zip\"", "storage \"zip\""},
+        {"\"storage\": \"offset\"", "\"storage\": \"offset\", \"compression\": \"lz4\"",
+         "bundle \"offset\": compression \"lz4\" is not zstd or none"},
+        {"\"storage\": \"offset\"", "\"storage\": \"offset\", \"compressionLevel\": 20",
+         "bundle \"offset\": compressionLevel is not a whole number from 1 to 19"},
+        {"\"storage\": \"offset\"", "\"storage\": \"offset\", \"compressionLevel\": \"9\"",
+         "compressionLevel is not a whole number"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.to);

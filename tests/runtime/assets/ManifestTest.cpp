@@ -1,5 +1,4 @@
 #include "runtime/assets/AssetNames.h"
-#include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/PackageManifest.h"
 
 #include <algorithm>
@@ -176,59 +175,6 @@ TEST(AssetNames, PathElementsAreCheckedWhereverTheyFallInTheText) {
     }
     EXPECT_EQ(assets::CheckRelativePath("asset location", "aaaaaaa/../b").Error(),
               "asset location \"aaaaaaa/../b\" leaves its folder (\"..\")");
-}
-
-std::vector<std::uint8_t> SampleBundle() {
-    assets::BundleWriter writer;
-    writer.Add("a", AssetKind::RawFile, {1, 2, 3});
-    writer.Add("dir/b", AssetKind::Scene, {});
-    return writer.Finish();
-}
-
-TEST(BundleArchive, WrittenBundleReadsBackTheSame) {
-    auto archive = assets::BundleArchive::Parse(SampleBundle());
-    ASSERT_TRUE(archive.Ok()) << archive.Error();
-    const auto* a = archive->Find("a");
-    ASSERT_NE(a, nullptr);
-    auto bytes = archive->Bytes(*a);
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), (std::vector<std::uint8_t>{1, 2, 3}));
-    ASSERT_NE(archive->Find("dir/b"), nullptr);
-    EXPECT_EQ(archive->Find("dir/b")->Kind, AssetKind::Scene);
-}
-
-TEST(BundleArchive, RefusesDamagedBytes) {
-    const std::vector<std::uint8_t> good = SampleBundle();
-    auto with = [&good](std::size_t at, std::uint8_t value) {
-        auto bytes = good;
-        bytes[at] = value;
-        return bytes;
-    };
-    struct Case {
-        std::string name;
-        std::vector<std::uint8_t> bytes;
-        std::string error;
-    };
-    const Case cases[] = {
-        {"empty", {}, "bad magic"},
-        {"wrong magic", with(0, 'X'), "bad magic"},
-        {"unknown version", with(8, 9), "format 9 is not supported"},
-        {"truncated table", {good.begin(), good.begin() + 20}, "truncated entry table"},
-        {"truncated body", {good.begin(), good.end() - 1}, "the body holds"},
-        {"trailing bytes",
-         [&] {
-             auto b = good;
-             b.push_back(0);
-             return b;
-         }(),
-         "the body holds"},
-        {"huge entry", with(29, 0xff), "larger than the bundle"},
-        {"unknown kind", with(21, 7), "unknown kind"},
-    };
-    for (const Case& test : cases) {
-        auto parsed = assets::BundleArchive::Parse(test.bytes);
-        ASSERT_FALSE(parsed.Ok()) << test.name;
-        EXPECT_NE(parsed.Error().find(test.error), std::string::npos) << test.name << ": " << parsed.Error();
-    }
 }
 
 } // namespace

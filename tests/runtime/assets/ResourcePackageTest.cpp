@@ -424,4 +424,58 @@ TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
     }
 }
 
+// Bundles of both formats in one package, each stored a way the manifest names: the storage way wraps the
+// whole file, compressed entries inside it; a damaged compressed entry fails only its bundle's loads.
+TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
+    std::string text;
+    for (int row = 0; text.size() < 200 * 1024; ++row)
+        text += fmt::format("row {}: {} gold\n", row, row * 7 % 100);
+    std::vector<std::uint8_t> plain(text.begin(), text.end());
+    std::vector<std::uint8_t> v1 = {'Z', 'V', 'B', 'U', 'N', 'D', 'L', 'E', 1,   0,   0,   0,
+                                    1,   0,   0,   0,   2,   0,   0,   0,   'o', 'l', 2,   5,
+                                    0,   0,   0,   0,   0,   0,   0,   'h', 'e', 'l', 'l', 'o'};
+    assets::BundleWriter writer;
+    writer.Add("table", assets::AssetKind::RawFile, plain);
+    std::vector<std::uint8_t> v2 = writer.Finish();
+    ASSERT_LT(v2.size(), plain.size() / 4);
+    assets::BundleWriter broken;
+    broken.Add("broken", assets::AssetKind::RawFile, plain);
+    std::vector<std::uint8_t> damaged = broken.Finish();
+    damaged[damaged.size() - 1] ^= 1;
+    struct Stored {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        assets::BundleStorage storage;
+        std::string location;
+    };
+    std::vector<Stored> bundles = {{"old", v1, assets::BundleStorage::Plain, "ol"},
+                                   {"new", v2, assets::BundleStorage::Stream, "table"},
+                                   {"damaged", damaged, assets::BundleStorage::Plain, "broken"}};
+    assets::PackageManifest manifest;
+    manifest.PackageName = "DefaultPackage";
+    manifest.PackageVersion = "v1";
+    for (Stored& bundle : bundles) {
+        if (bundle.storage == assets::BundleStorage::Stream)
+            for (auto& byte : bundle.bytes)
+                byte ^= zorvik::BundleKey;
+        std::string file = bundle.name + ".bundle";
+        testing_support::WriteText(BuiltinPackage() / file,
+                                   {reinterpret_cast<const char*>(bundle.bytes.data()), bundle.bytes.size()});
+        auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
+        manifest.AddBundle(
+            {bundle.name, file, bundle.bytes.size(), assets::Sha256Hex(bundle.bytes), bundle.storage});
+        manifest.AddAsset({bundle.location, assets::AssetKind::RawFile, index});
+    }
+    ASSERT_TRUE(manifest.Index().Ok());
+    testing_support::WriteText(Manifest(), manifest.ToJson());
+    testing_support::WriteText(BuiltinPackage() / "DefaultPackage.version", "v1");
+    assets::ResourcePackage& package = InitOffline();
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    EXPECT_EQ(RawText(package, "ol"), "hello");
+    EXPECT_EQ(RawText(package, "table"), text);
+    EXPECT_EQ(
+        RawText(package, "broken"),
+        "<bundle: entry \"broken\": bad zstd data (Restored data doesn't match checksum) (bundle damaged)>");
+}
+
 } // namespace

@@ -1,0 +1,113 @@
+#include "runtime/assets/EntryCompression.h"
+
+#define ZSTD_STATIC_LINKING_ONLY
+#include <array>
+#include <fmt/format.h>
+#include <memory>
+#include <stdexcept>
+#include <zstd.h>
+
+namespace assets {
+
+namespace {
+
+// Chunk bounds of the content-defined cut: a cut where the rolling hash's top 15 bits are zero, so about
+// every 32 KiB past the minimum; the hash covers the last 64 bytes, so equal content cuts equally wherever
+// it has moved to.
+constexpr std::size_t MinChunk = 8 * 1024;
+constexpr std::size_t MaxChunk = 128 * 1024;
+constexpr std::uint64_t CutMask = ~std::uint64_t{0} << (64 - 15);
+
+constexpr std::array<std::uint64_t, 256> GearTable() {
+    std::array<std::uint64_t, 256> table{};
+    std::uint64_t state = 0x5a0b1e5d1f2c3b4aULL;
+    for (auto& value : table) {
+        state += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        value = z ^ (z >> 31);
+    }
+    return table;
+}
+constexpr std::array<std::uint64_t, 256> Gear = GearTable();
+
+std::size_t ChunkLength(std::span<const std::uint8_t> rest) {
+    std::size_t end = std::min(rest.size(), MaxChunk);
+    if (end <= MinChunk)
+        return end;
+    std::uint64_t hash = 0;
+    for (std::size_t i = MinChunk - 64; i < end; ++i) {
+        hash = (hash << 1) + Gear[rest[i]];
+        if (i >= MinChunk && (hash & CutMask) == 0)
+            return i + 1;
+    }
+    return end;
+}
+
+struct FreeCCtx {
+    void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+};
+struct FreeDCtx {
+    void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
+};
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint8_t> plain, int level) {
+    std::unique_ptr<ZSTD_CCtx, FreeCCtx> context(ZSTD_createCCtx());
+    if (!context)
+        throw std::bad_alloc();
+    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level);
+    // Four bytes a frame buy a clear error for a damaged frame instead of wrong bytes.
+    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
+    std::vector<std::uint8_t> stored;
+    stored.reserve(ZSTD_compressBound(plain.size()));
+    for (std::size_t at = 0; at < plain.size();) {
+        std::span<const std::uint8_t> chunk = plain.subspan(at, ChunkLength(plain.subspan(at)));
+        std::size_t before = stored.size();
+        stored.resize(before + ZSTD_compressBound(chunk.size()));
+        std::size_t written = ZSTD_compress2(context.get(), stored.data() + before, stored.size() - before,
+                                             chunk.data(), chunk.size());
+        if (ZSTD_isError(written))
+            throw std::runtime_error(fmt::format("zstd: {}", ZSTD_getErrorName(written)));
+        stored.resize(before + written);
+        at += chunk.size();
+        if (stored.size() >= plain.size())
+            return std::nullopt;
+    }
+    if (stored.size() >= plain.size())
+        return std::nullopt;
+    stored.shrink_to_fit();
+    return stored;
+}
+
+base::Status CheckEntryFrames(std::span<const std::uint8_t> stored, std::uint64_t size) {
+    unsigned long long announced = ZSTD_findDecompressedSize(stored.data(), stored.size());
+    if (announced == ZSTD_CONTENTSIZE_ERROR)
+        return base::Status::Fail("not zstd frames, or truncated ones");
+    if (announced == ZSTD_CONTENTSIZE_UNKNOWN)
+        return base::Status::Fail("the zstd frames do not say their size");
+    if (announced != size)
+        return base::Status::Fail(
+            fmt::format("the frames hold {} bytes, the table says {}", announced, size));
+    return {};
+}
+
+base::Status DecompressEntry(std::span<const std::uint8_t> stored, std::span<std::uint8_t> plain) {
+    if (auto status = CheckEntryFrames(stored, plain.size()); !status.Ok())
+        return status;
+    thread_local std::unique_ptr<ZSTD_DCtx, FreeDCtx> context(ZSTD_createDCtx());
+    if (!context)
+        throw std::bad_alloc();
+    std::size_t got =
+        ZSTD_decompressDCtx(context.get(), plain.data(), plain.size(), stored.data(), stored.size());
+    if (ZSTD_isError(got))
+        return base::Status::Fail(fmt::format("bad zstd data ({})", ZSTD_getErrorName(got)));
+    if (got != plain.size())
+        return base::Status::Fail(
+            fmt::format("the frames hold {} bytes, the table says {}", got, plain.size()));
+    return {};
+}
+
+} // namespace assets
