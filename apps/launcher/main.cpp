@@ -29,20 +29,10 @@ void BuildFirstScene(engine::Engine& world) {
 } // namespace
 
 int main(int argc, char** argv) {
-    ParsedOptions parsed = ParseLauncherOptions({argv + 1, argv + argc});
-    if (!parsed.error.empty()) {
-        fmt::print(stderr, "zorvik-launcher: {}\nTry 'zorvik-launcher --help'.\n", parsed.error);
-        return ExitUsage;
-    }
-    const LauncherOptions& options = parsed.options;
-    if (options.help) {
-        fmt::print("{}", LauncherHelp());
-        return ExitOk;
-    }
-    if (options.version) {
-        fmt::print("zorvik-launcher {}\ndefault host: {}\n", ZORVIK_APP_VERSION, HttpHelper::HttpHost);
-        return ExitOk;
-    }
+    LauncherOptions options;
+    auto line = LauncherCommandLine(options);
+    if (auto done = line->Parse(argc, argv))
+        return *done;
 
     if (options.host)
         HttpHelper::HttpHost = *options.host;

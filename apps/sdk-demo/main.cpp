@@ -1,5 +1,6 @@
 // zorvik-sdk-demo: the SDK demo screen on a terminal, against the desktop stand-in of the publisher SDK's
 // activity in a Java VM hosted by this process.
+#include "CommandLine.h"
 #include "DemoScreen.h"
 #include "TerminalSession.h"
 #include "demo/ZorvikGameDemo.h"
@@ -16,24 +17,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-
-constexpr const char* kUsage = R"(usage: zorvik-sdk-demo [--fail] [--classpath PATH]
-
-Shows the SDK demo screen: one key per SDK request, and every callback's log line as it arrives. The
-requests go to a desktop stand-in of the publisher SDK's activity, which answers as the SDK would.
-Esc sends the exit request; the program ends when the answer onExitGame arrives.
-
-  --fail             the stand-in answers every request with failure (f switches it while running)
-  --classpath PATH   where the engine's Java classes are (default: the build's jar)
-  --help             this text
-
-Exit status: 0 after onExitGame, 1 on a failure (no terminal, no Java VM), 2 on a bad argument,
-128+N when signal N stopped it.
-)";
 
 struct Options {
     bool fail = false;
@@ -53,7 +36,7 @@ int Run(const Options& options) {
         screen.PressKey('f');
     int sink =
         base::Log::AddSink([&screen](base::Level level, std::string_view line) { screen.Log(level, line); });
-    int code = kExitOk;
+    int code = cli::ExitOk;
     {
         TerminalSession session;
         engine.SetFrontEnd(&screen);
@@ -70,21 +53,26 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        }
-        if (arg == "--fail") {
-            options.fail = true;
-        } else if (arg == "--classpath" && i + 1 < argc) {
-            options.classPath = argv[++i];
-        } else {
-            std::fprintf(stderr, "zorvik-sdk-demo: unknown argument %s\n%s", argv[i], kUsage);
-            return kExitUsage;
-        }
-    }
+    cli::CommandLine line(
+        "zorvik-sdk-demo",
+        "Shows the SDK demo screen: one key per SDK request, and every callback's log line as it "
+        "arrives.",
+        fmt::format("zorvik-sdk-demo {}", ZORVIK_TOOL_VERSION));
+    CLI::App& app = line.App();
+    app.add_flag("--fail", options.fail,
+                 "the stand-in answers every request with failure (f switches it while running)");
+    app.add_option("--classpath", options.classPath,
+                   "where the engine's Java classes are (default: the build's jar)")
+        ->type_name("PATH");
+    app.footer(
+        R"(The requests go to a desktop stand-in of the publisher SDK's activity, which answers as the SDK would.
+Esc sends the exit request; the program ends when the answer onExitGame arrives.
+
+Exit status: 0 after onExitGame, 1 on a failure (no terminal, no Java VM), 2 on a bad command line,
+128+N when signal N stopped it.
+)");
+    if (auto done = line.Parse(argc, argv))
+        return *done;
     // Column widths of Chinese text come from the locale's character tables.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         std::setlocale(LC_CTYPE, "");
@@ -93,6 +81,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         TerminalSession::Restore();
         std::fprintf(stderr, "zorvik-sdk-demo: %s\n", error.what());
-        return kExitFailure;
+        return cli::ExitFailed;
     }
 }

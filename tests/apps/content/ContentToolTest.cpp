@@ -194,20 +194,6 @@ TEST_F(ContentToolTest, BuildRefusesBadSources) {
     EXPECT_FALSE(fs::exists(_out / "server"));
 }
 
-TEST(ContentTool, EveryCommandHasHelpAndBadUsageExitsWithTwo) {
-    for (std::string command : {"", "keygen", "build", "verify", "serve"}) {
-        auto run = RunContentTool(command.empty() ? std::vector<std::string>{"--help"}
-                                                  : std::vector<std::string>{command, "--help"});
-        EXPECT_EQ(run.status, 0) << command;
-        EXPECT_TRUE(run.output.starts_with("Usage: zorvik-content")) << run.output;
-    }
-    EXPECT_EQ(RunContentTool({}).status, 2);
-    EXPECT_EQ(RunContentTool({"frobnicate"}).status, 2);
-    EXPECT_EQ(RunContentTool({"build", "only-one"}).status, 2);
-    EXPECT_EQ(RunContentTool({"serve", ".", "--port", "x"}).status, 2);
-    EXPECT_EQ(RunContentTool({"build", "a", "b", "--bogus", "1"}).status, 2);
-}
-
 TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
     Build();
     int pipeFds[2];

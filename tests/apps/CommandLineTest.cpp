@@ -1,0 +1,161 @@
+// Runs the three programs the way a user does: help, version, and command lines they must refuse.
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            text.append(buffer, got);
+        std::fclose(in);
+    }
+    return text;
+}
+
+// stdin is not a terminal, so no program takes over one.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& folder = ".") {
+    std::string errFile = ::testing::TempDir() + "command-line-" + std::to_string(::getpid()) + ".err";
+    std::string command = "cd " + Quoted(folder) + " && " + Quoted(program);
+    for (const auto& arg : args)
+        command += " " + Quoted(arg);
+    command += " </dev/null 2>" + Quoted(errFile);
+    ProgramRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        run.out.append(buffer, got);
+    int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = ReadFile(errFile);
+    return run;
+}
+
+struct Program {
+    std::string name;
+    std::string path;
+    // The program itself and each of its commands, with the options each help must list.
+    std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> helps;
+};
+
+const std::vector<Program>& Programs() {
+    static const std::vector<Program> programs = {
+        {"zorvik-launcher",
+         ZORVIK_LAUNCHER,
+         {{{},
+           {"--host URL", "--cache DIR", "--builtin DIR", "--headless", "--yes", "Exit status:", "130"}}}},
+        {"zorvik-content",
+         ZORVIK_CONTENT_TOOL,
+         {{{}, {"keygen DIR", "build SOURCE OUT", "verify OUT", "serve DIR"}},
+          {{"keygen"}, {"DIR"}},
+          {{"build"},
+           {"SOURCE", "OUT", "--platform P", "--resource-version V", "--package-version V",
+            "--secret-key FILE"}},
+          {{"verify"}, {"OUT", "--public-key FILE"}},
+          {{"serve"}, {"DIR", "--port N"}}}},
+        {"zorvik-sdk-demo", ZORVIK_SDK_DEMO, {{{}, {"--fail", "--classpath PATH", "Exit status:"}}}},
+    };
+    return programs;
+}
+
+TEST(CommandLine, EveryProgramAndCommandHasHelpAndVersion) {
+    for (const Program& program : Programs()) {
+        for (const auto& [command, mentions] : program.helps) {
+            std::string usage = "Usage: " + program.name;
+            for (const auto& word : command)
+                usage += " " + word;
+            for (const char* flag : {"--help", "-h"}) {
+                std::vector<std::string> args = command;
+                args.push_back(flag);
+                ProgramRun run = RunProgram(program.path, args);
+                EXPECT_EQ(run.status, 0) << usage << " " << flag;
+                EXPECT_TRUE(run.out.starts_with(usage + " ")) << run.out;
+                EXPECT_EQ(run.err, "");
+                for (const auto& mention : mentions)
+                    EXPECT_NE(run.out.find(mention), std::string::npos) << usage << " lacks " << mention;
+                for (const char* standard : {"-h, --help", "--version"})
+                    EXPECT_NE(run.out.find(standard), std::string::npos) << usage << " lacks " << standard;
+            }
+            std::vector<std::string> args = command;
+            args.push_back("--version");
+            ProgramRun run = RunProgram(program.path, args);
+            EXPECT_EQ(run.status, 0) << usage;
+            EXPECT_TRUE(run.out.starts_with(program.name + " " ZORVIK_TOOL_VERSION "\n")) << run.out;
+        }
+    }
+}
+
+struct BadLine {
+    std::size_t program;
+    std::vector<std::string> args;
+    std::string error;
+};
+
+TEST(CommandLine, BadCommandLinesAreNamedAndExitWithTwo) {
+    const std::vector<BadLine> cases = {
+        {0, {"--bogus"}, "zorvik-launcher: unknown option --bogus\nTry 'zorvik-launcher --help'.\n"},
+        {0, {"--host"}, "zorvik-launcher: --host needs a value\n"},
+        {0, {"--host="}, "zorvik-launcher: --host needs a value\n"},
+        {0, {"--cache", ""}, "zorvik-launcher: --cache: an empty value\n"},
+        {0, {"somewhere"}, "zorvik-launcher: unexpected argument somewhere\n"},
+        {0, {"--headless", "--", "--yes"}, "zorvik-launcher: unexpected argument --yes\n"},
+        {1, {}, "zorvik-content: no command\nTry 'zorvik-content --help'.\n"},
+        {1, {"frobnicate"}, "zorvik-content: unknown command frobnicate\n"},
+        {1, {"build", "only-one"}, "zorvik-content: OUT is required\nTry 'zorvik-content build --help'.\n"},
+        {1, {"build", "a", "b", "--bogus", "1"}, "zorvik-content: unknown option --bogus\n"},
+        {1, {"build", "a", "b", "c"}, "zorvik-content: unexpected argument c\n"},
+        {1,
+         {"keygen", "keys", "--port", "9"},
+         "zorvik-content: unknown option --port\nTry 'zorvik-content keygen --help'.\n"},
+        {1, {"verify", "out", "--platform", "PC"}, "zorvik-content: unknown option --platform\n"},
+        {1, {"serve", ".", "--port", "x"}, "zorvik-content: --port: Value x not in range 0 to 65535\n"},
+        {1, {"serve", ".", "--port=65536"}, "zorvik-content: --port: Value 65536 not in range 0 to 65535\n"},
+        {1, {"serve", ".", "--port"}, "zorvik-content: --port needs a value\n"},
+        {2, {"--classpath"}, "zorvik-sdk-demo: --classpath needs a value\n"},
+        {2, {"--nope"}, "zorvik-sdk-demo: unknown option --nope\nTry 'zorvik-sdk-demo --help'.\n"},
+    };
+    for (const BadLine& bad : cases) {
+        const Program& program = Programs().at(bad.program);
+        ProgramRun run = RunProgram(program.path, bad.args);
+        std::string line = program.name;
+        for (const auto& arg : bad.args)
+            line += " " + arg;
+        EXPECT_EQ(run.status, 2) << line;
+        EXPECT_TRUE(run.err.starts_with(bad.error)) << line << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << line;
+    }
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    std::string folder = ::testing::TempDir();
+    std::filesystem::remove_all(folder + "/--keys");
+    ProgramRun run = RunProgram(ZORVIK_CONTENT_TOOL, {"keygen", "--", "--keys"}, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/--keys/signing.pub"));
+    std::filesystem::remove_all(folder + "/--keys");
+}
+
+} // namespace
