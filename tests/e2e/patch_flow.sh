@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The launcher's main job end to end: sample content built by zorvik-content, served by nginx on loopback,
 # three headless runs of zorvik-launcher against one cache.
-#   patch_flow.sh LAUNCHER CONTENT_TOOL GAME_CONTENT_SOURCE
+#   patch_flow.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE
 set -euo pipefail
 launcher=$1 tool=$2 source=$3
 
@@ -49,7 +49,7 @@ grep -q "Not found any download files !" "$work/run2.err" || fail "run2 found fi
 [ "$(bundles)" = "$before" ] || fail "run2 changed the cache"
 
 # A new package version that changes the scenes bundle only.
-sed -i 's/"objects": \[/"objects": [{"name": "NewInVersion2", "active": true},/' "$work/source/HomeScene.json"
+sed -i 's/"objects": \[/"objects": [{"name": "NewInVersion2", "active": true},/' "$work/source/scenes/HomeScene.json"
 build_content "$work/source"
 run_launcher run3
 grep -q "Found total 1 files that need download ！" "$work/run3.err" || fail "run3 did not download exactly one bundle"

@@ -5,6 +5,7 @@
 #include "runtime/assets/EditorSimulateModeHelper.h"
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/SceneHandle.h"
+#include "runtime/engine/ComponentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,22 @@ using assets::EOperationStatus;
 using assets::EPlayMode;
 using testing_support::MessageRecorder;
 
+// The sample game's scene starts with a component its code module brings; the flow loads that module only
+// after this state, so the test stands in for it.
+class GameStartStandIn : public engine::Component {
+public:
+    [[nodiscard]] std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<GameStartStandIn>();
+    }
+};
+
 class FsmInitializeTest : public testing_support::FsmInitializeFixture {
 public:
-    FsmInitializeTest() { (void)testing_support::CountingActivity::Installed(); }
+    FsmInitializeTest() {
+        (void)testing_support::CountingActivity::Installed();
+        engine::ComponentRegistry::Instance().Register<GameStartStandIn>("GameStart");
+    }
+    ~FsmInitializeTest() override { engine::ComponentRegistry::Instance().Unregister("GameStart"); }
 };
 
 TEST_F(FsmInitializeTest, EachRunModeInitializesAgainstBuiltContent) {
