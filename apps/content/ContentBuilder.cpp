@@ -8,7 +8,7 @@
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <fmt/format.h>
 #include <fstream>
@@ -81,7 +81,7 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
         BuiltBundle entry;
         entry.stored = Store(std::move(plain.Value()), bundle.Storage);
         entry.builtin = bundle.Builtin;
-        entry.sha256 = assets::Sha256Hex(entry.stored);
+        entry.sha256 = assets::download::Sha256Hex(entry.stored);
         entry.fileName = fmt::format("{}_{}.bundle", bundle.Name, entry.sha256);
         entry.storage = bundle.Storage;
         built.push_back(std::move(entry));
@@ -116,7 +116,8 @@ base::Status WritePackage(const std::filesystem::path& folder, const assets::Pac
     const std::string& name = manifest.PackageName;
     const std::string& version = manifest.PackageVersion;
     std::string json = manifest.ToJson();
-    std::string hash = assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+    std::string hash =
+        assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
     for (const auto& bundle : built)
         if (!builtinOnly || bundle.builtin)
             if (auto status = WriteFile(folder / bundle.fileName, bundle.stored); !status.Ok())
@@ -132,7 +133,7 @@ std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
     std::string hashes;
     for (const auto& bundle : built)
         hashes += bundle.sha256;
-    return assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(hashes.data()), hashes.size()})
+    return assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(hashes.data()), hashes.size()})
         .substr(0, 16);
 }
 

@@ -9,7 +9,7 @@
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <fmt/format.h>
 
@@ -73,7 +73,7 @@ base::Status VerifyBundle(const fs::path& folder, const assets::BundleInfo& bund
     if (bytes->size() != bundle.Size)
         return base::Status::Fail(
             fmt::format("{}: {} bytes, the manifest says {}", file.string(), bytes->size(), bundle.Size));
-    if (assets::Sha256Hex(bytes.Value()) != bundle.Sha256)
+    if (assets::download::Sha256Hex(bytes.Value()) != bundle.Sha256)
         return base::Status::Fail(fmt::format("{}: SHA-256 differs from the manifest's", file.string()));
     ++checked;
     return VerifySignatures(file, std::move(bytes.Value()), bundle.Storage, publicKeyPem);
@@ -91,7 +91,7 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, boo
     auto hash = ReadText(folder / assets::ManifestHashFileName(package, version.Value()));
     if (!json.Ok() || !hash.Ok())
         return base::Status::Fail(json.Ok() ? hash.Error() : json.Error());
-    if (assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json->data()), json->size()}) !=
+    if (assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json->data()), json->size()}) !=
         hash.Value())
         return base::Status::Fail(
             fmt::format("{}: SHA-256 differs from its hash file", manifestPath.string()));

@@ -4,7 +4,7 @@
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageFiles.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <fmt/format.h>
 #include <stdexcept>
@@ -57,7 +57,7 @@ std::string EditorSimulateModeHelper::SimulateBuild(std::string_view packageName
         auto bytes = BuildBundle(source.Value(), bundle, nullptr);
         if (!bytes.Ok())
             throw std::runtime_error("simulated build: " + bytes.Error());
-        std::string hash = Sha256Hex(bytes.Value());
+        std::string hash = download::Sha256Hex(bytes.Value());
         std::string fileName = fmt::format("{}_{}.bundle", bundle.Name, hash);
         Check(cache.WriteAtomically(folder / fileName, bytes.Value()));
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());

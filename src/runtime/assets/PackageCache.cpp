@@ -2,7 +2,7 @@
 
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <atomic>
 #include <cerrno>
@@ -137,7 +137,7 @@ base::Status PackageCache::Commit(const std::filesystem::path& temp, const std::
     else if (actual != size)
         verdict = base::Status::Fail(
             fmt::format("{}: size {} instead of {}", destination.filename().string(), actual, size));
-    else if (auto hash = Sha256HexOfFile(temp); !hash.Ok())
+    else if (auto hash = download::Sha256HexOfFile(temp); !hash.Ok())
         verdict = base::Status::Fail(hash.Error());
     else if (hash.Value() != sha256)
         verdict = base::Status::Fail(fmt::format("{}: SHA-256 {} instead of {}",

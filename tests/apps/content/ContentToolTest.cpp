@@ -1,7 +1,7 @@
 #include "generated/ContentKeys.h"
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/PackageManifest.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <csignal>
 #include <fmt/format.h>
@@ -51,7 +51,7 @@ TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
     EXPECT_EQ(testing_support::ReadText(root / "DefaultPackage.version"), "v1");
     std::string json = testing_support::ReadText(root / "DefaultPackage_v1.json");
     EXPECT_EQ(testing_support::ReadText(root / "DefaultPackage_v1.sha256"),
-              assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
+              assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
     auto manifest = assets::PackageManifest::Parse(json);
     ASSERT_TRUE(manifest.Ok()) << manifest.Error();
     ASSERT_EQ(manifest->Bundles.size(), 5u);

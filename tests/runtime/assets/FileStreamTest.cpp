@@ -2,7 +2,7 @@
 
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/PackageCache.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -69,7 +69,7 @@ TEST(PackageCache, AFileEntersOnlyWholeAndVerified) {
     TempFolder root;
     assets::PackageCache cache(root.Path(), "DefaultPackage");
     std::vector<std::uint8_t> bytes = Pattern(100);
-    std::string hash = assets::Sha256Hex(bytes);
+    std::string hash = assets::download::Sha256Hex(bytes);
     std::filesystem::path destination = cache.BundlePath("b_1.bundle");
 
     EXPECT_FALSE(cache.WriteVerified(destination, bytes, 100, std::string(64, '0')).Ok());
@@ -90,10 +90,10 @@ TEST(PackageCache, NamesNeverLeadOutOfTheCache) {
     EXPECT_TRUE(cache.ManifestPath("../../v").empty());
     std::vector<std::uint8_t> bytes = Pattern(3);
     EXPECT_FALSE(cache.WriteAtomically(root / "outside", bytes).Ok());
-    EXPECT_FALSE(
-        cache
-            .WriteVerified(root / "cache" / "DefaultPackage" / ".." / "x", bytes, 3, assets::Sha256Hex(bytes))
-            .Ok());
+    EXPECT_FALSE(cache
+                     .WriteVerified(root / "cache" / "DefaultPackage" / ".." / "x", bytes, 3,
+                                    assets::download::Sha256Hex(bytes))
+                     .Ok());
     EXPECT_FALSE(std::filesystem::exists(root / "outside"));
     EXPECT_FALSE(std::filesystem::exists(root / "cache" / "x"));
     EXPECT_THROW(assets::PackageCache(root.Path(), "../up"), std::invalid_argument);

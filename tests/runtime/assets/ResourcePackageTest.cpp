@@ -10,7 +10,7 @@
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/RawFileHandle.h"
 #include "runtime/assets/SceneHandle.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 #include "support/World.h"
 
 #include <functional>
@@ -404,7 +404,7 @@ TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
         manifest.AddAsset(
             {name, assets::AssetKind::Template, static_cast<std::uint32_t>(manifest.Bundles.size())});
         manifest.AddBundle(
-            {name, file, bytes.size(), assets::Sha256Hex(bytes), assets::BundleStorage::Plain});
+            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain});
     }
     ASSERT_TRUE(manifest.Index().Ok());
     testing_support::WriteText(Manifest(), manifest.ToJson());
@@ -462,8 +462,8 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
         testing_support::WriteText(BuiltinPackage() / file,
                                    {reinterpret_cast<const char*>(bundle.bytes.data()), bundle.bytes.size()});
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
-        manifest.AddBundle(
-            {bundle.name, file, bundle.bytes.size(), assets::Sha256Hex(bundle.bytes), bundle.storage});
+        manifest.AddBundle({bundle.name, file, bundle.bytes.size(), assets::download::Sha256Hex(bundle.bytes),
+                            bundle.storage});
         manifest.AddAsset({bundle.location, assets::AssetKind::RawFile, index});
     }
     ASSERT_TRUE(manifest.Index().Ok());

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <stdexcept>
+#include <unistd.h>
+#include <vector>
 
 namespace assets::download {
 
@@ -42,6 +48,37 @@ std::string Sha256::FinishHex() {
         hex.push_back(kHex[digest[i] & 15]);
     }
     return hex;
+}
+
+std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+    Sha256 hash;
+    hash.Update(std::as_bytes(bytes));
+    return hash.FinishHex();
+}
+
+base::Result<std::string> Sha256HexOfFile(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return base::Result<std::string>::Fail(
+            fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
+    Sha256 hash;
+    std::vector<std::byte> block(1 << 20);
+    for (;;) {
+        ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            return base::Result<std::string>::Fail(
+                fmt::format("cannot read {}: {}", path.string(), std::strerror(error)));
+        }
+        if (got == 0)
+            break;
+        hash.Update({block.data(), static_cast<std::size_t>(got)});
+    }
+    ::close(fd);
+    return hash.FinishHex();
 }
 
 bool IsSha256Hex(std::string_view text) {

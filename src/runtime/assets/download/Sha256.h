@@ -1,9 +1,14 @@
 #pragma once
 
+#include "runtime/base/Result.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct evp_md_ctx_st;
 
@@ -29,6 +34,10 @@ private:
     std::unique_ptr<evp_md_ctx_st, Free> _context;
 };
 
+// SHA-256 of `bytes` as 64 lower-case hex digits.
+[[nodiscard]] std::string Sha256Hex(std::span<const std::uint8_t> bytes);
+// The hash of a whole file, read in large blocks.
+[[nodiscard]] base::Result<std::string> Sha256HexOfFile(const std::filesystem::path& path);
 // True when `text` is 64 hex digits.
 [[nodiscard]] bool IsSha256Hex(std::string_view text);
 // Compares two hex digests ignoring case.

@@ -3,7 +3,6 @@
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
-#include "runtime/assets/Sha256.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/Text.h"
@@ -91,7 +90,7 @@ void UpdatePackageManifestOperation::ReceiveHash() {
 
 void UpdatePackageManifestOperation::ReceiveManifest() {
     std::string json = _fetch->Body();
-    if (!download::SameDigest(Sha256Hex(Bytes(json)), _expectedHash))
+    if (!download::SameDigest(download::Sha256Hex(Bytes(json)), _expectedHash))
         return Fail(fmt::format("The manifest of version {} does not match its hash", _packageVersion));
     Apply(std::move(json));
 }
