@@ -1,5 +1,7 @@
 #include "runtime/base/Log.h"
 
+#include "runtime/base/LogText.h"
+
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -47,7 +49,10 @@ void Log::RemoveSink(int id) {
     std::erase_if(table.sinks, [id](const auto& entry) { return entry.first == id; });
 }
 
-void Log::Write(Level level, std::string_view line) {
+void Log::Write(Level level, std::string_view text) {
+    // Escaped once here, so that no sink (a terminal, a file someone pages through) ever receives raw control
+    // bytes from outside, and every line stays one line.
+    std::string line = EscapeControlCharacters(text);
     auto& table = Table();
     std::vector<Sink> sinks;
     {

@@ -11,7 +11,8 @@ enum class Level { Info, Warning, Error };
 
 [[nodiscard]] std::string_view LevelName(Level level);
 
-// A sink receives every line on the thread that logged it; sinks are added at start-up and in tests.
+// A sink receives every line, control characters already escaped, on the thread that logged it; sinks are
+// added at start-up and in tests.
 using Sink = std::function<void(Level, std::string_view)>;
 
 // The process-wide log. Lines go to every sink; with no sink they go to stderr.
@@ -21,6 +22,7 @@ public:
     static int AddSink(Sink sink);
     static void RemoveSink(int id);
 
+    // Control characters in `line` reach the sinks escaped ("\x1b"), see EscapeControlCharacters.
     static void Write(Level level, std::string_view line);
     static void Info(std::string_view line) { Write(Level::Info, line); }
     static void Warning(std::string_view line) { Write(Level::Warning, line); }

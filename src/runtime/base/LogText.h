@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// `text` safe to show on a terminal: C0 and C1 control characters, DEL and bytes that are not UTF-8 become
+// "\xNN" escapes (one per byte), so that text from outside (a server answer, a file name in a manifest, a
+// payload) can neither move the cursor nor change the screen of whoever reads the log.
+[[nodiscard]] std::string EscapeControlCharacters(std::string_view text);
+
+// At most the first `limit` bytes of `text`, cut at a UTF-8 character boundary, followed by a note of how
+// many bytes were left out; for quoting a server's text in a log line.
+[[nodiscard]] std::string ShortPrefix(std::string_view text, std::size_t limit = 64);
+
+} // namespace base
