@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +17,11 @@ namespace {
 
 Engine* current = nullptr;
 int nextSystemId = 1;
+
+// The queue that other threads post to, apart from `current` (main thread only): a post holds the lock for
+// its whole push, and an engine takes its queue out under the same lock before it tears anything down.
+std::mutex postMutex;
+MessageQueue* postTarget = nullptr;
 
 template <typename Visit> void ForEachObject(GameObject& object, const Visit& visit) {
     visit(object);
@@ -35,9 +41,15 @@ Engine::Engine() : _activeScene(std::make_unique<Scene>("Untitled")) {
         throw std::logic_error("only one engine may exist at a time");
     current = this;
     tasks::Scheduler::Main().Reset();
+    std::lock_guard lock(postMutex);
+    postTarget = &_messages;
 }
 
 Engine::~Engine() {
+    {
+        std::lock_guard lock(postMutex);
+        postTarget = nullptr;
+    }
     // Suspended coroutines unwind first, while the world they point into still stands.
     tasks::Scheduler::Main().Shutdown();
     for (Scene* scene : {_activeScene.get(), &_survivors})
@@ -57,6 +69,14 @@ Engine& Engine::Get() {
 
 bool Engine::Exists() {
     return current != nullptr;
+}
+
+bool Engine::PostToCurrent(std::string objectName, std::string operation, std::string payload) {
+    std::lock_guard lock(postMutex);
+    if (!postTarget)
+        return false;
+    postTarget->Post(std::move(objectName), std::move(operation), std::move(payload));
+    return true;
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {

@@ -41,6 +41,9 @@ public:
     [[nodiscard]] Application& App() { return _app; }
     [[nodiscard]] engine::Input& Input() { return _input; }
     [[nodiscard]] MessageQueue& Messages() { return _messages; }
+    // Posts a message to the engine that exists now, from any thread; false when there is none. Safe against
+    // the engine being destroyed at the same moment: once its destruction has begun, no post reaches it.
+    static bool PostToCurrent(std::string objectName, std::string operation, std::string payload);
     void SetFrontEnd(FrontEnd* frontEnd) { _frontEnd = frontEnd; }
 
     [[nodiscard]] Scene& ActiveScene() { return *_activeScene; }

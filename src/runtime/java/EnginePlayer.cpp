@@ -24,11 +24,10 @@ void JNICALL PostMessage(JNIEnv* env, jclass, jstring objectName, jstring operat
         std::string name = ToUtf8(*env, objectName);
         std::string op = ToUtf8(*env, operation);
         std::string text = ToUtf8(*env, payload);
-        if (!engine::Engine::Exists()) {
+        // Any thread, at any moment of an engine's life: never through Engine::Get(), which is main-thread
+        // only.
+        if (!engine::Engine::PostToCurrent(std::move(name), std::move(op), std::move(text)))
             ThrowToJava(env, "java/lang/IllegalStateException", "the engine is not running");
-            return;
-        }
-        engine::Engine::Get().Messages().Post(std::move(name), std::move(op), std::move(text));
     } catch (const std::exception& error) {
         ThrowToJava(env, "java/lang/RuntimeException", error.what());
     } catch (...) {

@@ -150,6 +150,22 @@ TEST(EnginePlayer, PostingWithoutARunningEngineThrowsInJava) {
               "IllegalStateException: the engine is not running");
 }
 
+TEST(EnginePlayer, JavaThreadsPostingWhileEnginesComeAndGoNeverTouchAGoneEngine) {
+    java::CallStatic(Probe(), "startPosting", 4, std::string("Listener"));
+    std::size_t delivered = 0;
+    for (int round = 0; round < 200; ++round) {
+        testing_support::World world;
+        auto& inbox = world.Engine().CreateObject("Listener").AddComponent<Inbox>();
+        world.Step();
+        world.Step();
+        delivered += inbox.received.size();
+        // The world goes away with the posters still at it: its queue may be full, or being written.
+    }
+    auto counts = java::CallStatic<Text>(Probe(), "stopPosting").value_or("");
+    EXPECT_GT(delivered, 0u) << counts;
+    EXPECT_FALSE(engine::Engine::Exists());
+}
+
 TEST(JniAppActivity, TheCurrentActivityAnswersTheAssetQueryWhenThereIsOne) {
     java::AppActivity::SetCurrent(nullptr);
     EXPECT_FALSE(java::JniAppActivity::InstallCurrent());

@@ -60,4 +60,39 @@ public final class JavaProbe {
             return error.getClass().getSimpleName() + ": " + error.getMessage();
         }
     }
+
+    private static final java.util.List<Thread> posters = new java.util.ArrayList<>();
+    private static final java.util.concurrent.atomic.AtomicBoolean posting = new java.util.concurrent.atomic.AtomicBoolean();
+    private static final java.util.concurrent.atomic.AtomicLong posted = new java.util.concurrent.atomic.AtomicLong();
+    private static final java.util.concurrent.atomic.AtomicLong refused = new java.util.concurrent.atomic.AtomicLong();
+
+    /** Starts `count` threads that post to the named object as fast as they can until stopPosting. */
+    public static void startPosting(int count, String objectName) {
+        posting.set(true);
+        posted.set(0);
+        refused.set(0);
+        for (int i = 0; i < count; ++i) {
+            Thread poster = new Thread(() -> {
+                while (posting.get()) {
+                    try {
+                        ZorvikPlayer.postMessage(objectName, "onLoginSuccess", "{\"userName\":\"racer\"}");
+                        posted.incrementAndGet();
+                    } catch (IllegalStateException engineGone) {
+                        refused.incrementAndGet();
+                    }
+                }
+            }, "probe-racer-" + i);
+            poster.start();
+            posters.add(poster);
+        }
+    }
+
+    /** Stops the posting threads and returns "posted refused" once all of them have ended. */
+    public static String stopPosting() throws InterruptedException {
+        posting.set(false);
+        for (Thread poster : posters)
+            poster.join();
+        posters.clear();
+        return posted.get() + " " + refused.get();
+    }
 }
