@@ -31,7 +31,7 @@ std::string HttpHelper::GetHostServerVersionPath(const std::string& content) {
 }
 
 tasks::Task<std::optional<std::vector<std::uint8_t>>> HttpHelper::Request(std::string path) {
-    web::WebRequest request = web::WebRequest::Get(path, web::BodyMode::Memory);
+    web::WebRequest request = web::WebRequest::Get(path, web::BodyMode::Memory, RequestLimit);
     tasks::CancellationSource timeout;
     timeout.CancelAfter(3);
     base::Log::Info("发起请求" + path);

@@ -19,5 +19,7 @@ public:
 
     // GETs `path`: the body bytes, or none when no answer came within 3 seconds of frame time. A failed
     // transfer (no connection, an HTTP error status) ends the task with web::WebRequestError.
+    // A body past RequestLimit bytes is stopped there and fails the request like an HTTP error.
     [[nodiscard]] static tasks::Task<std::optional<std::vector<std::uint8_t>>> Request(std::string path);
+    static constexpr std::size_t RequestLimit = 1024 * 1024;
 };

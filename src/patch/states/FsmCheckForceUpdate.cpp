@@ -6,6 +6,7 @@
 #include "patch/states/FsmCheckVersion.h"
 #include "patch/states/VersionText.h"
 #include "runtime/base/Log.h"
+#include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/tasks/Cancellation.h"
 #include "runtime/web/WebRequest.h"
@@ -50,6 +51,8 @@ tasks::Task<> FsmCheckForceUpdate::CheckVersion() {
         if (cancelled.Token() != timeout.Token())
             throw;
         base::Log::Info("获取版本文件失败! 或者无需强更");
+        // Whatever arrived by then is a fragment: a cut "1.1.17" would read as "1.1".
+        failure = "no complete answer within 3 seconds";
     } catch (const web::WebRequestError& error) {
         failure = error.what();
     }
@@ -59,10 +62,11 @@ tasks::Task<> FsmCheckForceUpdate::CheckVersion() {
     }
     base::Log::Info("读取版本");
     std::string text(TrimVersionText(request.Text()));
-    base::Log::Info(text);
+    base::Log::Info(base::ShortPrefix(text));
     auto serverVersion = ParseDottedVersion(text);
     if (!serverVersion) {
-        base::Log::Warning(fmt::format("强更版本文件不是版本号，视为无需强更：\"{}\"", text));
+        base::Log::Warning(
+            fmt::format("强更版本文件不是版本号，视为无需强更：\"{}\"", base::ShortPrefix(text)));
         co_return;
     }
     // Equal versions force the update as well: the file names the oldest app that must be replaced.

@@ -7,6 +7,7 @@
 #include "patch/states/FsmInitialize.h"
 #include "patch/states/VersionText.h"
 #include "runtime/base/Log.h"
+#include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/tasks/Cancellation.h"
 #include "runtime/web/WebRequest.h"
@@ -37,6 +38,20 @@ void ReportNoVersion() {
     PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage();
 }
 
+// Stores a usable version; a text that cannot name the package's folder is a failure like a failed fetch,
+// and the retry reads the file again.
+bool StoreVersion(std::string_view text) {
+    std::string version(TrimVersionText(text));
+    if (auto fault = ResourceVersionFault(version)) {
+        base::Log::Error(
+            fmt::format("资源版本不能用作文件夹名：\"{}\" {}", base::ShortPrefix(version), *fault));
+        ReportNoVersion();
+        return false;
+    }
+    PublicData::Version = std::move(version);
+    return true;
+}
+
 } // namespace
 
 tasks::Task<> FsmCheckVersion::OnEnter() {
@@ -57,8 +72,7 @@ tasks::Task<bool> FsmCheckVersion::CheckVersion() {
             ReportNoVersion();
             co_return false;
         }
-        PublicData::Version = TrimVersionText(*text);
-        co_return true;
+        co_return StoreVersion(*text);
     }
     web::WebRequest request =
         web::WebRequest::Get(HttpHelper::GetHostServerVersionPath("VERSION.txt"), web::BodyMode::Memory);
@@ -83,8 +97,6 @@ tasks::Task<bool> FsmCheckVersion::CheckVersion() {
         co_return false;
     }
     base::Log::Info("读取版本");
-    std::string text(TrimVersionText(request.Text()));
-    base::Log::Info(text);
-    PublicData::Version = std::move(text);
-    co_return true;
+    base::Log::Info(base::ShortPrefix(TrimVersionText(request.Text())));
+    co_return StoreVersion(request.Text());
 }

@@ -10,8 +10,9 @@ class FsmCheckVersion : public PatchStateNode {
 public:
     tasks::Task<> OnEnter() override;
 
-    // Stores the resource version, trimmed of white space; false when none could be had, after the failure
-    // was logged and the user told.
+    // Stores the resource version, trimmed of white space and a byte-order mark; false when none could be
+    // had (no complete 2xx answer, or a text that cannot name a folder), after the failure was logged and the
+    // user told.
     tasks::Task<bool> CheckVersion();
 
     // Appended to the built-in files folder's path when the version file is read locally.

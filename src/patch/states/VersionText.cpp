@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fmt/format.h>
 #include <limits>
 
 namespace {
@@ -35,11 +36,27 @@ std::optional<std::int32_t> ParsePart(std::string_view part) {
 } // namespace
 
 std::string_view TrimVersionText(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front()))
-        text.remove_prefix(1);
+    constexpr std::string_view ByteOrderMark = "\xef\xbb\xbf";
+    while (!text.empty() && (IsSpace(text.front()) || text.starts_with(ByteOrderMark)))
+        text.remove_prefix(IsSpace(text.front()) ? 1 : ByteOrderMark.size());
     while (!text.empty() && IsSpace(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+std::optional<std::string> ResourceVersionFault(std::string_view version) {
+    if (version.empty())
+        return "is empty";
+    if (version == "." || version == "..")
+        return "is not a folder name";
+    for (char c : version) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f)
+            return "has a control character or white space";
+        if (std::string_view("/\\?#%").find(c) != std::string_view::npos)
+            return fmt::format("has the character '{}'", c);
+    }
+    return std::nullopt;
 }
 
 std::optional<DottedVersion> ParseDottedVersion(std::string_view text) {

@@ -50,8 +50,8 @@ std::string WithScheme(const std::string& url) {
     return HasScheme(url) ? url : "http://" + url;
 }
 
-WebRequest WebRequest::Get(std::string url, BodyMode body) {
-    return WebRequest(std::make_shared<detail::Transfer>(std::move(url), body));
+WebRequest WebRequest::Get(std::string url, BodyMode body, std::size_t bodyLimit) {
+    return WebRequest(std::make_shared<detail::Transfer>(std::move(url), body, bodyLimit));
 }
 
 WebRequest::~WebRequest() {
@@ -79,6 +79,9 @@ bool WebRequest::IsDone() const {
 }
 WebResult WebRequest::Result() const {
     return _transfer->result;
+}
+std::size_t WebRequest::BodyLimit() const {
+    return _transfer->bodyLimit;
 }
 long WebRequest::ResponseCode() const {
     return _transfer->responseCode;

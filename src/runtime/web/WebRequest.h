@@ -3,6 +3,7 @@
 #include "runtime/tasks/Cancellation.h"
 #include "runtime/tasks/Task.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -22,10 +23,17 @@ enum class WebResult {
     Success,
     // No answer could be had: refused, reset, unresolvable, a failed TLS check, a broken transfer.
     ConnectionError,
-    // The server answered with an HTTP error status (400 and above).
+    // The server answered with a status other than 2xx (an error, a redirect not followed, no content of its
+    // own such as 1xx).
     ProtocolError,
+    // The body grew past the request's limit; the transfer was stopped there.
+    BodyTooLarge,
     Aborted,
 };
+
+// The body limit of a small GET: a version text, a hash, a package version. Far above any of them, far below
+// anything that could weigh on memory.
+inline constexpr std::size_t SmallBodyLimit = 4 * 1024;
 
 // What a request does with the response body.
 enum class BodyMode { Memory, Discard };
@@ -48,7 +56,11 @@ private:
 // address; only HTTP and HTTPS are spoken, and HTTPS peers are verified.
 class WebRequest {
 public:
-    [[nodiscard]] static WebRequest Get(std::string url, BodyMode body = BodyMode::Memory);
+    // A body longer than `bodyLimit` bytes (counted also in discard mode) stops the transfer as soon as it is
+    // seen, from the announced length or from what arrived, and ends the request with BodyTooLarge; nothing
+    // past the limit is kept.
+    [[nodiscard]] static WebRequest Get(std::string url, BodyMode body = BodyMode::Memory,
+                                        std::size_t bodyLimit = SmallBodyLimit);
 
     WebRequest(WebRequest&&) noexcept = default;
     WebRequest& operator=(WebRequest&&) noexcept = default;
@@ -67,6 +79,7 @@ public:
     [[nodiscard]] const std::string& Url() const;
     [[nodiscard]] bool IsDone() const;
     [[nodiscard]] WebResult Result() const;
+    [[nodiscard]] std::size_t BodyLimit() const;
     // The HTTP status of the last answer, 0 while none came.
     [[nodiscard]] long ResponseCode() const;
     // Why the request failed; empty on success.

@@ -1,7 +1,11 @@
 #include "runtime/web/WebSystem.h"
 
+#include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <stdexcept>
@@ -12,26 +16,54 @@ namespace detail {
 
 namespace {
 
+// Returning less than was given makes libcurl stop the transfer at once.
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    std::size_t bytes = size * count;
+    if (bytes > transfer->bodyLimit - transfer->received) {
+        transfer->overLimit = true;
+        return 0;
+    }
+    transfer->received += bytes;
     if (transfer->bodyMode == BodyMode::Memory)
-        transfer->body.append(data, size * count);
-    return size * count;
+        transfer->body.append(data, bytes);
+    return bytes;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        static_cast<Transfer*>(user)->statusLine = line;
+        // The reason phrase is the server's own text: only a prefix of it goes into error texts.
+        transfer->statusLine = base::ShortPrefix(line);
+    } else if (StartsWithNoCase(line, "content-length:")) {
+        // An announced body past the limit is refused before a byte of it is read.
+        std::string_view value = line.substr(15);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        unsigned long long length = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+        if (error == std::errc::result_out_of_range ||
+            (error == std::errc{} && length > transfer->bodyLimit)) {
+            transfer->overLimit = true;
+            return 0;
+        }
     }
     return size * count;
 }
 
 } // namespace
 
-Transfer::Transfer(std::string address, BodyMode body) : url(std::move(address)), bodyMode(body) {
+Transfer::Transfer(std::string address, BodyMode body, std::size_t limit)
+    : url(std::move(address)), bodyMode(body), bodyLimit(limit) {
     easy = curl_easy_init();
     if (!easy)
         throw std::runtime_error("libcurl could not make a request handle");
@@ -142,11 +174,15 @@ void WebSystem::Poll(std::chrono::milliseconds limit) {
 
 void WebSystem::Finish(detail::Transfer& transfer, int code) {
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &transfer.responseCode);
-    if (code != CURLE_OK) {
+    if (transfer.overLimit) {
+        transfer.result = WebResult::BodyTooLarge;
+        transfer.error =
+            fmt::format("The answer is larger than {} bytes; the transfer was stopped", transfer.bodyLimit);
+    } else if (code != CURLE_OK) {
         transfer.result = WebResult::ConnectionError;
         transfer.error = transfer.curlError[0] != '\0' ? transfer.curlError
                                                        : curl_easy_strerror(static_cast<CURLcode>(code));
-    } else if (transfer.responseCode >= 400) {
+    } else if (transfer.responseCode < 200 || transfer.responseCode >= 300) {
         transfer.result = WebResult::ProtocolError;
         transfer.error = transfer.statusLine.empty() ? fmt::format("HTTP error {}", transfer.responseCode)
                                                      : transfer.statusLine;

@@ -16,13 +16,17 @@ namespace detail {
 
 // The state of one request, shared by its handle, the coroutine awaiting it and the web system.
 struct Transfer {
-    Transfer(std::string url, BodyMode body);
+    Transfer(std::string url, BodyMode body, std::size_t bodyLimit);
     ~Transfer();
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
     std::string url;
     BodyMode bodyMode;
+    std::size_t bodyLimit;
+    // Bytes of the body seen, also when discarded.
+    std::size_t received = 0;
+    bool overLimit = false;
     CURL* easy = nullptr;
     bool started = false;
     WebResult result = WebResult::InProgress;

@@ -5,6 +5,7 @@
 #include "patch/states/FsmCheckVersion.h"
 #include "patch/states/VersionText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <stdexcept>
@@ -114,14 +115,66 @@ TEST_F(ForcedUpdateFile, NoAnswerWithinThreeSecondsMeansNoForcedUpdate) {
 
     EXPECT_TRUE(InState<FsmCheckVersion>());
     Lines lines = LinesAfter(AfterPrepare);
-    ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(Head(lines, 5), (Lines{{Info, "发起获取版本请求"},
-                                     {Info, "获取版本文件失败! 或者无需强更"},
-                                     {Info, "读取版本"},
-                                     {Info, ""},
-                                     {Warning, "强更版本文件不是版本号，视为无需强更：\"\""}}));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(Head(lines, 3),
+              (Lines{{Info, "发起获取版本请求"},
+                     {Info, "获取版本文件失败! 或者无需强更"},
+                     {Warning, "强更版本文件获取失败，视为无需强更：no complete answer within 3 seconds"}}));
     EXPECT_EQ(messages.Types().size(), 0u);
+    server.Release();
 }
+
+// What the server does with the forced-update file, and whether the update is forced. Only a whole 2xx
+// answer is judged: a fragment of "9.9.9.9" (the first half, "9.9") must not force the update.
+struct ForceFault {
+    const char* name;
+    TestServer::Route route;
+    bool forced;
+};
+
+class ForcedUpdateFault : public PatchFlowFixture, public ::testing::WithParamInterface<ForceFault> {};
+
+TEST_P(ForcedUpdateFault, OnlyACompleteSuccessfulAnswerIsJudged) {
+    server.Serve(ServerPath("VERSION.txt"), "1.0.3");
+    server.Serve(ServerPath("FORCE_UPDATE_VERSION.txt"), GetParam().route);
+    Run(assets::EPlayMode::HostPlayMode);
+    ASSERT_TRUE(StepUntil([&] { return InState<FsmCheckForceUpdate>(); }));
+    ASSERT_TRUE(StepUntil([&] {
+        return !InState<FsmCheckForceUpdate>() || !messages.Types().empty() || server.HeldCount() == 1;
+    }));
+    world.StepFor(3.1, 0.1);
+    server.Release();
+    world.StepFor(0.2, 0.1);
+
+    if (GetParam().forced) {
+        EXPECT_TRUE(InState<FsmCheckForceUpdate>());
+        EXPECT_EQ(ShownBoxes(), std::vector<std::string>{ForcedBox});
+    } else {
+        EXPECT_FALSE(InState<FsmCheckForceUpdate>());
+        EXPECT_EQ(messages.Count<PatchEventDefine::NeedVersionFoceUpdate>(), 0u);
+        const auto& lines = world.Log().Lines();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+            return line.level == Warning && line.text.find("视为无需强更") != std::string::npos;
+        }));
+    }
+    for (const auto& line : world.Log().Lines())
+        EXPECT_LT(line.text.size(), 200u) << "a log line quotes at most a prefix of the server's text";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ForcedUpdateFault,
+    ::testing::Values(ForceFault{"PartialThenTimeOut", {200, "9.9.9.9", TestServer::Fault::Stall}, false},
+                      ForceFault{"Slow503", {503, "9.9.9.9", TestServer::Fault::Stall}, false},
+                      ForceFault{"Quick503", {503, "9.9.9"}, false},
+                      ForceFault{"NoContent", {204, ""}, false}, ForceFault{"Empty", {200, ""}, false},
+                      ForceFault{"ByteOrderMark",
+                                 {200, "\xef\xbb\xbf"
+                                       "9.9.9\n"},
+                                 true},
+                      ForceFault{"Endless", {200, "9.", TestServer::Fault::Endless}, false},
+                      ForceFault{"HundredMegabytes", {200, "", TestServer::Fault::Huge, 100u << 20}, false},
+                      ForceFault{"LongGarbage", {200, std::string(3000, 'x')}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetTotalVersionNum, AddsThePartsWithoutWeights) {
     FsmCheckForceUpdate state;

@@ -66,6 +66,65 @@ TEST_F(FsmCheckVersionTest, AFailedRequestIsAFailureTheUserCanRetry) {
                                           {Warning, "资源版本获取失败"}}));
 }
 
+// What the server does with VERSION.txt, and whether a version comes of it. Every failure shows the box, and
+// its confirm reads VERSION.txt again.
+struct ServerFault {
+    const char* name;
+    TestServer::Route route;
+    // The stored version, or empty when the check must fail.
+    std::string version;
+};
+
+class VersionFileFault : public FsmCheckVersionTest, public ::testing::WithParamInterface<ServerFault> {};
+
+TEST_P(VersionFileFault, OnlyACompleteAnswerNamingAFolderIsTheVersion) {
+    const ServerFault& fault = GetParam();
+    RunToTheVersionRequest(fault.route);
+    ASSERT_TRUE(StepUntil(
+        [&] { return InState<FsmInitialize>() || !messages.Types().empty() || server.HeldCount() == 1; }));
+    if (!fault.version.empty()) {
+        EXPECT_TRUE(InState<FsmInitialize>());
+        EXPECT_EQ(PublicData::Version, fault.version);
+        return;
+    }
+    // A stalled answer ends at the time-out, whatever it sent before.
+    world.StepFor(3.1, 0.1);
+    server.Release();
+    ASSERT_TRUE(StepUntil([&] { return !ShownBoxes().empty(); }));
+    EXPECT_TRUE(InState<FsmCheckVersion>());
+    EXPECT_EQ(PublicData::Version, "1.1.7");
+    EXPECT_EQ(ShownBoxes(), std::vector<std::string>{FailureBox});
+    for (const auto& line : world.Log().Lines())
+        EXPECT_LT(line.text.size(), 200u) << "a log line quotes at most a prefix of the server's text";
+
+    server.Serve(ServerPath("VERSION.txt"), "1.0.4\n");
+    int asked = server.RequestCount(ServerPath("VERSION.txt"));
+    Confirm(FailureBox);
+    ASSERT_TRUE(StepUntil([&] { return InState<FsmInitialize>(); }));
+    EXPECT_EQ(PublicData::Version, "1.0.4");
+    EXPECT_GT(server.RequestCount(ServerPath("VERSION.txt")), asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, VersionFileFault,
+    ::testing::Values(ServerFault{"PartialThenTimeOut", {200, "1.0.3.17", TestServer::Fault::Stall}, ""},
+                      ServerFault{"Slow503", {503, "1.0.3.17", TestServer::Fault::Stall}, ""},
+                      ServerFault{"NoContent", {204, ""}, ""}, ServerFault{"Empty", {200, ""}, ""},
+                      ServerFault{"Blank", {200, " \r\n\t\n"}, ""},
+                      ServerFault{"ByteOrderMark",
+                                  {200, "\xef\xbb\xbf"
+                                        "1.0.3\r\n"},
+                                  "1.0.3"},
+                      ServerFault{"OnlyAByteOrderMark", {200, "\xef\xbb\xbf\n"}, ""},
+                      ServerFault{"ParentFolder", {200, ".."}, ""},
+                      ServerFault{"Separator", {200, "1.0/../../x"}, ""},
+                      ServerFault{"Query", {200, "1.0.3?x=1"}, ""},
+                      ServerFault{"InnerSpace", {200, "1.0 3"}, ""},
+                      ServerFault{"Escape", {200, "1.0.3\x1b[2J"}, ""},
+                      ServerFault{"Endless", {200, std::string(1000, '1'), TestServer::Fault::Endless}, ""},
+                      ServerFault{"HundredMegabytes", {200, "", TestServer::Fault::Huge, 100u << 20}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct LocalCase {
     assets::EPlayMode mode;
     int versionRequests;

@@ -1,5 +1,6 @@
 #include "runtime/web/TestServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -36,11 +37,7 @@ TestServer::TestServer() : _server(std::make_unique<httplib::Server>()) {
         ++_requests[request.path];
         auto found = _routes.find(request.path);
         if (found != _routes.end() && found->second.fault == Fault::Hold) {
-            ++_held;
-            int releases = _releases;
-            _released.wait(lock, [&] { return _stopping || _releases != releases; });
-            --_held;
-            if (_stopping)
+            if (!WaitForRelease(lock))
                 return;
             found = _routes.find(request.path);
         }
@@ -50,18 +47,52 @@ TestServer::TestServer() : _server(std::make_unique<httplib::Server>()) {
             return;
         }
         Route route = found->second;
+        std::string path = request.path;
         response.status = route.status;
-        if (route.fault != Fault::Truncate) {
+        switch (route.fault) {
+        case Fault::None:
+        case Fault::Hold:
             response.set_content(route.body, "application/octet-stream");
             return;
+        case Fault::Truncate:
+        case Fault::Stall:
+            response.set_content_provider(
+                route.body.size(), "application/octet-stream",
+                [this, route, path](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset > 0)
+                        return false;
+                    sink.write(route.body.data(), route.body.size() / 2);
+                    if (route.fault == Fault::Stall) {
+                        std::unique_lock held(_mutex);
+                        WaitForRelease(held);
+                    }
+                    return false;
+                });
+            return;
+        case Fault::Endless:
+            response.set_chunked_content_provider("text/plain",
+                                                  [this, route, path](std::size_t, httplib::DataSink& sink) {
+                                                      if (!sink.write(route.body.data(), route.body.size()))
+                                                          return false;
+                                                      std::lock_guard counted(_mutex);
+                                                      _sent[path] += route.body.size();
+                                                      return !_stopping;
+                                                  });
+            return;
+        case Fault::Huge:
+            response.set_content_provider(
+                route.length, "application/octet-stream",
+                [this, path](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    static const std::string zeros(64 * 1024, '\0');
+                    std::size_t piece = std::min(length, zeros.size());
+                    if (!sink.write(zeros.data(), piece))
+                        return false;
+                    std::lock_guard counted(_mutex);
+                    _sent[path] = offset + piece;
+                    return !_stopping;
+                });
+            return;
         }
-        response.set_content_provider(route.body.size(), "application/octet-stream",
-                                      [route](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                          if (offset > 0)
-                                              return false;
-                                          sink.write(route.body.data(), route.body.size() / 2);
-                                          return true;
-                                      });
     });
     _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0)
@@ -80,6 +111,20 @@ TestServer::~TestServer() {
     _released.notify_all();
     _server->stop();
     _thread.join();
+}
+
+bool TestServer::WaitForRelease(std::unique_lock<std::mutex>& lock) {
+    ++_held;
+    int releases = _releases;
+    _released.wait(lock, [&] { return _stopping || _releases != releases; });
+    --_held;
+    return !_stopping;
+}
+
+std::size_t TestServer::SentBytes(const std::string& path) const {
+    std::lock_guard lock(_mutex);
+    auto found = _sent.find(path);
+    return found == _sent.end() ? 0 : found->second;
 }
 
 void TestServer::Serve(const std::string& path, Route route) {
@@ -118,8 +163,10 @@ int TestServer::HeldCount() const {
     return _held;
 }
 
-ResettingServer::ResettingServer() : _socket(ListenOnLoopback(_port)) {
-    _thread = std::thread([fd = _socket] {
+ResettingServer::ResettingServer(std::string answer) {
+    // Not in the initialiser list: _port's own initialiser would run after it and undo the port.
+    _socket = ListenOnLoopback(_port);
+    _thread = std::thread([fd = _socket, answer = std::move(answer)] {
         while (true) {
             int client = accept(fd, nullptr, nullptr);
             if (client < 0)
@@ -129,6 +176,12 @@ ResettingServer::ResettingServer() : _socket(ListenOnLoopback(_port)) {
             poll(&readable, 1, 5000);
             char buffer[4096];
             (void)!recv(client, buffer, sizeof buffer, 0);
+            if (!answer.empty()) {
+                (void)!send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+                shutdown(client, SHUT_WR);
+                close(client);
+                continue;
+            }
             linger reset{1, 0};
             setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
             close(client);

@@ -132,6 +132,56 @@ TEST_F(WebRequestTest, EndsEachFailureWithItsOutcomeAndAnError) {
     EXPECT_EQ(server.RequestCount("/missing"), 1);
 }
 
+// Only a complete 2xx answer within the limit succeeds; a body past the limit is stopped as soon as it shows,
+// and nothing past the limit is kept.
+TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
+    server.Serve("/no-content", TestServer::Route{204, ""});
+    server.Serve("/moved", TestServer::Route{304, "1.0.3"});
+    server.Serve("/endless", TestServer::Route{200, std::string(1024, '9'), TestServer::Fault::Endless});
+    server.Serve("/huge", TestServer::Route{200, "", TestServer::Fault::Huge, 100u << 20});
+    server.Serve("/at-limit", std::string(web::SmallBodyLimit, '1'));
+    server.Serve("/past-limit", std::string(web::SmallBodyLimit + 1, '1'));
+    struct Case {
+        std::string path;
+        web::BodyMode mode;
+        WebResult result;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"/no-content", web::BodyMode::Memory, WebResult::Success, 0},
+        {"/moved", web::BodyMode::Memory, WebResult::ProtocolError, 0},
+        {"/endless", web::BodyMode::Memory, WebResult::BodyTooLarge, web::SmallBodyLimit},
+        {"/endless", web::BodyMode::Discard, WebResult::BodyTooLarge, 0},
+        {"/huge", web::BodyMode::Memory, WebResult::BodyTooLarge, 0},
+        {"/at-limit", web::BodyMode::Memory, WebResult::Success, web::SmallBodyLimit},
+        {"/past-limit", web::BodyMode::Memory, WebResult::BodyTooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        WebRequest request = WebRequest::Get(server.Url(c.path), c.mode);
+        tasks::Task<> task = SendAndWait(request);
+
+        EXPECT_EQ(request.Result(), c.result);
+        EXPECT_EQ(task.IsSucceeded(), c.result == WebResult::Success);
+        EXPECT_EQ(request.Text().size(), c.kept);
+        if (c.result == WebResult::BodyTooLarge) {
+            EXPECT_EQ(request.Error(), "The answer is larger than 4096 bytes; the transfer was stopped");
+        }
+    }
+    // A 100 MB answer announced as such is refused before its body is read.
+    EXPECT_LT(server.SentBytes("/huge"), std::size_t{32} << 20);
+}
+
+TEST_F(WebRequestTest, QuotesOnlyAPrefixOfALongStatusLine) {
+    ResettingServer raw("HTTP/1.1 503 " + std::string(5000, 'R') + "\r\nContent-Length: 0\r\n\r\n");
+    WebRequest request = WebRequest::Get("http://" + raw.Host() + "/");
+    EXPECT_TRUE(SendAndWait(request).IsFailed());
+
+    EXPECT_EQ(request.Result(), WebResult::ProtocolError) << request.Error();
+    EXPECT_LT(request.Error().size(), 100u);
+    EXPECT_TRUE(request.Error().starts_with("HTTP/1.1 503 RRR")) << request.Error();
+}
+
 // An HTTPS server with a certificate nobody vouches for: the peer check must refuse it.
 TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
     std::filesystem::path folder =

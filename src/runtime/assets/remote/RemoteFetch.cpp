@@ -7,16 +7,16 @@
 namespace assets {
 
 RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName,
-                         std::string query, double timeoutSeconds)
+                         std::string query, double timeoutSeconds, std::size_t bodyLimit)
     : _fallbackRoot(std::move(fallbackRoot)), _fileName(std::move(fileName)), _query(std::move(query)),
-      _timeoutSeconds(timeoutSeconds) {
+      _timeoutSeconds(timeoutSeconds), _bodyLimit(bodyLimit) {
     Start(defaultRoot);
     _onFallback = _fallbackRoot.empty() || _fallbackRoot == defaultRoot;
 }
 
 void RemoteFetch::Start(const std::string& root) {
     std::string url = root + "/" + _fileName + (_query.empty() ? "" : "?" + _query);
-    _request.emplace(web::WebRequest::Get(std::move(url)));
+    _request.emplace(web::WebRequest::Get(std::move(url), web::BodyMode::Memory, _bodyLimit));
     _request->SendWebRequest();
     _startedAt = -1;
 }

@@ -12,8 +12,9 @@ namespace assets {
 // Polled from an operation's Work; main thread only.
 class RemoteFetch {
 public:
+    // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get).
     RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName, std::string query,
-                double timeoutSeconds);
+                double timeoutSeconds, std::size_t bodyLimit = web::SmallBodyLimit);
 
     // Moves the fetch on; true once it has ended (then Ok() or Error() says how).
     bool Poll();
@@ -29,6 +30,7 @@ private:
     std::string _fileName;
     std::string _query;
     double _timeoutSeconds;
+    std::size_t _bodyLimit;
     std::optional<web::WebRequest> _request;
     double _startedAt = -1;
     bool _onFallback = false;

@@ -85,7 +85,8 @@ void UpdatePackageManifestOperation::ReceiveHash() {
     if (!download::IsSha256Hex(_expectedHash))
         return Fail(fmt::format("The manifest hash file of version {} is not a SHA-256", _packageVersion));
     _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
-                   ManifestFileName(_package.PackageName(), _packageVersion), "", _timeoutSeconds);
+                   ManifestFileName(_package.PackageName(), _packageVersion), "", _timeoutSeconds,
+                   ZORVIK_MANIFEST_LIMIT);
 }
 
 void UpdatePackageManifestOperation::ReceiveManifest() {
