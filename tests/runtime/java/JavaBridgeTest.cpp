@@ -153,7 +153,8 @@ TEST(EnginePlayer, PostingWithoutARunningEngineThrowsInJava) {
 TEST(EnginePlayer, JavaThreadsPostingWhileEnginesComeAndGoNeverTouchAGoneEngine) {
     java::CallStatic(Probe(), "startPosting", 4, std::string("Listener"));
     std::size_t delivered = 0;
-    for (int round = 0; round < 200; ++round) {
+    // At least 200 rounds, and on until some posts landed: on a busy machine the posters may start late.
+    for (int round = 0; round < 200 || (delivered == 0 && round < 100000); ++round) {
         testing_support::World world;
         auto& inbox = world.Engine().CreateObject("Listener").AddComponent<Inbox>();
         world.Step();

@@ -66,13 +66,16 @@ public final class JavaProbe {
     private static final java.util.concurrent.atomic.AtomicLong posted = new java.util.concurrent.atomic.AtomicLong();
     private static final java.util.concurrent.atomic.AtomicLong refused = new java.util.concurrent.atomic.AtomicLong();
 
-    /** Starts `count` threads that post to the named object as fast as they can until stopPosting. */
-    public static void startPosting(int count, String objectName) {
+    /** Starts `count` threads that post to the named object as fast as they can until stopPosting; returns
+     *  once all of them run. */
+    public static void startPosting(int count, String objectName) throws InterruptedException {
+        java.util.concurrent.CountDownLatch running = new java.util.concurrent.CountDownLatch(count);
         posting.set(true);
         posted.set(0);
         refused.set(0);
         for (int i = 0; i < count; ++i) {
             Thread poster = new Thread(() -> {
+                running.countDown();
                 while (posting.get()) {
                     try {
                         ZorvikPlayer.postMessage(objectName, "onLoginSuccess", "{\"userName\":\"racer\"}");
@@ -85,6 +88,7 @@ public final class JavaProbe {
             poster.start();
             posters.add(poster);
         }
+        running.await();
     }
 
     /** Stops the posting threads and returns "posted refused" once all of them have ended. */
