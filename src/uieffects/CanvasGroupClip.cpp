@@ -1,14 +1,16 @@
 #include "uieffects/CanvasGroupClip.h"
 
-#include "runtime/engine/Fields.h"
+#include "runtime/timeline/ClipValues.h"
 
 timeline::Playable CanvasGroupClip::CreatePlayable(timeline::PlayableGraph& graph,
                                                    engine::GameObject*) const {
     return timeline::ScriptPlayable<CanvasGroupBehaviour>::Create(graph, template_);
 }
 
-void CanvasGroupClip::Deserialize(const engine::Fields& values) {
-    template_.alpha = static_cast<float>(values.Number("alpha", template_.alpha));
-    template_.blocksRaycasts = values.Bool("blocksRaycasts", template_.blocksRaycasts);
-    template_.interactable = values.Bool("interactable", template_.interactable);
+base::Status CanvasGroupClip::Deserialize(const engine::Fields& values) {
+    timeline::ClipValues reader(values, {"alpha", "blocksRaycasts", "interactable"});
+    reader.Number("alpha", template_.alpha, 0, 1);
+    reader.Bool("blocksRaycasts", template_.blocksRaycasts);
+    reader.Bool("interactable", template_.interactable);
+    return reader.Result();
 }

@@ -16,6 +16,6 @@ public:
     [[nodiscard]] timeline::ClipCaps ClipCapabilities() const override {
         return timeline::ClipCaps::Blending;
     }
-    // Values "alpha", "blocksRaycasts" and "interactable"; an absent one keeps the template's.
-    void Deserialize(const engine::Fields& values) override;
+    // Values "alpha" (0 to 1), "blocksRaycasts" and "interactable"; an absent one keeps the template's.
+    base::Status Deserialize(const engine::Fields& values) override;
 };

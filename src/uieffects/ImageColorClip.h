@@ -16,6 +16,6 @@ public:
     [[nodiscard]] timeline::ClipCaps ClipCapabilities() const override {
         return timeline::ClipCaps::Blending;
     }
-    // Value "color": four numbers r, g, b, a; absent, the template's colour stays.
-    void Deserialize(const engine::Fields& values) override;
+    // Value "color": four numbers r, g, b, a, each 0 to 1; absent, the template's colour stays.
+    base::Status Deserialize(const engine::Fields& values) override;
 };

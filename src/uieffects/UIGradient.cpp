@@ -4,7 +4,9 @@
 #include "runtime/engine/GameObject.h"
 #include "runtime/engine/graphics/VertexHelper.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fmt/format.h>
 
 namespace ExtraFoundation::Components {
@@ -37,6 +39,17 @@ std::optional<std::vector<Key>> Keys(const engine::Fields& fields, const std::st
     for (std::size_t i = 0; i < numbers.size(); i += Width)
         keys.push_back(make(&numbers[i]));
     return keys;
+}
+
+// r³ rounded once to a float. The square of a float is exact in a double; the residual of the cube is exact
+// through a fused multiply-add; rounding that double to odd keeps the final rounding to float correct.
+float CubeRoundedOnce(float r) {
+    const double square = double(r) * double(r);
+    double cube = square * double(r);
+    const double residual = std::fma(square, double(r), -cube);
+    if (residual != 0 && (std::bit_cast<std::uint64_t>(cube) & 1) == 0)
+        cube = std::nextafter(cube, residual > 0 ? HUGE_VAL : -HUGE_VAL);
+    return static_cast<float>(cube);
 }
 
 } // namespace
@@ -75,16 +88,19 @@ void UIGradient::ModifyMesh(engine::VertexHelper& helper) {
 
     float min = (*axis)(vertexList.front().position);
     float max = min;
+    bool finite = true;
     for (const engine::UIVertex& vertex : vertexList) {
-        min = std::min(min, (*axis)(vertex.position));
-        max = std::max(max, (*axis)(vertex.position));
+        const float coordinate = (*axis)(vertex.position);
+        finite = finite && std::isfinite(coordinate);
+        min = std::min(min, coordinate);
+        max = std::max(max, coordinate);
     }
     const int count = helper.CurrentVertexCount();
-    // Without a gradient, with one vertex or with no finite extent there is no ramp to lay.
-    if (!gradient || count < 2 || !std::isfinite(min) || !std::isfinite(max) || !(max > min))
-        return;
-    const float scale = 1 / (max - min);
-    if (!std::isfinite(scale))
+    const float extent = max - min;
+    const float scale = 1 / extent;
+    // Without a gradient, with one vertex, or without an extent whose length and reciprocal are finite and
+    // above zero, there is no ramp to lay.
+    if (!gradient || count < 2 || !finite || !(extent > 0) || !std::isfinite(extent) || !std::isfinite(scale))
         return;
 
     engine::UIVertex vertex;
@@ -93,7 +109,7 @@ void UIGradient::ModifyMesh(engine::VertexHelper& helper) {
         const float t = ((*axis)(vertex.position) - min) * scale - Offset;
         engine::Color color = gradient->Evaluate(t);
         const float r = static_cast<float>(i) / static_cast<float>(count - 1);
-        color.a *= GradientType == Type::Vertical ? r : r * r * r;
+        color.a *= GradientType == Type::Vertical ? r : CubeRoundedOnce(r);
         vertex.color = engine::Color32::FromColor(color);
         helper.WriteVertex(vertex, i);
     }

@@ -12,7 +12,8 @@ namespace ExtraFoundation::Components {
 // Recolours every vertex of its element's mesh from a gradient laid along the element's vertical or
 // horizontal extent, with an alpha ramp over the order of the vertices. The mesh is left unchanged when the
 // effect is inactive, the mesh has no vertices or no triangles, no gradient is set, there is a single vertex,
-// or the extent along the axis is zero or not finite.
+// or the extent of the triangles' vertices along the axis is zero, not finite (a coordinate is infinite or
+// NaN, or the span of finite ones overflows), or so small that its reciprocal is not finite.
 //
 // Fields: "GradientType" (0 vertical, 1 horizontal), "Offset", and the gradient as "gradientColorKeys"
 // (time, r, g, b, ...), "gradientAlphaKeys" (time, alpha, ...) and "gradientMode" ("Blend" or "Fixed").

@@ -29,6 +29,10 @@ std::vector<Color32> Colors(const engine::UIMesh& mesh) {
     return colors;
 }
 
+engine::UIVertex At(float x, float y) {
+    return {{x, y, 0}, {1, 2, 3, 4}};
+}
+
 class UIGradientTest : public ::testing::Test {
 protected:
     testing_support::World world;
@@ -73,6 +77,20 @@ TEST_F(UIGradientTest, RecoloursAQuadAlongItsAxisWithAnAlphaRampOverTheVertexOrd
     }
 }
 
+TEST_F(UIGradientTest, TheHorizontalAlphaFactorIsTheCubeRoundedOnce) {
+    // 1331 vertices along x, one triangle spanning them all. At vertex 1163, r³ rounded once is 0x1.565656p-1
+    // and its alpha byte 170 (170.4999...); a float r·r·r rounds twice to 0x1.565658p-1, which gives 171.
+    std::vector<engine::UIVertex> vertices;
+    for (int i = 0; i < 1331; ++i)
+        vertices.push_back(At(float(i), 0));
+    engine::VertexHelper helper(engine::UIMesh{vertices, {0, 1330, 1}});
+    effect.GradientType = UIGradient::Type::Horizontal;
+    effect.gradient = RedToBlue();
+    effect.ModifyMesh(helper);
+    EXPECT_EQ(helper.Mesh().vertices[1163].color.a, 170);
+    EXPECT_EQ(helper.Mesh().vertices[1330].color.a, 255);
+}
+
 TEST_F(UIGradientTest, LeavesTheMeshUnchangedWhenThereIsNothingToRecolour) {
     const Color32 own{255, 255, 255, 255};
     const std::vector<Color32> unchanged(4, own);
@@ -96,10 +114,6 @@ TEST_F(UIGradientTest, LeavesTheMeshUnchangedWhenThereIsNothingToRecolour) {
     }
 }
 
-engine::UIVertex At(float x, float y) {
-    return {{x, y, 0}, {1, 2, 3, 4}};
-}
-
 TEST_F(UIGradientTest, MeshesWithoutARampToLayAreLeftAsTheyAre) {
     constexpr float Inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -113,13 +127,18 @@ TEST_F(UIGradientTest, MeshesWithoutARampToLayAreLeftAsTheyAre) {
         {"a single vertex", {At(0, 5)}, {0, 0, 0}},
         {"zero extent", {At(0, 7), At(10, 7), At(20, 7)}, {0, 1, 2}},
         {"infinite extent", {At(0, 0), At(0, Inf), At(1, 0)}, {0, 1, 2}},
+        {"finite coordinates whose span overflows", {At(0, -3e38f), At(0, 3e38f), At(1, 0)}, {0, 1, 2}},
+        {"a NaN among the coordinates",
+         {At(0, 0), At(0, std::numeric_limits<float>::quiet_NaN()), At(1, 10)},
+         {0, 1, 2}},
         {"extent too small to divide by", {At(0, 0), At(0, 1e-40f), At(1, 0)}, {0, 1, 2}},
     };
     effect.gradient = RedToBlue();
     for (const Case& c : cases) {
         engine::VertexHelper helper(engine::UIMesh{c.vertices, c.indices});
         effect.ModifyMesh(helper);
-        EXPECT_EQ(helper.Mesh().vertices, c.vertices) << c.name;
+        // Colours only: a NaN position never compares equal, even to itself.
+        EXPECT_EQ(Colors(helper.Mesh()), std::vector<Color32>(c.vertices.size(), {1, 2, 3, 4})) << c.name;
     }
 }
 

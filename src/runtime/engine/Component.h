@@ -12,9 +12,10 @@ namespace engine {
 class GameObject;
 
 // Behaviour attached to a GameObject. The engine calls the life-cycle hooks on the main thread:
-// Awake when the component is created (for a template, once the whole tree exists), Start before its first
-// Update, Update once per frame while its object is active in the hierarchy, OnDestroy when it is destroyed,
-// OnApplicationQuit when the app quits.
+// Awake when the component is created (for a template, once the whole tree exists); OnEnable right after
+// Awake when its object is active in the hierarchy, and again within the call that shows the object (or an
+// ancestor) after it was hidden; Start before its first Update, Update once per frame while its object is
+// active in the hierarchy, OnDestroy when it is destroyed, OnApplicationQuit when the app quits.
 class Component : public Object {
 public:
     ~Component() override = default;
@@ -22,6 +23,7 @@ public:
     [[nodiscard]] GameObject& Owner() const { return *_owner; }
 
     virtual void Awake() {}
+    virtual void OnEnable() {}
     virtual void Start() {}
     virtual void Update() {}
     virtual void OnDestroy() {}

@@ -118,10 +118,8 @@ void Engine::Awaken(GameObject& root) {
             components.emplace_back(component.get());
     });
     for (auto& ref : components)
-        if (Component* component = ref.Get(); component && !component->_awoken) {
-            component->_awoken = true;
-            component->Awake();
-        }
+        if (Component* component = ref.Get(); component && !component->_awoken)
+            GameObject::Awaken(*component);
 }
 
 void Engine::Attach(std::unique_ptr<GameObject> object, GameObject* parent) {
@@ -299,6 +297,12 @@ void Engine::Step(double deltaTime) {
     _time.unscaledTime += _time.unscaledDeltaTime;
     _time.time += _time.deltaTime;
     ++_time.frameCount;
+    _inFrame = true;
+    // A frame that throws has still ended.
+    struct FrameEnd {
+        bool& inFrame;
+        ~FrameEnd() { inFrame = false; }
+    } frameEnd{_inFrame};
 
     if (_frontEnd)
         _frontEnd->PollInput(*this);

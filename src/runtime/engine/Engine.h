@@ -37,6 +37,8 @@ public:
     [[nodiscard]] static bool Exists();
 
     [[nodiscard]] const engine::Time& Time() const { return _time; }
+    // The frame that the next present shows: the running one while a frame runs, the next one between frames.
+    [[nodiscard]] std::uint64_t FrameInProgress() const { return _time.frameCount + (_inFrame ? 0 : 1); }
     void SetTimeScale(double scale) { _time.timeScale = scale; }
     [[nodiscard]] Application& App() { return _app; }
     [[nodiscard]] engine::Input& Input() { return _input; }
@@ -101,6 +103,7 @@ private:
     engine::Input _input;
     MessageQueue _messages;
     FrontEnd* _frontEnd = nullptr;
+    bool _inFrame = false;
     std::unique_ptr<Scene> _activeScene;
     Scene _survivors{"DontDestroyOnLoad"};
     std::vector<ObjectRef<GameObject>> _pendingDestroy;

@@ -29,6 +29,38 @@ bool GameObject::ActiveInHierarchy() const {
     return true;
 }
 
+void GameObject::SetActive(bool active) {
+    if (_active == active)
+        return;
+    _active = active;
+    if (active && _awakeOnAdd && ActiveInHierarchy())
+        EnableShown();
+}
+
+void GameObject::Awaken(Component& component) {
+    component._awoken = true;
+    component.Awake();
+    if (!component.IsDestroyed() && component.Owner().ActiveInHierarchy())
+        component.OnEnable();
+}
+
+void GameObject::EnableShown() {
+    // A hook may add components or children; those are enabled as they are added, not by this walk.
+    std::vector<ObjectRef<Component>> components;
+    for (auto& component : _components)
+        if (component->_awoken)
+            components.emplace_back(component.get());
+    std::vector<ObjectRef<GameObject>> children;
+    for (auto& child : _children)
+        children.emplace_back(child.get());
+    for (auto& ref : components)
+        if (Component* component = ref.Get(); component && ActiveInHierarchy())
+            component->OnEnable();
+    for (auto& ref : children)
+        if (GameObject* child = ref.Get(); child && child->_active && child->ActiveInHierarchy())
+            child->EnableShown();
+}
+
 Scene* GameObject::OwnerScene() const {
     const GameObject* root = this;
     while (root->_parent)
@@ -92,10 +124,8 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
     component->_owner = this;
     _components.push_back(std::move(component));
     Component& added = *_components.back();
-    if (_awakeOnAdd) {
-        added._awoken = true;
-        added.Awake();
-    }
+    if (_awakeOnAdd)
+        Awaken(added);
     return added;
 }
 

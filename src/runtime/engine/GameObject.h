@@ -27,7 +27,8 @@ public:
 
     [[nodiscard]] bool ActiveSelf() const { return _active; }
     [[nodiscard]] bool ActiveInHierarchy() const;
-    void SetActive(bool active) { _active = active; }
+    // Showing an object of the running world calls OnEnable of the components it shows, within the call.
+    void SetActive(bool active);
 
     [[nodiscard]] GameObject* Parent() const { return _parent; }
     [[nodiscard]] Scene* OwnerScene() const;
@@ -67,6 +68,11 @@ public:
 private:
     friend class Engine;
     friend class Scene;
+
+    // Awakes a component added to the running world, and enables it when its object is shown.
+    static void Awaken(Component& component);
+    // OnEnable of every awoken component in the shown part of this subtree.
+    void EnableShown();
 
     std::string _name;
     bool _active = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/timeline/PlayableGraph.h"
 
 namespace engine {
@@ -16,8 +17,9 @@ public:
 
     // Creates this asset's playable in `graph`; `owner` is the object whose player builds the graph.
     virtual Playable CreatePlayable(PlayableGraph& graph, engine::GameObject* owner) const = 0;
-    // Takes the values an authored timeline gives the asset; called once, while the timeline is read.
-    virtual void Deserialize(const engine::Fields& /*values*/) {}
+    // Takes the values an authored timeline gives the asset; called once, while the timeline is read. A value
+    // the asset does not take is an error naming it ("alpha: expected a number from 0 to 1").
+    virtual base::Status Deserialize(const engine::Fields& values) = 0;
 };
 
 } // namespace timeline

@@ -95,25 +95,46 @@ TimelineClip ReadClip(element json, const TrackAsset& track, const std::string& 
     if (clip.easeIn + clip.easeOut > clip.duration)
         throw FormatError(fmt::format("{}: ease-in and ease-out are longer than the clip", where));
     clip.asset = track.CreateClip();
-    clip.asset->Deserialize(ReadValues(json, where));
+    if (base::Status read = clip.asset->Deserialize(ReadValues(json, where)); !read)
+        throw FormatError(fmt::format("{}.values.{}", where, read.Error()));
     return clip;
 }
 
-// Overlapping neighbours cross-fade: over the overlap the earlier clip blends out as the later one blends in.
-void SetBlends(std::vector<TimelineClip>& clips) {
-    std::vector<std::size_t> order(clips.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
+// A clip that starts while earlier clips still play blends in until the last of them ends (at most over its
+// whole length); an earlier clip whose end falls inside it is blended out by it rather than by its own ease.
+void SetBlends(TimelineTrack& track) {
+    std::vector<TimelineClip>& clips = track.clips;
+    track.startOrder.resize(clips.size());
+    std::iota(track.startOrder.begin(), track.startOrder.end(), 0);
+    std::stable_sort(track.startOrder.begin(), track.startOrder.end(),
                      [&](std::size_t a, std::size_t b) { return clips[a].start < clips[b].start; });
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        TimelineClip& earlier = clips[order[k - 1]];
-        TimelineClip& later = clips[order[k]];
-        const double overlap = earlier.End() - later.start;
-        if (overlap <= 0)
-            continue;
-        earlier.blendOut = std::max(earlier.blendOut, std::min(overlap, earlier.duration));
-        later.blendIn = std::max(later.blendIn, std::min(overlap, later.duration));
+    for (std::size_t k = 1; k < track.startOrder.size(); ++k) {
+        TimelineClip& later = clips[track.startOrder[k]];
+        double latestEnd = 0;
+        for (std::size_t j = 0; j < k; ++j) {
+            TimelineClip& earlier = clips[track.startOrder[j]];
+            latestEnd = std::max(latestEnd, earlier.End());
+            if (earlier.End() > later.start && earlier.End() <= later.End())
+                earlier.blendOut = std::max(earlier.blendOut, earlier.End() - later.start);
+        }
+        if (latestEnd > later.start)
+            later.blendIn = std::min(latestEnd - later.start, later.duration);
     }
+}
+
+float Envelope(const TimelineClip& clip, double time, double timelineDuration) {
+    const double end = clip.End();
+    const bool holdsLastFrame = time == end && end >= timelineDuration;
+    if (time < clip.start || (time >= end && !holdsLastFrame))
+        return 0;
+    const double in = clip.blendIn > 0 ? clip.blendIn : clip.easeIn;
+    const double out = clip.blendOut > 0 ? 0 : clip.easeOut;
+    double weight = 1;
+    if (in > 0 && time - clip.start < in)
+        weight = (time - clip.start) / in;
+    if (out > 0 && end - time < out)
+        weight = std::min(weight, (end - time) / out);
+    return static_cast<float>(weight);
 }
 
 TimelineTrack ReadTrack(element json, const std::string& where) {
@@ -141,7 +162,7 @@ TimelineTrack ReadTrack(element json, const std::string& where) {
             track.clips.push_back(
                 ReadClip(clip, *track.asset, fmt::format("{}.clips[{}]", where, track.clips.size())));
     }
-    SetBlends(track.clips);
+    SetBlends(track);
     return track;
 }
 
@@ -185,19 +206,16 @@ base::Result<std::shared_ptr<const TimelineAsset>> ParseTimeline(std::string_vie
     }
 }
 
-float ClipWeight(const TimelineClip& clip, double time, double timelineDuration) {
-    const double end = clip.End();
-    const bool holdsLastFrame = time == end && end >= timelineDuration;
-    if (time < clip.start || (time >= end && !holdsLastFrame))
-        return 0;
-    const double in = clip.blendIn > 0 ? clip.blendIn : clip.easeIn;
-    const double out = clip.blendOut > 0 ? clip.blendOut : clip.easeOut;
-    double weight = 1;
-    if (in > 0 && time - clip.start < in)
-        weight = (time - clip.start) / in;
-    if (out > 0 && end - time < out)
-        weight = std::min(weight, (end - time) / out);
-    return static_cast<float>(weight);
+std::vector<float> ClipWeights(const TimelineTrack& track, double time, double timelineDuration) {
+    std::vector<float> weights(track.clips.size(), 0.0f);
+    // From the latest-starting clip down: each takes its share of what is left by those above it.
+    float left = 1;
+    for (auto k = track.startOrder.rbegin(); k != track.startOrder.rend(); ++k) {
+        const float envelope = Envelope(track.clips[*k], time, timelineDuration);
+        weights[*k] = envelope * left;
+        left *= 1 - envelope;
+    }
+    return weights;
 }
 
 } // namespace timeline

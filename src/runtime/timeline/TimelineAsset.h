@@ -17,8 +17,8 @@ struct TimelineClip {
     double duration = 0;
     double easeIn = 0;
     double easeOut = 0;
-    // Set from overlaps with neighbouring clips while the timeline is read; they take precedence over the
-    // eases.
+    // Set from overlaps while the timeline is read, in place of the eases: the blend-in of a clip that starts
+    // while earlier clips still play, and the blend-out of a clip whose end a later clip covers.
     double blendIn = 0;
     double blendOut = 0;
     std::unique_ptr<PlayableAsset> asset;
@@ -33,6 +33,8 @@ struct TimelineTrack {
     std::string bindingPath;
     std::unique_ptr<TrackAsset> asset;
     std::vector<TimelineClip> clips;
+    // Indices into `clips` by start time; clips that start together keep their authored order.
+    std::vector<std::size_t> startOrder;
 };
 
 // An authored timeline, read once and shared by every player that plays it.
@@ -50,15 +52,20 @@ inline constexpr int TimelineFormatVersion = 1;
 //              "clips": [{"start": 0, "duration": 0.5, "easeIn": 0.25, "easeOut": 0, "values": {"alpha":
 //              1}}]}]}
 // Track types come from the TrackRegistry. Malformed JSON, an unknown version or track type, a negative or
-// non-finite time, a clip of no length or eases longer than their clip are refused with a text that says
-// where.
+// non-finite time, a clip of no length, eases longer than their clip, and clip values the clip does not take
+// (an unknown name, a wrong type, a number out of range) are refused with a text that says where.
 [[nodiscard]] base::Result<std::shared_ptr<const TimelineAsset>> ParseTimeline(std::string_view name,
                                                                                std::string_view json);
 
-// The weight of `clip` at `time` (seconds on the timeline): 0 outside the clip, rising linearly over its
-// ease-in (or blend-in) and falling over its ease-out (or blend-out), 1 between. A clip covers [start, end),
-// except that a clip ending where the timeline ends still counts at that last instant, so the final frame
-// holds.
-[[nodiscard]] float ClipWeight(const TimelineClip& clip, double time, double timelineDuration);
+// The weights of a track's clips at `time` (seconds on the timeline), in authored order.
+//
+// A clip's own envelope is 0 outside the clip, rises linearly over its blend-in (else its ease-in), falls
+// over its ease-out unless a later clip blends it out, and is 1 between. A clip covers [start, end), except
+// that a clip ending where the timeline ends still counts at that last instant, so the final frame holds.
+// Clips are layered in start order: each clip takes its envelope's share of what the clips after it leave,
+// weight = envelope × Π (1 − envelope of each later clip). Wherever a clip plays at full envelope under
+// others, the weights of all of them add up to 1, however many overlap; two clips cross-fade linearly.
+[[nodiscard]] std::vector<float> ClipWeights(const TimelineTrack& track, double time,
+                                             double timelineDuration);
 
 } // namespace timeline

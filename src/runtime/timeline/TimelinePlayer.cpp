@@ -17,33 +17,40 @@ void TimelinePlayer::Deserialize(const engine::Fields& fields) {
     _playOnAwake = fields.Bool("playOnAwake", true);
 }
 
-void TimelinePlayer::Start() {
-    if (!_timeline && !_timelineName.empty()) {
-        auto loaded = TimelineLibrary::Instance().Load(_timelineName);
-        if (!loaded) {
-            base::Log::Error(fmt::format("Timeline \"{}\" on \"{}\" cannot be played: {}", _timelineName,
-                                         Owner().Name(), loaded.Error()));
-            return;
-        }
-        _timeline = loaded.Value();
+void TimelinePlayer::Awake() {
+    if (_timeline || _timelineName.empty())
+        return;
+    auto loaded = TimelineLibrary::Instance().Load(_timelineName);
+    if (!loaded) {
+        base::Log::Error(fmt::format("Timeline \"{}\" on \"{}\" cannot be played: {}", _timelineName,
+                                     Owner().Name(), loaded.Error()));
+        return;
     }
+    _timeline = loaded.Value();
+}
+
+void TimelinePlayer::OnEnable() {
     if (_playOnAwake)
         Play();
 }
 
-void TimelinePlayer::Update() {
-    const std::uint64_t frame = engine::Engine::Get().Time().frameCount;
-    const bool shownAgain = _lastUpdateFrame != 0 && frame != _lastUpdateFrame + 1;
-    _lastUpdateFrame = frame;
-    if (shownAgain && _playOnAwake)
+void TimelinePlayer::Start() {
+    // A timeline given in code after the component was shown plays from here.
+    if (_playOnAwake && !_hasPlayed)
         Play();
+}
+
+void TimelinePlayer::Update() {
     if (!_playing)
         return;
+    const engine::Engine& engine = engine::Engine::Get();
+    // The frame that Play evaluated time 0 for shows that instant; the following ones move on.
+    if (engine.Time().frameCount == _playFrame)
+        return;
+    _time += engine.Time().deltaTime;
     Evaluate();
     if (_time >= _timeline->duration)
         _playing = false;
-    else
-        _time += engine::Engine::Get().Time().deltaTime;
 }
 
 void TimelinePlayer::SetTimeline(std::shared_ptr<const TimelineAsset> timeline) {
@@ -60,6 +67,11 @@ void TimelinePlayer::Play() {
         Build();
     _time = 0;
     _playing = true;
+    _hasPlayed = true;
+    _playFrame = engine::Engine::Exists() ? engine::Engine::Get().FrameInProgress() : 0;
+    Evaluate();
+    if (_time >= _timeline->duration)
+        _playing = false;
 }
 
 void TimelinePlayer::Evaluate() {
@@ -69,9 +81,9 @@ void TimelinePlayer::Evaluate() {
         Build();
     const double time = std::clamp(_time, 0.0, _timeline->duration);
     for (std::size_t t = 0; t < _mixers.size(); ++t) {
-        const auto& clips = _timeline->tracks[t].clips;
-        for (std::size_t c = 0; c < clips.size(); ++c)
-            _mixers[t].SetInputWeight(static_cast<int>(c), ClipWeight(clips[c], time, _timeline->duration));
+        const std::vector<float> weights = ClipWeights(_timeline->tracks[t], time, _timeline->duration);
+        for (std::size_t c = 0; c < weights.size(); ++c)
+            _mixers[t].SetInputWeight(static_cast<int>(c), weights[c]);
     }
     const double deltaTime = engine::Engine::Exists() ? engine::Engine::Get().Time().deltaTime : 0.0;
     _graph->Evaluate({time, deltaTime});

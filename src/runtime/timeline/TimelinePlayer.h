@@ -15,16 +15,19 @@ namespace timeline {
 // every clip's weight for the current time and runs every track's mixer once, then advances; at the end it
 // evaluates the last instant, stops, and leaves the bound objects as the mixers last wrote them.
 //
-// Fields: "timeline" names a built-in timeline of the TimelineLibrary; "playOnAwake" (default true) starts it
-// when the component starts, and again from the beginning whenever its object is shown after having been
-// hidden for a frame or more (so a pooled, reused element plays it anew). A cloned player keeps its timeline
-// and starts from the beginning.
+// Fields: "timeline" names a built-in timeline of the TimelineLibrary; "playOnAwake" (default true) plays it
+// from the beginning whenever its object is shown (so a pooled, reused element plays it anew), and at the
+// latest when the component starts. Play evaluates time 0 at once, so the first frame that shows the object
+// shows the timeline's start; time advances from the next frame on. A cloned player keeps its timeline and
+// starts from the beginning.
 class TimelinePlayer : public engine::ComponentOf<TimelinePlayer> {
 public:
     TimelinePlayer() = default;
     TimelinePlayer(const TimelinePlayer& other);
 
     void Deserialize(const engine::Fields& fields) override;
+    void Awake() override;
+    void OnEnable() override;
     void Start() override;
     void Update() override;
 
@@ -33,7 +36,7 @@ public:
     [[nodiscard]] const TimelineAsset* Timeline() const { return _timeline.get(); }
     void SetPlayOnAwake(bool playOnAwake) { _playOnAwake = playOnAwake; }
 
-    // Plays from time 0; without a timeline it does nothing.
+    // Plays from time 0, evaluated within the call; without a timeline it does nothing.
     void Play();
     // Stops where it is; the bound objects keep their values.
     void Stop() { _playing = false; }
@@ -57,8 +60,9 @@ private:
     std::vector<Playable> _mixers;
     double _time = 0;
     bool _playing = false;
-    // The engine frame of the last Update; a gap means the object was hidden in between.
-    std::uint64_t _lastUpdateFrame = 0;
+    bool _hasPlayed = false;
+    // The frame that first shows time 0; time advances in the frames after it.
+    std::uint64_t _playFrame = 0;
 };
 
 } // namespace timeline

@@ -27,6 +27,10 @@ public:
         }
         journal.push_back(label + ".awake" + seen);
     }
+    void OnEnable() override {
+        if (journalEnable)
+            journal.push_back(label + ".enable");
+    }
     void Start() override { journal.push_back(label + ".start"); }
     void Update() override {
         journal.push_back(label + ".update");
@@ -40,6 +44,7 @@ public:
     }
     std::string label;
     std::string peer;
+    bool journalEnable = false;
     std::function<void(Life&)> onUpdate;
     std::function<void(Life&)> onDestroy;
 };
@@ -136,6 +141,36 @@ TEST_F(SceneTest, InactiveObjectsNeitherStartNorUpdateUntilActivated) {
     object.SetActive(true);
     world.Step();
     EXPECT_EQ(journal, (std::vector<std::string>{".awake", "S.start", "S.update"}));
+}
+
+// OnEnable comes right after Awake for a shown object, and within the call that shows it again; a component
+// under a hidden ancestor waits until the whole path is shown.
+TEST_F(SceneTest, OnEnableRunsWhenAComponentBecomesShownWithinTheCall) {
+    engine::GameObject& panel = engine.CreateObject("Panel");
+    engine::GameObject& box = engine.CreateObject("Box", &panel);
+    box.SetActive(false);
+    auto add = [](engine::GameObject& object, const std::string& label) {
+        auto life = std::make_unique<Life>();
+        life->label = label;
+        life->journalEnable = true;
+        object.AddComponent(std::move(life));
+    };
+    add(panel, "P");
+    add(box, "B");
+    EXPECT_EQ(journal, (std::vector<std::string>{"P.awake", "P.enable", "B.awake"}));
+
+    journal.clear();
+    panel.SetActive(false);
+    box.SetActive(true);
+    EXPECT_EQ(journal, std::vector<std::string>{}); // the panel still hides the box
+    panel.SetActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"P.enable", "B.enable"}));
+    panel.SetActive(true); // already shown: nothing
+    EXPECT_EQ(journal.size(), 2u);
+
+    journal.clear();
+    engine.Clone(box, &panel);
+    EXPECT_EQ(journal, (std::vector<std::string>{"B.awake", "B.enable"}));
 }
 
 TEST_F(SceneTest, CloneCopiesTheTreeAsTheLastChildAndAwakesTheCopy) {

@@ -1,6 +1,7 @@
 #include "runtime/timeline/TimelinePlayer.h"
 
 #include "runtime/engine/Fields.h"
+#include "runtime/timeline/ClipValues.h"
 #include "runtime/timeline/IClipAsset.h"
 #include "runtime/timeline/TimelineLibrary.h"
 #include "runtime/timeline/TrackRegistry.h"
@@ -53,8 +54,10 @@ public:
         return timeline::ScriptPlayable<ProbeBehaviour>::Create(graph, template_);
     }
     [[nodiscard]] ClipCaps ClipCapabilities() const override { return ClipCaps::Blending; }
-    void Deserialize(const engine::Fields& values) override {
-        template_.level = float(values.Number("level", template_.level));
+    base::Status Deserialize(const engine::Fields& values) override {
+        timeline::ClipValues reader(values, {"level"});
+        reader.Number("level", template_.level, 0, 10);
+        return reader.Result();
     }
 };
 
@@ -134,6 +137,53 @@ TEST_F(TimelinePlayerTest, WeightsOfOverlappingAndEasedClipsAtEachTime) {
     EXPECT_EQ(inner.frames.size(), std::size(cases));
 }
 
+// Where more than two clips overlap, or one lies inside another, the later ones are layered over the earlier
+// ones and the weights of the clips under the playhead still add up to 1.
+TEST_F(TimelinePlayerTest, WeightsOfNestedAndTripleOverlapsAddUpToOne) {
+    auto& root = world.Engine().CreateObject("Root");
+    auto& probe = root.AddComponent<Probe>();
+    auto& player = root.AddComponent<timeline::TimelinePlayer>();
+    struct Case {
+        std::string name;
+        std::string clips;
+        double time;
+        std::vector<float> weights;
+    };
+    // Nested: B (1..2) inside A (0..4) blends in over its whole length; A takes what B leaves.
+    const std::string nested = R"({"start": 0, "duration": 4}, {"start": 1, "duration": 1})";
+    // Triple: B (1..3) blends in until A (0..2) ends, C (1.5..3.5) until B ends.
+    const std::string triple =
+        R"({"start": 0, "duration": 2}, {"start": 1, "duration": 2}, {"start": 1.5, "duration": 2})";
+    // The same three authored in another order: input i stays clip i, the layering follows the starts.
+    const std::string shuffled =
+        R"({"start": 1.5, "duration": 2}, {"start": 0, "duration": 2}, {"start": 1, "duration": 2})";
+    const Case cases[] = {
+        {"nested, before B", nested, 0.5, {1, 0}},
+        {"nested, a quarter into B", nested, 1.25, {0.75f, 0.25f}},
+        {"nested, late in B", nested, 1.75, {0.25f, 0.75f}},
+        {"nested, after B", nested, 2.5, {1, 0}},
+        // B at 0.75 of its blend, C at 0.25 / 1.5 of its blend (until B ends at 3).
+        {"triple, all three", triple, 1.75, {0.25f * 5 / 6, 0.75f * 5 / 6, 1.0f / 6}},
+        {"triple, as A ends", triple, 2, {0, 1 - 1.0f / 3, 1.0f / 3}},
+        {"triple, as B ends", triple, 3, {0, 0, 1}},
+        {"shuffled, all three", shuffled, 1.75, {1.0f / 6, 0.25f * 5 / 6, 0.75f * 5 / 6}},
+    };
+    for (const Case& c : cases) {
+        player.SetTimeline(
+            Parse(R"({"format": 1, "tracks": [{"type": "ProbeTrack", "clips": [)" + c.clips + "]}]}"));
+        player.SetTime(c.time);
+        player.Evaluate();
+        const auto& seen = probe.frames.back().weighted;
+        ASSERT_EQ(seen.size(), c.weights.size()) << c.name;
+        float sum = 0;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_NEAR(seen[i], c.weights[i], 1e-6) << c.name << ", clip " << i;
+            sum += seen[i];
+        }
+        EXPECT_NEAR(sum, 1, 1e-6) << c.name;
+    }
+}
+
 TEST_F(TimelinePlayerTest, PlaysWithEngineTimeOneMixerCallPerFrameAndHoldsTheEnd) {
     auto& root = world.Engine().CreateObject("Root");
     auto& probe = root.AddComponent<Probe>();
@@ -163,6 +213,57 @@ TEST_F(TimelinePlayerTest, PlaysWithEngineTimeOneMixerCallPerFrameAndHoldsTheEnd
     world.Step(0.25);
     EXPECT_EQ(player.Time(), 0);
     EXPECT_EQ(probe.frames.back().time, 0);
+}
+
+// What each present shows of the probe: the time of the mixer's last evaluation, or nothing while it is
+// hidden.
+class PresentRecorder : public engine::FrontEnd {
+public:
+    explicit PresentRecorder(const Probe& probe) : _probe(probe) {}
+    void PollInput(engine::Engine&) override {}
+    void Present(engine::Engine&) override {
+        shown.push_back(
+            _probe.Owner().ActiveInHierarchy() && !_probe.frames.empty() ? _probe.frames.back().time : -1);
+    }
+    std::vector<double> shown;
+
+private:
+    const Probe& _probe;
+};
+
+// Shown in the middle of a frame (by an update system, as a patch message shows a box) or between two frames,
+// the object's first presented frame is the timeline's time 0, and time moves on from the next frame.
+TEST_F(TimelinePlayerTest, APlayerStartsInTheFrameItsObjectIsShown) {
+    for (bool midFrame : {true, false}) {
+        SCOPED_TRACE(midFrame ? "shown mid-frame" : "shown between frames");
+        auto& box = world.Engine().CreateObject("Box");
+        auto& probe = box.AddComponent<Probe>();
+        auto player = std::make_unique<timeline::TimelinePlayer>();
+        player->SetTimeline(Parse(
+            R"({"format": 1, "tracks": [{"type": "ProbeTrack", "clips": [{"start": 0, "duration": 0.5}]}]})"));
+        box.SetActive(false);
+        box.AddComponent(std::move(player));
+        PresentRecorder recorder(probe);
+        world.Engine().SetFrontEnd(&recorder);
+        world.Step(0.25);
+        world.Step(0.25);
+        int frame = 0;
+        int system = world.Engine().AddSystem(engine::Engine::Phase::Update, [&] {
+            if (++frame == 1 && midFrame)
+                box.SetActive(true);
+        });
+        world.Step(0.25);
+        if (!midFrame)
+            box.SetActive(true);
+        for (int i = 0; i < 4; ++i)
+            world.Step(0.25);
+        world.Engine().RemoveSystem(system);
+        world.Engine().SetFrontEnd(nullptr);
+        const std::vector<double> expected = midFrame ? std::vector<double>{-1, -1, 0, 0.25, 0.5, 0.5, 0.5}
+                                                      : std::vector<double>{-1, -1, -1, 0, 0.25, 0.5, 0.5};
+        EXPECT_EQ(recorder.shown, expected);
+        world.Engine().DestroyImmediate(box);
+    }
 }
 
 TEST_F(TimelinePlayerTest, AClonedPlayerPlaysItsOwnCopyFromTheStart) {
@@ -200,8 +301,10 @@ TEST_F(TimelinePlayerTest, UnknownTimelinesAndMissingBindingsAreLogged) {
     for (const Case& c : cases) {
         world.Log().Clear();
         auto& holder = world.Engine().CreateObject("Holder");
-        auto& player = holder.AddComponent<timeline::TimelinePlayer>();
-        player.Deserialize(engine::Fields({{"timeline", c.timeline}}));
+        // Fields first, as a template gives them.
+        auto player = std::make_unique<timeline::TimelinePlayer>();
+        player->Deserialize(engine::Fields({{"timeline", c.timeline}}));
+        holder.AddComponent(std::move(player));
         world.Step(0.1);
         world.Step(0.1);
         EXPECT_EQ(world.Log().Count(c.line), 1u) << c.timeline;
@@ -239,6 +342,12 @@ TEST(ParseTimeline, RefusesMalformedTimelinesSayingWhere) {
          "T.tracks[0].clips[0].values.a: unsupported value"},
         {R"({"format": 1, "duration": -2, "tracks": []})",
          "T.duration: expected a time of 0 or more seconds"},
+        {clip(R"("start": 0, "duration": 1, "values": {"levl": 1})"),
+         "T.tracks[0].clips[0].values.levl: not a value of this clip, which takes level"},
+        {clip(R"("start": 0, "duration": 1, "values": {"level": "high"})"),
+         "T.tracks[0].clips[0].values.level: expected a number from 0 to 10"},
+        {clip(R"("start": 0, "duration": 1, "values": {"level": 11})"),
+         "T.tracks[0].clips[0].values.level: expected a number from 0 to 10"},
     };
     for (const Case& c : cases) {
         auto parsed = timeline::ParseTimeline("T", c.json);
