@@ -1,6 +1,7 @@
 #include "ContentBuilder.h"
 
 #include "ContentLayout.h"
+#include "PatchWriter.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/AssetNames.h"
@@ -90,8 +91,8 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
 }
 
 base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& source,
-                                                   const std::vector<BuiltBundle>& built,
-                                                   std::string version) {
+                                                   const std::vector<BuiltBundle>& built, std::string version,
+                                                   const std::vector<WrittenPatch>& patches) {
     assets::PackageManifest manifest;
     manifest.PackageName = source.PackageName;
     manifest.PackageVersion = std::move(version);
@@ -105,6 +106,8 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
             manifest.AddAsset({asset.Location, asset.Kind, i});
         }
     }
+    for (const WrittenPatch& patch : patches)
+        manifest.AddPatch({patch.Bundle, patch.From, patch.FileName, patch.Size, patch.Sha256});
     if (auto status = manifest.Index(); !status.Ok())
         return base::Result<assets::PackageManifest>::Fail(status.Error());
     return manifest;
@@ -158,11 +161,19 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         options.PackageVersion.value_or(source->PackageVersion.value_or(DerivedVersion(built.Value())));
     if (auto status = assets::CheckFileName("package version", packageVersion); !status.Ok())
         return Summary::Fail(status.Error());
-    auto manifest = MakeManifest(source.Value(), built.Value(), packageVersion);
+    std::filesystem::path channel = ChannelFolder(options.Out, platform, source->PackageName);
+    std::vector<NewBundle> newBundles;
+    for (std::size_t i = 0; i < built->size(); ++i)
+        newBundles.push_back({source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].stored});
+    auto patches = WritePatches(
+        {channel, channel / resourceVersion, source->PackageName, packageVersion, options.PatchVersions},
+        newBundles);
+    if (!patches.Ok())
+        return Summary::Fail(patches.Error());
+    auto manifest = MakeManifest(source.Value(), built.Value(), packageVersion, patches.Value());
     if (!manifest.Ok())
         return Summary::Fail(manifest.Error());
 
-    std::filesystem::path channel = ChannelFolder(options.Out, platform, source->PackageName);
     std::filesystem::path builtin = BuiltinRoot(options.Out);
     std::filesystem::path builtinPackage =
         builtin / std::string(assets::AssetSystem::BuiltinFolderName()) / source->PackageName;
@@ -173,7 +184,8 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
                         WriteText(builtin / "VERSION.txt", resourceVersion)})
         if (!status.Ok())
             return Summary::Fail(status.Error());
-    return BuildSummary{packageVersion, resourceVersion, manifest->Bundles.size(), manifest->Assets.size()};
+    return BuildSummary{packageVersion, resourceVersion, manifest->Bundles.size(), manifest->Assets.size(),
+                        manifest->Patches.size()};
 }
 
 } // namespace content

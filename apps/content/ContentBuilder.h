@@ -17,6 +17,8 @@ struct BuildOptions {
     // Default: the source's packageVersion, else derived from the bundles' hashes.
     std::optional<std::string> PackageVersion;
     std::filesystem::path SecretKey;
+    // How many of the latest earlier versions in OUT get patches to the new one (0: none).
+    int PatchVersions = 3;
 };
 
 // What a build made, for the summary line.
@@ -25,6 +27,7 @@ struct BuildSummary {
     std::string ResourceVersion;
     std::size_t Bundles = 0;
     std::size_t Assets = 0;
+    std::size_t Patches = 0;
 };
 
 // Builds the content source into OUT's server and built-in layouts.

@@ -79,6 +79,24 @@ base::Status VerifyBundle(const fs::path& folder, const assets::BundleInfo& bund
     return VerifySignatures(file, std::move(bytes.Value()), bundle.Storage, publicKeyPem);
 }
 
+base::Status VerifyPatch(const fs::path& folder, const assets::PatchInfo& patch, std::size_t& checked) {
+    fs::path file = folder / patch.FileName;
+    std::error_code error;
+    std::uint64_t size = fs::file_size(file, error);
+    if (error)
+        return base::Status::Fail(fmt::format("{}: missing", file.string()));
+    if (size != patch.Size)
+        return base::Status::Fail(
+            fmt::format("{}: {} bytes, the manifest says {}", file.string(), size, patch.Size));
+    auto hash = assets::download::Sha256HexOfFile(file);
+    if (!hash.Ok())
+        return base::Status::Fail(hash.Error());
+    if (hash.Value() != patch.Sha256)
+        return base::Status::Fail(fmt::format("{}: SHA-256 differs from the manifest's", file.string()));
+    ++checked;
+    return {};
+}
+
 base::Status VerifyPackage(const fs::path& folder, std::string_view package, bool allBundles,
                            const std::string& publicKeyPem, std::size_t& checked) {
     auto version = ReadText(folder / assets::PackageVersionFileName(package));
@@ -101,6 +119,10 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, boo
     checked += 3;
     for (const auto& bundle : manifest->Bundles)
         if (auto status = VerifyBundle(folder, bundle, allBundles, publicKeyPem, checked); !status.Ok())
+            return status;
+    // The built-in files hold no patches: the launcher fetches them from the server only.
+    for (const auto& patch : allBundles ? manifest->Patches : std::vector<assets::PatchInfo>())
+        if (auto status = VerifyPatch(folder, patch, checked); !status.Ok())
             return status;
     return {};
 }

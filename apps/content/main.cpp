@@ -50,8 +50,12 @@ Command AddBuild(cli::CommandLine& line) {
   OUT/server/CDN/<P>/<package>/Default/   VERSION.txt, FORCE_UPDATE_VERSION.txt and the folder <V>, the
                                           package's remote root: version file, manifest, its hash, bundles
   OUT/builtin/                            VERSION.txt and AssetPackages/<package>/, the app's built-in files
-Bundles are stored plain, "offset" or "stream" (XOR with the build's bundle key) as the source says; their
-file names carry their SHA-256. Code modules get a detached Ed25519 signature beside them.
+Bundles are stored plain, "offset" or "stream" (XOR with the build's bundle key) as the source says, their
+entries zstd-compressed unless the source says "compression": "none"; their file names carry their SHA-256.
+Code modules get a detached Ed25519 signature beside them. When OUT holds earlier versions of the package,
+the new remote root also gets, for each bundle that changed since one of the K latest of them, a patch
+"<old sha256>_<new sha256>.patch" from the old file to the new one, listed in the manifest; a patch larger
+than half the new file is not written.
 )");
     auto options = std::make_shared<content::BuildOptions>();
     options->Platform = "PC";
@@ -72,13 +76,19 @@ file names carry their SHA-256. Code modules get a detached Ed25519 signature be
         ->add_option("--secret-key", options->SecretKey,
                      "signing key (default: the development key this build was configured with)")
         ->type_name("FILE");
+    command
+        ->add_option("--patch-versions", options->PatchVersions,
+                     "how many of the latest earlier versions get patches (default 3; 0: none)")
+        ->type_name("K")
+        ->check(CLI::Range(0, 1000));
     return [options] {
         auto summary = content::BuildContent(*options);
         if (!summary.Ok())
             return Fail(summary.Error());
-        fmt::print("built package version {} for resource version {}: {} bundles, {} assets, into {}\n",
-                   summary->PackageVersion, summary->ResourceVersion, summary->Bundles, summary->Assets,
-                   options->Out.string());
+        fmt::print(
+            "built package version {} for resource version {}: {} bundles, {} assets, {} patches, into {}\n",
+            summary->PackageVersion, summary->ResourceVersion, summary->Bundles, summary->Assets,
+            summary->Patches, options->Out.string());
         return ExitOk;
     };
 }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <optional>
 #include <simdjson.h>
+#include <stdexcept>
 #include <utility>
 
 namespace assets {
@@ -174,11 +175,60 @@ template <std::size_t N> bool IsKey(std::string_view key, const char (&name)[N])
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
+bool ReadPatch(simdjson::dom::element element, const std::string& where, std::uint32_t bundle,
+               PackageManifest& manifest, std::string& error) {
+    simdjson::dom::object entry;
+    if (element.get_object().get(entry) != simdjson::SUCCESS) {
+        error = fmt::format("manifest: {} is not an object", where);
+        return false;
+    }
+    std::string_view from, file, sha256;
+    std::uint64_t size = 0;
+    for (auto [value, key] :
+         {std::pair{&from, "from"}, std::pair{&file, "file"}, std::pair{&sha256, "sha256"}})
+        if (entry[key].get_string().get(*value) != simdjson::SUCCESS) {
+            error = fmt::format("manifest: {}.{} is missing or not a string", where, key);
+            return false;
+        }
+    if (entry["size"].get_uint64().get(size) != simdjson::SUCCESS) {
+        error = fmt::format("manifest: {}.size is missing or not a whole number", where);
+        return false;
+    }
+    if (auto checked = CheckFileName("patch file name", file); !checked.Ok()) {
+        error = fmt::format("manifest: {}: {}", where, checked.Error());
+        return false;
+    }
+    for (auto [value, key] : {std::pair{from, "from"}, std::pair{sha256, "sha256"}})
+        if (!IsSha256(value)) {
+            error = fmt::format("manifest: {}.{} is not 64 lower-case hex digits", where, key);
+            return false;
+        }
+    manifest.Patches.push_back(
+        {bundle, manifest.Keep(from), manifest.Keep(file), size, manifest.Keep(sha256)});
+    return true;
+}
+
+bool ReadPatches(simdjson::dom::element patches, const std::string& where, PackageManifest& manifest,
+                 std::string& error) {
+    simdjson::dom::array list;
+    if (patches.get_array().get(list) != simdjson::SUCCESS) {
+        error = fmt::format("manifest: {}.patches is not an array", where);
+        return false;
+    }
+    auto bundle = static_cast<std::uint32_t>(manifest.Bundles.size() - 1);
+    std::size_t index = 0;
+    for (simdjson::dom::element element : list)
+        if (!ReadPatch(element, fmt::format("{}.patches[{}]", where, index++), bundle, manifest, error))
+            return false;
+    return true;
+}
+
 bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest,
                 std::string& error) {
     BundleInfo bundle;
     auto where = [index] { return fmt::format("bundles[{}]", index); };
     std::string_view name, file, sha256, storage;
+    std::optional<simdjson::dom::element> patches;
     bool hasSize = false;
     // One pass over the members, dispatched on the first letter: this runs once per bundle.
     for (auto [key, value] : entry) {
@@ -193,6 +243,8 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest&
             text = &storage;
         else if (IsKey(key, "size"))
             hasSize = value.get_uint64().get(bundle.Size) == simdjson::SUCCESS;
+        else if (IsKey(key, "patches"))
+            patches = value;
         if (text && value.get_string().get(*text)) {
             error = fmt::format("manifest: {}.{} is not a string", where(), key);
             return false;
@@ -231,7 +283,7 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest&
         {manifest.Keep(name), kept, bundle.Size,
          hashAt == std::string_view::npos ? manifest.Keep(sha256) : kept.substr(hashAt, sha256.size()),
          bundle.Storage});
-    return true;
+    return !patches || ReadPatches(*patches, where(), manifest, error);
 }
 
 // Assets are usually listed bundle by bundle: the last bundle and the next are tried before the table.
@@ -293,9 +345,9 @@ Failure ParseDocument(simdjson::dom::element document) {
     std::int64_t format = 0;
     if (root["format"].get_int64().get(format) != simdjson::SUCCESS)
         return Failure::Fail("manifest: format is missing or not a number");
-    if (format != PackageManifest::FormatVersion)
-        return Failure::Fail(fmt::format("manifest: format {} is not supported (this build reads {})", format,
-                                         PackageManifest::FormatVersion));
+    if (format < 1 || format > PackageManifest::FormatVersion)
+        return Failure::Fail(fmt::format("manifest: format {} is not supported (this build reads 1 to {})",
+                                         format, PackageManifest::FormatVersion));
     std::string_view package;
     std::string_view version;
     if (root["package"].get_string().get(package) || root["packageVersion"].get_string().get(version))
@@ -451,6 +503,18 @@ void PackageManifest::AddBundle(const BundleInfo& bundle) {
         {Keep(bundle.Name), Keep(bundle.FileName), bundle.Size, Keep(bundle.Sha256), bundle.Storage});
 }
 
+void PackageManifest::AddPatch(const PatchInfo& patch) {
+    if (!Patches.empty() && Patches.back().Bundle > patch.Bundle)
+        throw std::logic_error("PackageManifest::AddPatch: patches must come in the order of their bundles");
+    Patches.push_back({patch.Bundle, Keep(patch.From), Keep(patch.FileName), patch.Size, Keep(patch.Sha256)});
+}
+
+std::span<const PatchInfo> PackageManifest::PatchesOf(const BundleInfo& bundle) const {
+    auto index = static_cast<std::uint32_t>(&bundle - Bundles.data());
+    auto found = std::ranges::equal_range(Patches, index, {}, &PatchInfo::Bundle);
+    return {found.begin(), found.end()};
+}
+
 void PackageManifest::AddAsset(const AssetInfo& asset) {
     Assets.push_back({Keep(asset.Location), asset.Kind, asset.Bundle});
 }
@@ -516,8 +580,18 @@ std::string PackageManifest::ToJson() const {
         AppendJsonString(out, bundle.Name);
         put(", \"file\": ");
         AppendJsonString(out, bundle.FileName);
-        fmt::format_to(std::back_inserter(out), ", \"size\": {}, \"sha256\": \"{}\", \"storage\": \"{}\"}}",
+        fmt::format_to(std::back_inserter(out), ", \"size\": {}, \"sha256\": \"{}\", \"storage\": \"{}\"",
                        bundle.Size, bundle.Sha256, StorageName(bundle.Storage));
+        std::span<const PatchInfo> patches = PatchesOf(bundle);
+        for (std::size_t p = 0; p < patches.size(); ++p) {
+            put(p == 0 ? ",\n  \"patches\": [{\"from\": \"" : ",\n    {\"from\": \"");
+            put(patches[p].From);
+            put("\", \"file\": ");
+            AppendJsonString(out, patches[p].FileName);
+            fmt::format_to(std::back_inserter(out), ", \"size\": {}, \"sha256\": \"{}\"}}", patches[p].Size,
+                           patches[p].Sha256);
+        }
+        put(patches.empty() ? "}" : "]}");
     }
     put("\n],\n\"assets\": [");
     for (std::size_t i = 0; i < Assets.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,19 @@ struct BundleInfo {
     BundleStorage Storage = BundleStorage::Plain;
 };
 
+// A patch that turns an earlier version's file of a bundle into this version's (docs/content-format.md).
+struct PatchInfo {
+    // Index into the manifest's bundles: the bundle whose file the patch makes.
+    std::uint32_t Bundle = 0;
+    // SHA-256 of the old bundle file, lower-case hex.
+    std::string_view From;
+    // The patch file's name in the remote root.
+    std::string_view FileName;
+    std::uint64_t Size = 0;
+    // Of the patch file, lower-case hex.
+    std::string_view Sha256;
+};
+
 struct AssetInfo {
     std::string_view Location;
     AssetKind Kind = AssetKind::RawFile;
@@ -48,12 +62,12 @@ struct AssetInfo {
     std::uint32_t Bundle = 0;
 };
 
-// What one version of a package holds: its bundles and the assets in them. JSON, format version 1 (see
-// docs/content-format.md).
+// What one version of a package holds: its bundles, the patches to them from earlier versions, and the
+// assets in them. JSON, format version 2 (1 is read as well; see docs/content-format.md).
 // Move-only: its entries view texts it owns.
 class PackageManifest {
 public:
-    static constexpr int FormatVersion = 1;
+    static constexpr int FormatVersion = 2;
 
     PackageManifest() = default;
     PackageManifest(PackageManifest&&) noexcept = default;
@@ -65,16 +79,22 @@ public:
     std::string PackageVersion;
     std::vector<BundleInfo> Bundles;
     std::vector<AssetInfo> Assets;
+    // Ordered by bundle.
+    std::vector<PatchInfo> Patches;
 
-    // Append an entry with copies of its texts; call Index() once all are in.
+    // Append an entry with copies of its texts; call Index() once all are in. Patches are added in the order
+    // of their bundles.
     void AddBundle(const BundleInfo& bundle);
     void AddAsset(const AssetInfo& asset);
+    void AddPatch(const PatchInfo& patch);
     // A copy of `text` that lives as long as the manifest.
     [[nodiscard]] std::string_view Keep(std::string_view text) { return _texts.Keep(text); }
 
     [[nodiscard]] const BundleInfo* FindBundle(std::string_view name) const;
     [[nodiscard]] const AssetInfo* FindAsset(std::string_view location) const;
     [[nodiscard]] const BundleInfo& BundleOf(const AssetInfo& asset) const { return Bundles[asset.Bundle]; }
+    // The patches that make `bundle`'s file, which is one of Bundles.
+    [[nodiscard]] std::span<const PatchInfo> PatchesOf(const BundleInfo& bundle) const;
 
     // Refuses malformed or truncated JSON, an unknown format version, a missing or mistyped member, unsafe
     // names, a bad hash, duplicates and assets of unknown bundles, with a text that says where. Reads through

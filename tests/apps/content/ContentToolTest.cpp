@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <map>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +76,74 @@ TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
     for (auto& byte : stream)
         byte = static_cast<char>(static_cast<std::uint8_t>(byte) ^ zorvik::BundleKey);
     EXPECT_EQ(stream, "ZVBUNDLE") << "every byte XORed with the key";
+}
+
+// Each build into the same OUT gets patches from the three latest earlier versions to every bundle that
+// changed, when worth it: a bundle of new noise gets none.
+TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
+    testing_support::WriteTestSource(_source);
+    std::string content = testing_support::ReadText(_source / "content.json");
+    content.replace(content.find("\"bundles\": ["), 12, R"("bundles": [
+    {"name": "table", "storage": "stream", "assets": [{"location": "Table", "kind": "raw", "file": "table.txt"}]},
+    {"name": "noise", "compression": "none", "assets": [{"location": "Noise", "kind": "raw", "file": "noise.bin"}]},)");
+    testing_support::WriteText(_source / "content.json", content);
+    std::vector<std::string> rows;
+    for (int row = 0; row < 20000; ++row)
+        rows.push_back(fmt::format("item {}: price {}, weight {}\n", row, row * 7919 % 1000, row * 31 % 50));
+    std::map<std::string, std::string> tableSha;
+    std::uint64_t seed = 1;
+    for (int version = 1; version <= 5; ++version) {
+        rows[static_cast<std::size_t>(version) * 3000] = fmt::format("changed in v{}\n", version);
+        std::string table;
+        for (const auto& row : rows)
+            table += row;
+        std::string noise(64 * 1024, '\0');
+        for (auto& byte : noise)
+            byte = static_cast<char>((seed = seed * 6364136223846793005ULL + 1442695040888963407ULL) >> 56);
+        testing_support::WriteText(_source / "table.txt", table);
+        testing_support::WriteText(_source / "noise.bin", noise);
+        std::string name = fmt::format("v{}", version);
+        auto run = RunContentTool({"build", _source.string(), _out.string(), "--package-version", name});
+        ASSERT_EQ(run.status, 0) << run.output;
+        auto manifest = assets::PackageManifest::Load(fs::path(RootOf(_out)) /
+                                                      fmt::format("DefaultPackage_{}.json", name));
+        ASSERT_TRUE(manifest.Ok()) << manifest.Error();
+        tableSha[name] = std::string(manifest->FindBundle("table")->Sha256);
+        EXPECT_EQ(manifest->Patches.size(), static_cast<std::size_t>(std::min(version - 1, 3))) << run.output;
+    }
+    fs::path root = RootOf(_out);
+    auto manifest = assets::PackageManifest::Load(root / "DefaultPackage_v5.json");
+    ASSERT_TRUE(manifest.Ok()) << manifest.Error();
+    const assets::BundleInfo& table = *manifest->FindBundle("table");
+    std::vector<std::string> from;
+    for (const assets::PatchInfo& patch : manifest->PatchesOf(table)) {
+        from.push_back(std::string(patch.From));
+        EXPECT_EQ(patch.FileName, fmt::format("{}_{}.patch", patch.From, table.Sha256));
+        EXPECT_EQ(fs::file_size(root / patch.FileName), patch.Size);
+        EXPECT_EQ(assets::download::Sha256HexOfFile(root / patch.FileName).Value(), patch.Sha256);
+        EXPECT_LT(patch.Size * 5, table.Size) << "a changed row costs a chunk, not the bundle";
+    }
+    EXPECT_EQ(from, (std::vector<std::string>{tableSha["v4"], tableSha["v3"], tableSha["v2"]}));
+    EXPECT_TRUE(manifest->PatchesOf(*manifest->FindBundle("noise")).empty());
+    EXPECT_TRUE(manifest->PatchesOf(*manifest->FindBundle("plain")).empty()) << "unchanged";
+
+    auto verified = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    fs::path patch = root / std::string(manifest->PatchesOf(table)[0].FileName);
+    testing_support::WriteText(patch, "damaged");
+    verified = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(verified.output.find(patch.string() + ": 7 bytes, the manifest says"), std::string::npos)
+        << verified.output;
+
+    testing_support::WriteText(_source / "table.txt", "changed for v6");
+    auto none = RunContentTool(
+        {"build", _source.string(), _out.string(), "--package-version", "v6", "--patch-versions", "0"});
+    ASSERT_EQ(none.status, 0) << none.output;
+    EXPECT_TRUE(assets::PackageManifest::Load(root / "DefaultPackage_v6.json")->Patches.empty());
+    auto bad = RunContentTool({"build", _source.string(), _out.string(), "--patch-versions", "many"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--patch-versions: Value many not in range 0 to 1000"), std::string::npos) << bad.output;
 }
 
 TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {

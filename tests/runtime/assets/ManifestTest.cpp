@@ -21,6 +21,8 @@ PackageManifest Sample() {
     manifest.Bundles = {{"scenes", "scenes_x.bundle", 10, Hash, BundleStorage::Stream},
                         {"raw \"q\"", "raw_y.bundle", 0, Hash, BundleStorage::Offset}};
     manifest.Assets = {{"HomeScene", AssetKind::Scene, 0}, {"dir/notes", AssetKind::RawFile, 1}};
+    manifest.AddPatch({1, std::string(64, 'b'), "b_a.patch", 7, std::string(64, 'c')});
+    manifest.AddPatch({1, std::string(64, 'd'), "d_a.patch", 9, std::string(64, 'e')});
     EXPECT_TRUE(manifest.Index().Ok());
     return manifest;
 }
@@ -34,6 +36,17 @@ std::string Manifest(const std::string& bundle, const std::string& asset, int fo
 std::string Bundle(const std::string& name, const std::string& file = "f.bundle") {
     return R"({"name": ")" + name + R"(", "file": ")" + file + R"(", "size": 3, "sha256": ")" + Hash +
            R"(", "storage": "plain"})";
+}
+
+std::string Patch(const std::string& from, const std::string& file, const std::string& size,
+                  const std::string& sha256 = Hash) {
+    return R"([{"from": ")" + from + R"(", "file": ")" + file + R"(", "size": )" + size + R"(, "sha256": ")" +
+           sha256 + R"("}])";
+}
+
+std::string WithPatches(const std::string& patches) {
+    std::string bundle = Bundle("b");
+    return bundle.substr(0, bundle.size() - 1) + R"(, "patches": )" + patches + "}";
 }
 
 std::string Asset(const std::string& location, const std::string& bundle = "b") {
@@ -53,6 +66,24 @@ TEST(PackageManifest, WrittenManifestReadsBackTheSame) {
     ASSERT_NE(notes, nullptr);
     EXPECT_EQ(read->BundleOf(*notes).FileName, "raw_y.bundle");
     EXPECT_EQ(read->FindAsset("missing"), nullptr);
+    EXPECT_TRUE(read->PatchesOf(read->Bundles[0]).empty());
+    auto patches = read->PatchesOf(read->Bundles[1]);
+    ASSERT_EQ(patches.size(), 2u);
+    EXPECT_EQ(patches[0].From, std::string(64, 'b'));
+    EXPECT_EQ(patches[0].FileName, "b_a.patch");
+    EXPECT_EQ(patches[0].Size, 7u);
+    EXPECT_EQ(patches[0].Sha256, std::string(64, 'c'));
+    EXPECT_EQ(patches[1].FileName, "d_a.patch");
+}
+
+// Both formats are read; a manifest of format 1 is one without patches.
+TEST(PackageManifest, ReadsFormatsOneAndTwo) {
+    for (int format : {1, 2}) {
+        auto read = PackageManifest::Parse(Manifest(Bundle("b"), Asset("a"), format));
+        ASSERT_TRUE(read.Ok()) << read.Error();
+        EXPECT_TRUE(read->Patches.empty());
+    }
+    EXPECT_NE(Sample().ToJson().find("\"format\": 2,"), std::string::npos);
 }
 
 TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
@@ -68,7 +99,25 @@ TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
         {"truncated", good.substr(0, good.size() / 2), "not valid JSON"},
         {"empty", "", "not valid JSON"},
         {"not an object", "[1]", "not a JSON object"},
-        {"unknown version", Manifest(Bundle("b"), Asset("a"), 2), "format 2 is not supported"},
+        {"unknown version", Manifest(Bundle("b"), Asset("a"), 3),
+         "format 3 is not supported (this build reads 1 to 2)"},
+        {"version zero", Manifest(Bundle("b"), Asset("a"), 0), "format 0 is not supported"},
+        {"patches not a list", Manifest(WithPatches("{}"), Asset("a"), 2),
+         "bundles[0].patches is not an array"},
+        {"patch not an object", Manifest(WithPatches("[1]"), Asset("a"), 2),
+         "bundles[0].patches[0] is not an object"},
+        {"patch without from", Manifest(WithPatches(Patch("", "p.patch", "3")), Asset("a"), 2),
+         "bundles[0].patches[0].from is not 64 lower-case hex digits"},
+        {"patch with a bad hash", Manifest(WithPatches(Patch(Hash, "p.patch", "3", "XYZ")), Asset("a"), 2),
+         "bundles[0].patches[0].sha256 is not 64 lower-case hex digits"},
+        {"patch file with a path", Manifest(WithPatches(Patch(Hash, "../p.patch", "3")), Asset("a"), 2),
+         "bundles[0].patches[0]: patch file name \"../p.patch\" has a path separator"},
+        {"patch with a negative size", Manifest(WithPatches(Patch(Hash, "p.patch", "-1")), Asset("a"), 2),
+         "bundles[0].patches[0].size is missing or not a whole number"},
+        {"patch with no file",
+         Manifest(WithPatches(R"([{"from": ")" + Hash + R"(", "size": 1, "sha256": ")" + Hash + R"("}])"),
+                  Asset("a"), 2),
+         "bundles[0].patches[0].file is missing or not a string"},
         {"no version", R"({"package": "p"})", "format is missing"},
         {"bundle file with ..", Manifest(Bundle("b", ".."), Asset("a")),
          "bundles[0]: bundle file name \"..\""},

@@ -329,7 +329,7 @@ TEST_F(PackageTest, BadContentFailsWithAClearError) {
         {"truncated manifest", editManifest([](std::string text) { return text.substr(0, text.size() / 2); }),
          true, "not valid JSON"},
         {"manifest of an unknown version",
-         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 1", "\"format\": 99"); }),
+         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 2", "\"format\": 99"); }),
          true, "format 99 is not supported"},
         {"bundle file with ..", editManifest([=](std::string text) {
              return replaceIn(text, "\"file\": \"plain_", "\"file\": \"../plain_");

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "runtime/base/Result.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct ZSTD_DCtx_s;
+
+namespace assets {
+
+// A patch turns one bundle file into another: one zstd frame of the new file, compressed with the old file
+// as its prefix dictionary (docs/content-format.md). Both sides hold the limits below.
+struct PatchLimits {
+    // A patch larger than this share of the new file is not written by the build and not used by the
+    // launcher: it would save too little for the work of applying it.
+    static constexpr std::uint64_t MaxSharePercent = 50;
+    // The old and the new file together must fit in zstd's largest window (2 GiB).
+    static constexpr std::uint64_t MaxFilesSize = std::uint64_t{1} << 31;
+
+    // Whether a patch between files of these sizes can be made and applied.
+    [[nodiscard]] static bool CanPatch(std::uint64_t oldSize, std::uint64_t newSize) {
+        return oldSize > 0 && newSize > 0 && oldSize + newSize <= MaxFilesSize;
+    }
+    // Whether a patch of `patchSize` bytes is worth fetching instead of the new file.
+    [[nodiscard]] static bool WorthIt(std::uint64_t patchSize, std::uint64_t newSize) {
+        return patchSize * 100 <= newSize * MaxSharePercent;
+    }
+};
+
+// The patch from `oldFile` to `newFile`; long-distance matching for files beyond 128 MiB. The files must pass
+// PatchLimits::CanPatch.
+[[nodiscard]] std::vector<std::uint8_t> MakePatch(std::span<const std::uint8_t> oldFile,
+                                                  std::span<const std::uint8_t> newFile);
+
+// Applies a patch as its bytes arrive, into a file of the new file's size. The old file is mapped, and so is
+// the output; what the process holds of both is dropped every few MiB of output (the data stays in the page
+// cache), so applying a patch to a file of any size keeps the memory flat. Fails, with a line that says why,
+// on a patch that is damaged, truncated, too long or makes a file of another size. Any thread, one at a time.
+class PatchApplier {
+public:
+    // `output` is an open, writable, empty file; its space is reserved (a full disk fails here, never while
+    // writing through the mapping).
+    [[nodiscard]] static base::Result<std::unique_ptr<PatchApplier>>
+    Open(const std::filesystem::path& oldFile, int output, std::uint64_t newSize);
+    ~PatchApplier();
+    PatchApplier(const PatchApplier&) = delete;
+    PatchApplier& operator=(const PatchApplier&) = delete;
+
+    // Decodes what `patch` allows; returns the new file's bytes made by this call, valid until the next call.
+    [[nodiscard]] base::Result<std::span<const std::uint8_t>> Feed(std::span<const std::byte> patch);
+    // Whether the patch ended and made the whole file.
+    [[nodiscard]] base::Status Finish() const;
+    [[nodiscard]] std::uint64_t Produced() const { return _produced; }
+
+private:
+    PatchApplier() = default;
+    void DropResident();
+
+    struct Mapping {
+        std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
+    Mapping _old;
+    Mapping _new;
+    ZSTD_DCtx_s* _context = nullptr;
+    std::uint64_t _produced = 0;
+    std::uint64_t _droppedAt = 0;
+    bool _ended = false;
+};
+
+} // namespace assets
