@@ -3,6 +3,7 @@
 #include "patch/window/PatchWindowAnswers.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/frontend/HeadlessFrontEnd.h"
+#include "runtime/engine/frontend/StopSignals.h"
 #include "runtime/engine/frontend/TerminalFrontEnd.h"
 
 #include <fmt/format.h>
@@ -17,6 +18,8 @@ LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
             return AnswerPatchWindowBox(box, yes, ExitNeedsUser, ExitForcedUpdate);
         });
         _sink = base::Log::AddSink(&base::Log::WriteToStderr);
+        // The headless front end turns a stop signal into the quit path; the terminal one has its own.
+        _stopSignals = std::make_unique<engine::frontend::StopSignals>();
         return;
     }
     if (!TerminalFrontEnd::Available()) {

@@ -2,6 +2,7 @@
 
 #include "LauncherOptions.h"
 #include "runtime/engine/FrontEnd.h"
+#include "runtime/engine/frontend/StopSignals.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ public:
     [[nodiscard]] const std::string& Error() const { return _error; }
 
 private:
+    std::unique_ptr<engine::frontend::StopSignals> _stopSignals;
     std::unique_ptr<engine::FrontEnd> _frontEnd;
     std::string _error;
     int _sink = 0;

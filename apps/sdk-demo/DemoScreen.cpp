@@ -1,6 +1,5 @@
 #include "DemoScreen.h"
 
-#include "TerminalSession.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/java/JavaCall.h"
 
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr std::size_t kKeptLines = 200;
-constexpr char kEscape = 0x1b;
 
 // Columns that a UTF-8 text takes (wide characters two); malformed bytes count one each.
 int Columns(std::string_view text) {
@@ -84,27 +82,25 @@ DemoScreen::DemoScreen(engine::ObjectRef<ZorvikGameDemo> demo, java::Object stan
 }
 
 void DemoScreen::PollInput(engine::Engine& engine) {
-    char bytes[64];
-    int count = TerminalSession::Read(bytes, sizeof bytes);
-    for (int i = 0; i < count; ++i) {
-        if (bytes[i] != kEscape) {
-            PressKey(bytes[i]);
+    if (int signal = engine::frontend::StopSignals::Requested()) {
+        engine.Quit(128 + signal);
+        return;
+    }
+    if (!_session)
+        return;
+    for (engine::frontend::KeyPress press :
+         _keys.Feed(_session->ReadAvailable(), engine.Time().unscaledTime)) {
+        if (press.character != 0) {
+            PressKey(press.character);
             continue;
         }
-        // A lone Esc is the key; Esc followed by more in the same read is a sequence (an arrow key), skipped.
-        if (i + 1 < count && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
-            i += 2;
-            while (i < count && !(bytes[i] >= '@' && bytes[i] <= '~'))
-                ++i;
+        if (press.key != engine::Key::Escape)
             continue;
-        }
         // A terminal only reports the key as typed: pressed and let go.
         engine.Input().Press(engine::Key::Escape);
         engine.Input().Release(engine::Key::Escape);
         Append("» Esc: exit");
     }
-    if (int signal = TerminalSession::StopRequested())
-        engine.Quit(128 + signal);
 }
 
 void DemoScreen::PressKey(char key) {
@@ -157,13 +153,8 @@ void DemoScreen::Present(engine::Engine&) {
     _dirty = false;
     _width = size.ws_col;
     _height = size.ws_row;
-    std::string frame = Compose(_width, _height);
-    for (std::size_t done = 0; done < frame.size();) {
-        ssize_t written = write(STDOUT_FILENO, frame.data() + done, frame.size() - done);
-        if (written <= 0)
-            break;
-        done += static_cast<std::size_t>(written);
-    }
+    if (_session)
+        _session->Write(Compose(_width, _height));
 }
 
 std::string DemoScreen::Compose(int width, int height) {

@@ -4,6 +4,8 @@
 #include "runtime/base/Log.h"
 #include "runtime/engine/FrontEnd.h"
 #include "runtime/engine/Object.h"
+#include "runtime/engine/frontend/KeyDecoder.h"
+#include "runtime/engine/frontend/TerminalSession.h"
 #include "runtime/java/JavaObject.h"
 
 #include <deque>
@@ -13,12 +15,16 @@
 #include <vector>
 
 // The demo screen on the terminal: one key per SDK request (the demo scene's buttons), Esc for the exit
-// request, and the log lines as they arrive. It reads keys from the terminal session and redraws only when
-// something changed.
+// request (a lone Esc: see engine::frontend::KeyDecoder), and the log lines as they arrive. It reads keys
+// from the terminal session it is attached to and redraws only when something changed; a stop signal quits
+// the engine with 128 + the signal.
 class DemoScreen : public engine::FrontEnd {
 public:
     // `standIn` is the desktop stand-in of the SDK's activity, whose answers the f key switches.
     DemoScreen(engine::ObjectRef<ZorvikGameDemo> demo, java::Object standIn);
+
+    // The session keys come from and frames go to; null while there is none.
+    void Attach(const engine::frontend::TerminalSession* session) { _session = session; }
 
     void PollInput(engine::Engine& engine) override;
     void Present(engine::Engine& engine) override;
@@ -42,6 +48,8 @@ private:
 
     engine::ObjectRef<ZorvikGameDemo> _demo;
     java::Object _standIn;
+    const engine::frontend::TerminalSession* _session = nullptr;
+    engine::frontend::KeyDecoder _keys;
     std::vector<Button> _buttons;
     bool _answerFailure = false;
     std::mutex _mutex;

@@ -2,10 +2,10 @@
 // activity in a Java VM hosted by this process.
 #include "CommandLine.h"
 #include "DemoScreen.h"
-#include "TerminalSession.h"
 #include "demo/ZorvikGameDemo.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/engine/frontend/TerminalSession.h"
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/host/JvmHost.h"
 
@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -26,7 +27,8 @@ struct Options {
 int Run(const Options& options) {
     engine::Engine engine;
     engine.App().targetFrameRate = 60;
-    // -Xrs: the VM leaves SIGINT and SIGTERM to this program, which gives the terminal back first.
+    // -Xrs: the VM leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to this program, which gives the terminal back
+    // first.
     java::JvmHost host({options.classPath, {"-Xrs"}});
     auto standIn = java::CallStatic<java::Object>(
         java::Class::Find("com/zorvik/sdk/desktop/DesktopSdkActivity"), "install");
@@ -38,10 +40,12 @@ int Run(const Options& options) {
         base::Log::AddSink([&screen](base::Level level, std::string_view line) { screen.Log(level, line); });
     int code = cli::ExitOk;
     {
-        TerminalSession session;
+        engine::frontend::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+        screen.Attach(&session);
         engine.SetFrontEnd(&screen);
         code = engine.Run();
         engine.SetFrontEnd(nullptr);
+        screen.Attach(nullptr);
     }
     base::Log::RemoveSink(sink);
     // Answers still on their way would find no engine.
@@ -79,7 +83,7 @@ Exit status: 0 after onExitGame, 1 on a failure (no terminal, no Java VM), 2 on 
     try {
         return Run(options);
     } catch (const std::exception& error) {
-        TerminalSession::Restore();
+        engine::frontend::TerminalSession::Restore();
         std::fprintf(stderr, "zorvik-sdk-demo: %s\n", error.what());
         return cli::ExitFailed;
     }

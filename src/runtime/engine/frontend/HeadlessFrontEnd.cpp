@@ -2,6 +2,7 @@
 
 #include "runtime/engine/Engine.h"
 #include "runtime/engine/frontend/DisplayWidth.h"
+#include "runtime/engine/frontend/StopSignals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,7 +36,11 @@ std::string HeadlessFrontEnd::OneLine(std::string_view text) {
     return line;
 }
 
-void HeadlessFrontEnd::PollInput(Engine&) {
+void HeadlessFrontEnd::PollInput(Engine& engine) {
+    if (int signal = StopSignals::Requested()) {
+        engine.Quit(128 + signal);
+        return;
+    }
     for (auto& ref : std::exchange(_pendingClicks, {}))
         if (Button* button = ref.Get(); button && button->Owner().ActiveInHierarchy())
             button->Click();

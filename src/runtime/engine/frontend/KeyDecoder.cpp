@@ -1,8 +1,12 @@
 #include "runtime/engine/frontend/KeyDecoder.h"
 
+#include <utility>
+
 namespace engine::frontend {
 
 namespace {
+
+constexpr char Escape = '\x1b';
 
 Key Arrow(char final) {
     switch (final) {
@@ -19,30 +23,59 @@ Key Arrow(char final) {
     }
 }
 
+KeyPress Plain(char c) {
+    if (c == '\r' || c == '\n' || c == 'y' || c == 'Y')
+        return {Key::Confirm, c};
+    if (c == 'n' || c == 'N')
+        return {Key::Cancel, c};
+    if (c == ' ')
+        return {Key::Space, c};
+    return {Key::Other, c};
+}
+
+// The length of the escape sequence at the start of `bytes` (which starts with Esc), or 0 when it may still
+// go on.
+std::size_t SequenceLength(std::string_view bytes) {
+    if (bytes.size() < 2)
+        return 0;
+    if (bytes[1] != '[' && bytes[1] != 'O')
+        return 2; // Alt+key
+    // CSI or SS3: parameters, then one final byte in @..~.
+    for (std::size_t end = 2; end < bytes.size(); ++end)
+        if (bytes[end] >= '@' && bytes[end] <= '~')
+            return end + 1;
+    return 0;
+}
+
 } // namespace
 
-std::vector<Key> DecodeKeys(std::string_view bytes) {
-    std::vector<Key> keys;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\x1b' && i + 1 < bytes.size() && (bytes[i + 1] == '[' || bytes[i + 1] == 'O')) {
-            // CSI or SS3: parameters, then one final byte in @..~.
-            std::size_t end = i + 2;
-            while (end < bytes.size() && !(bytes[end] >= '@' && bytes[end] <= '~'))
-                ++end;
-            keys.push_back(end < bytes.size() ? Arrow(bytes[end]) : Key::Other);
-            i = end;
-        } else if (c == '\x1b') {
-            keys.push_back(Key::Escape);
-        } else if (c == '\r' || c == '\n' || c == 'y' || c == 'Y') {
-            keys.push_back(Key::Confirm);
-        } else if (c == 'n' || c == 'N') {
-            keys.push_back(Key::Cancel);
-        } else if (c == ' ') {
-            keys.push_back(Key::Space);
-        } else {
-            keys.push_back(Key::Other);
+std::vector<KeyPress> KeyDecoder::Feed(std::string_view bytes, double now) {
+    bool wasHolding = !_held.empty();
+    std::string pending = std::exchange(_held, {}) + std::string(bytes);
+    std::vector<KeyPress> keys;
+    std::size_t i = 0;
+    while (i < pending.size()) {
+        if (pending[i] != Escape) {
+            keys.push_back(Plain(pending[i++]));
+            continue;
         }
+        std::size_t length = SequenceLength(std::string_view(pending).substr(i));
+        if (length == 0) {
+            // Nothing more yet: wait for the rest.
+            _held = pending.substr(i);
+            // Still the Esc held before, or a new one that starts its wait now.
+            if (!wasHolding || i > 0)
+                _heldSince = now;
+            break;
+        }
+        std::string_view sequence = std::string_view(pending).substr(i, length);
+        keys.push_back({length > 2 ? Arrow(sequence.back()) : Key::Other});
+        i += length;
+    }
+    if (!_held.empty() && now - _heldSince >= EscapeWait) {
+        // A lone Esc is the key; a sequence cut short is some other key, never Esc.
+        keys.push_back({_held.size() == 1 ? Key::Escape : Key::Other});
+        _held.clear();
     }
     return keys;
 }

@@ -2,6 +2,8 @@
 
 #include "runtime/base/Log.h"
 #include "runtime/engine/FrontEnd.h"
+#include "runtime/engine/frontend/KeyDecoder.h"
+#include "runtime/engine/frontend/TerminalSession.h"
 #include "runtime/engine/frontend/TextCanvas.h"
 #include "runtime/engine/frontend/UiSnapshot.h"
 
@@ -12,14 +14,11 @@
 
 namespace engine::frontend {
 
-// A full-screen front end on the controlling terminal: the alternate screen in raw mode, redrawn only when
-// what it shows changed. Enter/y clicks the top dialog's confirm button, Esc/n its cancel button.
-//
-// The terminal is given back on every way out: destruction, exit(), an uncaught exception (before its message
-// is printed), SIGINT/SIGTERM/SIGHUP/SIGQUIT (which also ask the engine to quit with 128 + the signal) and
-// crash signals. A crash handler first passes the signal to the handler that was there before (a hosted JVM
-// raises SIGSEGV on purpose and resumes); only when there was none is the terminal restored and the default
-// action run. One terminal front end at a time.
+// A full-screen front end on the controlling terminal (a TerminalSession: the alternate screen in raw mode,
+// given back on every way out), redrawn only when what it shows changed. Enter/y clicks the top dialog's
+// confirm button, Esc/n its cancel button; a lone Esc counts once KeyDecoder::EscapeWait of the engine's
+// unscaled time passed without a further byte. SIGINT/SIGTERM/SIGHUP/SIGQUIT ask the engine to quit with 128
+// + the signal. One terminal front end at a time.
 class TerminalFrontEnd : public FrontEnd {
 public:
     struct Options {
@@ -50,6 +49,8 @@ private:
     void Redraw(const TextCanvas& canvas, bool clear);
 
     Options _options;
+    TerminalSession _session;
+    KeyDecoder _keys;
     bool _stderrIsScreen = false;
     std::optional<UiSnapshot> _shown;
     std::string _shownStatus;

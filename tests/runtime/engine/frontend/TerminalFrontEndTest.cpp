@@ -77,8 +77,18 @@ TEST(TerminalFrontEnd, RedrawsOnlyOnChangeAndAnswersTheTopBoxFromTheKeyboard) {
         pty.Type("\x1b[A");
         world.Step();
         EXPECT_EQ(lower.cancels, 0) << "an arrow key's escape sequence is not Esc";
+        // The same arrow split over two reads, the second 20 ms of frame time later.
         pty.Type("\x1b");
-        world.Step();
+        world.Step(0.02);
+        pty.Type("[A");
+        world.Step(0.02);
+        world.Step(0.1);
+        EXPECT_EQ(lower.cancels, 0) << "a split escape sequence is not Esc";
+        pty.Type("\x1b");
+        world.Step(0.02);
+        world.Step(0.03);
+        EXPECT_EQ(lower.cancels, 0) << "an Esc waits 50 ms for what may follow it";
+        world.Step(0.02);
         EXPECT_EQ(lower.cancels, 1);
         world.Engine().SetFrontEnd(nullptr);
     }

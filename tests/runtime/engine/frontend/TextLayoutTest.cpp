@@ -1,5 +1,4 @@
 #include "runtime/engine/frontend/DisplayWidth.h"
-#include "runtime/engine/frontend/KeyDecoder.h"
 #include "runtime/engine/frontend/TextCanvas.h"
 
 #include <gtest/gtest.h>
@@ -53,24 +52,6 @@ TEST(TextCanvas, DrawingOverHalfAWideCharacterBlanksTheOtherHalf) {
     EXPECT_EQ(canvas.Row(0), " x好y ") << "a wide character that does not fit is cut";
     canvas.Put(-1, 0, "好ab");
     EXPECT_EQ(canvas.Row(0), " ab y ") << "what falls left of the canvas is cut";
-}
-
-TEST(KeyDecoder, MapsKeysAndSkipsEscapeSequences) {
-    using engine::Key;
-    const std::vector<std::pair<std::string, std::vector<Key>>> cases{
-        {"\r", {Key::Confirm}},
-        {"y", {Key::Confirm}},
-        {"Y\n", {Key::Confirm, Key::Confirm}},
-        {"n", {Key::Cancel}},
-        {"\x1b", {Key::Escape}},
-        {"\x1b[A\x1b[B", {Key::Up, Key::Down}},
-        {"\x1bOD", {Key::Left}},
-        {"\x1b[1;5C", {Key::Right}},
-        {"\x1b[200~", {Key::Other}},
-        {"q ", {Key::Other, Key::Space}},
-    };
-    for (const auto& [bytes, keys] : cases)
-        EXPECT_EQ(DecodeKeys(bytes), keys) << bytes;
 }
 
 } // namespace
