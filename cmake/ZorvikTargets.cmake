@@ -14,3 +14,16 @@ function(zorvik_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# zorvik_program_path(VAR TARGET): the path a test runs TARGET by. A cross build gets a script beside the
+# program that runs it under the emulator that runs the tests.
+function(zorvik_program_path var target)
+  set(path "$<TARGET_FILE:${target}>")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(path "${CMAKE_CURRENT_BINARY_DIR}/${target}-emulated")
+    file(GENERATE OUTPUT "${path}"
+         CONTENT "#!/bin/sh\nexec '${CMAKE_CROSSCOMPILING_EMULATOR}' '$<TARGET_FILE:${target}>' \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()

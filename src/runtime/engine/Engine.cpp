@@ -346,6 +346,10 @@ int Engine::Run() {
         std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
                                                        std::chrono::duration<double>(1.0 / rate)));
     }
+    return FinishRun();
+}
+
+int Engine::FinishRun() {
     for (Component* component : LiveComponents(false))
         if (!component->IsDestroyed())
             component->OnApplicationQuit();

@@ -82,6 +82,9 @@ public:
     void Quit(int exitCode = 0);
     // Runs paced frames until Quit, calls every component's OnApplicationQuit, and returns the exit code.
     int Run();
+    // Calls every live component's OnApplicationQuit and returns the exit code: the end of Run, for a host
+    // that steps the frames itself (a Java render loop) once Quit was asked.
+    int FinishRun();
 
 private:
     struct System {

@@ -6,18 +6,11 @@
 #include "runtime/java/JavaVm.h"
 
 #include <exception>
+#include <mutex>
 
 namespace java {
 
 namespace {
-
-// A C++ exception must never unwind into the VM: it becomes a Java exception of the calling thread.
-void ThrowToJava(JNIEnv* env, const char* type, const char* text) {
-    if (env->ExceptionCheck())
-        return;
-    if (jclass found = env->FindClass(type))
-        env->ThrowNew(found, text);
-}
 
 void JNICALL PostMessage(JNIEnv* env, jclass, jstring objectName, jstring operation, jstring payload) {
     try {
@@ -27,20 +20,37 @@ void JNICALL PostMessage(JNIEnv* env, jclass, jstring objectName, jstring operat
         // Any thread, at any moment of an engine's life: never through Engine::Get(), which is main-thread
         // only.
         if (!engine::Engine::PostToCurrent(std::move(name), std::move(op), std::move(text)))
-            ThrowToJava(env, "java/lang/IllegalStateException", "the engine is not running");
+            ThrowToJava(*env, "java/lang/IllegalStateException", "the engine is not running");
     } catch (const std::exception& error) {
-        ThrowToJava(env, "java/lang/RuntimeException", error.what());
+        ThrowToJava(*env, "java/lang/RuntimeException", error.what());
     } catch (...) {
-        ThrowToJava(env, "java/lang/RuntimeException", "unknown native failure");
+        ThrowToJava(*env, "java/lang/RuntimeException", "unknown native failure");
     }
+}
+
+// Never destroyed as a static: the VM may be gone before static destructors run; Release lets go in time.
+std::mutex& PlayerMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::optional<Class>& HeldPlayer() {
+    static auto* player = new std::optional<Class>;
+    return *player;
 }
 
 } // namespace
 
-const Class& EnginePlayer::PlayerClass() {
-    // Never released: the class outlives every call, and the VM may be gone before static destructors run.
-    static const Class* player = new Class(Class::Find(ClassName));
-    return *player;
+Class EnginePlayer::PlayerClass() {
+    std::lock_guard lock(PlayerMutex());
+    if (!HeldPlayer())
+        HeldPlayer() = Class::Find(ClassName);
+    return *HeldPlayer();
+}
+
+void EnginePlayer::Release() {
+    std::lock_guard lock(PlayerMutex());
+    HeldPlayer().reset();
 }
 
 void EnginePlayer::RegisterNatives() {

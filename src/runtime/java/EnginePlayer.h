@@ -15,11 +15,15 @@ public:
     static constexpr const char* CurrentActivityField = "currentActivity";
     static constexpr const char* CurrentActivityType = "Ljava/lang/Object;";
 
-    // Resolves the player class and binds its native entry to the engine's message delivery. Call once on
-    // the main thread after the VM is installed; throws JavaError when the class is not there.
+    // Resolves the player class and binds its native entry to the engine's message delivery. Call once after
+    // the VM is installed, on a thread that sees the app's classes (the library's load hook, or the host that
+    // created the VM); throws JavaError when the class is not there.
     static void RegisterNatives();
-    // The player class, resolved on first use (on the main thread).
-    [[nodiscard]] static const Class& PlayerClass();
+    // The player class, resolved on first use (on the main thread) and held until Release.
+    [[nodiscard]] static Class PlayerClass();
+    // Lets go of the player class, so that nothing native keeps the app's class loader alive once the engine
+    // is gone; the next PlayerClass resolves it again.
+    static void Release();
     // The activity in the player class's static field, or nullopt when it holds none.
     [[nodiscard]] static std::optional<Object> CurrentActivity();
 };

@@ -37,4 +37,11 @@ void ThrowIfPending(JNIEnv& env, std::string_view what) {
     throw JavaError(fmt::format("{}: {}", what, description));
 }
 
+void ThrowToJava(JNIEnv& env, const char* type, const std::string& text) {
+    if (env.ExceptionCheck())
+        return;
+    if (jclass found = env.FindClass(type))
+        env.ThrowNew(found, text.c_str());
+}
+
 } // namespace java

@@ -17,4 +17,9 @@ public:
 // Throws JavaError when a Java exception is pending on `env`, after clearing it; `what` names the call.
 void ThrowIfPending(JNIEnv& env, std::string_view what);
 
+// Raises a Java exception of class `type` ("java/lang/IllegalStateException") with `text` on the calling
+// thread, unless one is already pending: how a native method reports, since a C++ exception must never
+// unwind into the VM.
+void ThrowToJava(JNIEnv& env, const char* type, const std::string& text);
+
 } // namespace java

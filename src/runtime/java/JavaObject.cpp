@@ -14,9 +14,9 @@ Object::Object(JNIEnv& env, jobject object) {
     if (!global)
         throw JavaError("NewGlobalRef failed");
     _ref = std::shared_ptr<_jobject>(global, [](jobject ref) {
-        // After the host destroyed the VM there is nothing left to release.
-        if (Vm::Available())
-            Vm::Env().DeleteGlobalRef(ref);
+        // After the host destroyed the VM, or while it shuts down, there is nothing left to release.
+        if (JNIEnv* env = Vm::TryEnv())
+            env->DeleteGlobalRef(ref);
     });
 }
 

@@ -47,6 +47,14 @@ JNIEnv& Vm::Env() {
     return *static_cast<JNIEnv*>(env);
 }
 
+JNIEnv* Vm::TryEnv() noexcept {
+    try {
+        return &Env();
+    } catch (const JavaError&) {
+        return nullptr;
+    }
+}
+
 LocalFrame::LocalFrame(JNIEnv& env, int capacity) : _env(env) {
     if (_env.PushLocalFrame(capacity) != JNI_OK) {
         ThrowIfPending(_env, "PushLocalFrame");

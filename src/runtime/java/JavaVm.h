@@ -14,6 +14,9 @@ public:
     // The calling thread's environment. A native thread is attached as a daemon, so that it never holds up
     // the VM's shutdown, and detached when it ends. Throws JavaError when no VM is installed.
     [[nodiscard]] static JNIEnv& Env();
+    // Like Env, but null instead of an exception: for releasing references, where a VM that is shutting down
+    // and attaches no thread any more frees them itself.
+    [[nodiscard]] static JNIEnv* TryEnv() noexcept;
 };
 
 // A frame of local references, freed when it goes: native threads have no Java frame that would free them.
