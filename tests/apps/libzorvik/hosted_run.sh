@@ -19,11 +19,12 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.out "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
 
-# -Xcheck:jni: every JNI call of the library is checked, and a missed exception check fails loudly.
+# -Xcheck:jni: every JNI call of the library is checked, and a missed exception check fails loudly. A
+# sanitized build names the sanitizer runtimes to load first in ZORVIK_JAVA_PRELOAD.
 hosted() {
   local name=$1; shift
   local status=0
-  "$java" -Xcheck:jni -Djava.library.path="$(dirname "$library")" -cp "$jar:$test_jar" "$@" \
+  LD_PRELOAD="${ZORVIK_JAVA_PRELOAD:-}" "$java" -Xcheck:jni -Djava.library.path="$(dirname "$library")" -cp "$jar:$test_jar" "$@" \
     >"$work/$name.out" 2>"$work/$name.err" || status=$?
   echo "$status"
 }
