@@ -7,37 +7,37 @@
 #include "runtime/java/AppActivity.h"
 #include "runtime/java/JniAppActivity.h"
 
-#include <fmt/format.h>
 #include <stdexcept>
 
 namespace {
 
-LauncherOptions Parse(const std::vector<std::string>& arguments) {
-    ParsedOptions parsed = ParseLauncherOptions(arguments);
-    if (!parsed.error.empty())
-        throw std::invalid_argument(parsed.error);
-    return parsed.options;
+// zorvik-launcher's own parsing: help, version and a bad command line are answered as the program answers
+// them, with the status it exits with; nullopt when the launcher should run.
+std::optional<int> Parse(const std::vector<std::string>& arguments, LauncherOptions& options) {
+    std::vector<const char*> argv{"zorvik-launcher"};
+    for (const auto& argument : arguments)
+        argv.push_back(argument.c_str());
+    return LauncherCommandLine(options)->Parse(static_cast<int>(argv.size()), argv.data());
 }
 
 } // namespace
 
 HostedLauncher::HostedLauncher(const std::vector<std::string>& arguments)
-    : _options(Parse(arguments)), _frontEnd(_options) {
-    if (!_frontEnd.Get())
-        throw std::invalid_argument(_frontEnd.Error());
-    if (_options.help || _options.version) {
-        fmt::print("{}",
-                   _options.help ? LauncherHelp() : fmt::format("zorvik-launcher {}\n", ZORVIK_APP_VERSION));
-        _world.Quit(0);
+    : _parsed(Parse(arguments, _options)) {
+    if (_parsed) {
+        _world.Quit(*_parsed);
         return;
     }
+    _frontEnd.emplace(_options);
+    if (!_frontEnd->Get())
+        throw std::invalid_argument(_frontEnd->Error());
     if (_options.host)
         HttpHelper::HttpHost = *_options.host;
     if (_options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*_options.cacheDir);
     RegisterLauncherComponents();
     java::JniAppActivity::InstallCurrent();
-    _world.SetFrontEnd(_frontEnd.Get());
+    _world.SetFrontEnd(_frontEnd->Get());
     _world.App().version = ZORVIK_APP_VERSION;
 #if defined(__ANDROID__)
     _world.App().platform = engine::RuntimePlatform::Android;

@@ -11,7 +11,8 @@
 // engine's player answers the built-in file queries through JNI, as on a device.
 class HostedLauncher : public HostedSession {
 public:
-    // Throws std::invalid_argument with the command line's error.
+    // Help, version or a bad command line make an engine that has quit with zorvik-launcher's status for
+    // them; throws std::invalid_argument when the front end asked for cannot run.
     explicit HostedLauncher(const std::vector<std::string>& arguments);
     ~HostedLauncher() override;
 
@@ -20,7 +21,9 @@ protected:
 
 private:
     LauncherOptions _options;
-    LauncherFrontEnd _frontEnd;
+    std::optional<int> _parsed;
+    // Made only when the launcher runs; it outlives the engine.
+    std::optional<LauncherFrontEnd> _frontEnd;
     engine::Engine _world;
     std::optional<HeadlessCompletion> _completion;
 };

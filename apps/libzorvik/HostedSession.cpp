@@ -15,6 +15,8 @@ std::unique_ptr<HostedSession> HostedSession::Create(std::string_view program,
 }
 
 bool HostedSession::Frame(double deltaTime) {
+    if (World().App().quitRequested)
+        return false;
     World().Step(deltaTime);
     return !World().App().quitRequested;
 }
