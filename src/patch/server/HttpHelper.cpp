@@ -4,6 +4,7 @@
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/tasks/Cancellation.h"
+#include "runtime/web/UrlEncoding.h"
 #include "runtime/web/WebRequest.h"
 
 std::string HttpHelper::HttpHost = ZORVIK_HTTP_HOST;
@@ -26,8 +27,9 @@ const char* PlatformFolder(engine::RuntimePlatform platform) {
 } // namespace
 
 std::string HttpHelper::GetHostServerVersionPath(const std::string& content) {
-    return HttpHost + PlatformFolder(engine::Engine::Get().App().platform) + PublicData::PackageName + "/" +
-           PublicData::Channel + "/" + content;
+    return HttpHost + PlatformFolder(engine::Engine::Get().App().platform) +
+           web::EncodeUrlPath(PublicData::PackageName) + "/" + web::EncodeUrlPath(PublicData::Channel) + "/" +
+           web::EncodeUrlPath(content);
 }
 
 tasks::Task<std::optional<std::vector<std::uint8_t>>> HttpHelper::Request(std::string path) {

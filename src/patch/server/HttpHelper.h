@@ -14,7 +14,9 @@ public:
     // the launcher's --host replaces it at start.
     static std::string HttpHost;
 
-    // HttpHost + platform folder + PackageName/Channel/ + content, for the app's run-time platform.
+    // HttpHost + platform folder + PackageName/Channel/ + content, for the app's run-time platform. The three
+    // texts are percent-encoded as URL paths ("/" kept), so the address names exactly these texts; HttpHost
+    // is joined unchanged.
     [[nodiscard]] static std::string GetHostServerVersionPath(const std::string& content);
 
     // GETs `path`: the body bytes, or none when no answer came within 3 seconds of frame time. A failed

@@ -2,6 +2,7 @@
 
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
+#include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <atomic>
@@ -56,6 +57,10 @@ PackageCache::PackageCache(const std::filesystem::path& cacheRoot, std::string_v
     : _root(cacheRoot / std::string(packageName)) {
     if (auto status = CheckFileName("package name", packageName); !status.Ok())
         throw std::invalid_argument(status.Error());
+}
+
+bool PackageCache::IsReservedName(std::string_view fileName) {
+    return fileName == TempFolderName || fileName == download::IncomingFolderName();
 }
 
 std::filesystem::path PackageCache::BundlePath(std::string_view fileName) const {

@@ -22,12 +22,18 @@ namespace assets {
 // SHA-256 checked, then renamed into place. Names are checked before they become paths.
 class PackageCache {
 public:
+    static constexpr std::string_view TempFolderName = "temp";
+
+    // A name the cache gives entries of its own (the temp folder, the downloader's incoming folder), which
+    // no file of a manifest may take.
+    [[nodiscard]] static bool IsReservedName(std::string_view fileName);
+
     PackageCache(const std::filesystem::path& cacheRoot, std::string_view packageName);
 
     [[nodiscard]] const std::filesystem::path& Root() const { return _root; }
     [[nodiscard]] std::filesystem::path BundlesFolder() const { return _root / "bundles"; }
     [[nodiscard]] std::filesystem::path ManifestsFolder() const { return _root / "manifests"; }
-    [[nodiscard]] std::filesystem::path TempFolder() const { return _root / "temp"; }
+    [[nodiscard]] std::filesystem::path TempFolder() const { return _root / std::string(TempFolderName); }
     [[nodiscard]] std::filesystem::path SimulateFolder() const { return _root / "simulate"; }
     [[nodiscard]] std::filesystem::path VersionPath() const { return _root / "PackageVersion.txt"; }
     // Null paths for unsafe names.

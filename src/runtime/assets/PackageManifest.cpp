@@ -1,12 +1,14 @@
 #include "runtime/assets/PackageManifest.h"
 
 #include "runtime/assets/AssetNames.h"
+#include "runtime/assets/PackageCache.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
+#include <limits>
 #include <optional>
 #include <simdjson.h>
 #include <stdexcept>
@@ -175,6 +177,17 @@ template <std::size_t N> bool IsKey(std::string_view key, const char (&name)[N])
     return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
 }
 
+// Why a file of this name and size can never stand in the cache, as the member it is about and why; empty
+// when it can.
+std::string CacheFault(std::string_view file, std::uint64_t size) {
+    if (PackageCache::IsReservedName(file))
+        return fmt::format("file \"{}\" is a name the cache uses for itself", file);
+    if (size > PackageManifest::MaxFileSize)
+        return fmt::format("size {} is more than a file system can hold ({} bytes)", size,
+                           PackageManifest::MaxFileSize);
+    return {};
+}
+
 bool ReadPatch(simdjson::dom::element element, const std::string& where, std::uint32_t bundle,
                PackageManifest& manifest, std::string& error) {
     simdjson::dom::object entry;
@@ -196,6 +209,10 @@ bool ReadPatch(simdjson::dom::element element, const std::string& where, std::ui
     }
     if (auto checked = CheckFileName("patch file name", file); !checked.Ok()) {
         error = fmt::format("manifest: {}: {}", where, checked.Error());
+        return false;
+    }
+    if (auto fault = CacheFault(file, size); !fault.empty()) {
+        error = fmt::format("manifest: {}.{}", where, fault);
         return false;
     }
     for (auto [value, key] : {std::pair{from, "from"}, std::pair{sha256, "sha256"}})
@@ -265,6 +282,10 @@ bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest&
         checked = CheckFileName("bundle file name", file);
     if (!checked.Ok()) {
         error = fmt::format("manifest: {}: {}", where(), checked.Error());
+        return false;
+    }
+    if (auto fault = CacheFault(file, bundle.Size); !fault.empty()) {
+        error = fmt::format("manifest: {}.{}", where(), fault);
         return false;
     }
     if (!IsSha256(sha256)) {
@@ -375,6 +396,12 @@ Failure ParseDocument(simdjson::dom::element document) {
             return Failure::Fail(error);
         ++index;
     }
+    // A download counts its bytes in 64 signed bits.
+    std::uint64_t total = 0;
+    for (const BundleInfo& bundle : manifest.Bundles)
+        if (__builtin_add_overflow(total, bundle.Size, &total) ||
+            total > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return Failure::Fail("manifest: the bundles' sizes add up to more than 2^63 - 1 bytes");
     // Assets name their bundle: the bundles' table first.
     if (auto status = manifest.Index(); !status.Ok())
         return Failure::Fail(status.Error());

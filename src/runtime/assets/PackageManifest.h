@@ -68,6 +68,9 @@ struct AssetInfo {
 class PackageManifest {
 public:
     static constexpr int FormatVersion = 2;
+    // The largest bundle file a manifest may list: 16 TiB, the largest file ext4 (4 KiB blocks) can hold.
+    // A larger size cannot be meant, and is refused before it is shown to anyone or costs any disk.
+    static constexpr std::uint64_t MaxFileSize = std::uint64_t{1} << 44;
 
     PackageManifest() = default;
     PackageManifest(PackageManifest&&) noexcept = default;

@@ -59,7 +59,9 @@ TEST_F(HttpHelperTest, BuildsTheAddressForEachPlatform) {
          "cdn.example.com:8080/CDN/Android/DefaultPackage/Default/FORCE_UPDATE_VERSION.txt"},
         {engine::RuntimePlatform::LinuxPlayer, "https://cdn.example.com", "1.0.3",
          "https://cdn.example.com/CDN/PC/DefaultPackage/Default/1.0.3"},
-        {engine::RuntimePlatform::LinuxPlayer, "h", "a b/../c", "h/CDN/PC/DefaultPackage/Default/a b/../c"},
+        {engine::RuntimePlatform::LinuxPlayer, "h", "a b/../c", "h/CDN/PC/DefaultPackage/Default/a%20b/../c"},
+        {engine::RuntimePlatform::LinuxPlayer, "h", "1.0 #?%é+",
+         "h/CDN/PC/DefaultPackage/Default/1.0%20%23%3F%25%C3%A9%2B"},
     };
     for (const auto& c : cases) {
         world.Engine().App().platform = c.platform;

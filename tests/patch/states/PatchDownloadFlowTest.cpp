@@ -14,6 +14,7 @@
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/Sha256.h"
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 #include "runtime/web/WebSystem.h"
 
@@ -190,6 +191,42 @@ TEST_F(PatchDownloadFlow, AFailedManifestUpdateIsRetriedForTheSameVersionWithout
     EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage.version")), 1);
     EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage_v1.json")), 2);
     EXPECT_EQ(Manifest().PackageVersion, "v1");
+}
+
+// A size no file system holds, or a bundle file named like the cache's own folders, fails the manifest update
+// with its box; the user is never asked to download and nothing is fetched.
+TEST_F(PatchDownloadFlow, AManifestListingWhatNoCacheCanHoldFailsTheManifestUpdate) {
+    std::filesystem::path remote =
+        content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / ResourceVersion;
+    auto manifest = assets::PackageManifest::Load(remote / "DefaultPackage_v1.json");
+    ASSERT_TRUE(manifest.Ok()) << manifest.Error();
+    const std::vector<std::function<void(assets::PackageManifest&)>> damages = {
+        [](assets::PackageManifest& m) { m.Bundles[0].Size = assets::PackageManifest::MaxFileSize + 1; },
+        [](assets::PackageManifest& m) { m.Bundles[0].FileName = m.Keep(".incoming"); },
+    };
+    const char* errors[] = {"is more than a file system can hold", "is a name the cache uses for itself"};
+    for (std::size_t i = 0; i < damages.size(); ++i) {
+        SCOPED_TRACE(errors[i]);
+        auto damaged = assets::PackageManifest::Parse(manifest->ToJson());
+        ASSERT_TRUE(damaged.Ok());
+        damages[i](damaged.Value());
+        std::string json = damaged->ToJson();
+        server.Serve(RemotePath("DefaultPackage_v1.json"), json);
+        server.Serve(RemotePath("DefaultPackage_v1.sha256"),
+                     assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
+        std::size_t failures = messages.Count<PatchEventDefine::PatchManifestUpdateFailed>();
+        if (i == 0)
+            Run(assets::EPlayMode::HostPlayMode);
+        else
+            Confirm("更新补丁清单失败，请检查网络状态");
+        ASSERT_TRUE(StepUntil(
+            [&] { return messages.Count<PatchEventDefine::PatchManifestUpdateFailed>() > failures; }));
+        EXPECT_TRUE(InState<FsmUpdateManifest>());
+        EXPECT_THAT(ShownBoxes(), ElementsAre("更新补丁清单失败，请检查网络状态"));
+        EXPECT_THAT(world.Log().Texts(), testing::Contains(testing::HasSubstr(errors[i])));
+    }
+    EXPECT_EQ(messages.Count<PatchEventDefine::FoundUpdateFiles>(), 0u);
+    EXPECT_EQ(BundleRequests(), 0);
 }
 
 TEST_F(PatchDownloadFlow, AFailedFileIsReportedOnceAndTheRetryCoversOnlyWhatIsMissing) {

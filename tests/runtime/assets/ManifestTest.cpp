@@ -152,6 +152,51 @@ TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
     }
 }
 
+// What the cache could never hold is refused when the manifest is read, before anyone is asked to download
+// it.
+TEST(PackageManifest, RefusesSizesNoFileSystemHoldsAndNamesTheCacheUsesItself) {
+    auto withFile = [](const std::string& file, const std::string& size) {
+        return Manifest(R"({"name": "b", "file": ")" + file + R"(", "size": )" + size + R"(, "sha256": ")" +
+                            Hash + R"(", "storage": "plain"})",
+                        "");
+    };
+    const std::string largest = std::to_string(PackageManifest::MaxFileSize);
+    struct Case {
+        std::string label;
+        std::string json;
+        std::string error; // empty: accepted
+    };
+    const Case cases[] = {
+        {"the largest size", withFile("f", largest), ""},
+        {"one byte more", withFile("f", std::to_string(PackageManifest::MaxFileSize + 1)),
+         "bundles[0].size 17592186044417 is more than a file system can hold"},
+        {"the largest 64-bit size", withFile("f", "18446744073709551615"),
+         "more than a file system can hold"},
+        {"past 64 bits", withFile("f", "18446744073709551616"), "not valid JSON"},
+        {"the incoming folder", withFile(".incoming", "3"),
+         "bundles[0].file \".incoming\" is a name the cache uses for itself"},
+        {"the temp folder", withFile("temp", "3"), "\"temp\" is a name the cache uses for itself"},
+        {"a name that only begins like one", withFile("temp.bundle", "3"), ""},
+        {"a name that only ends like one", withFile("x.incoming", "3"), ""},
+        {"a patch no file system holds",
+         Manifest(WithPatches(Patch(Hash, "p.patch", std::to_string(PackageManifest::MaxFileSize + 1))),
+                  Asset("a")),
+         "bundles[0].patches[0].size 17592186044417 is more than a file system can hold"},
+        {"a patch named like the temp folder", Manifest(WithPatches(Patch(Hash, "temp", "3")), Asset("a")),
+         "bundles[0].patches[0].file \"temp\" is a name the cache uses for itself"},
+    };
+    for (const Case& test : cases) {
+        auto parsed = PackageManifest::Parse(test.json);
+        if (test.error.empty()) {
+            EXPECT_TRUE(parsed.Ok()) << test.label << ": " << parsed.Error();
+        } else {
+            ASSERT_FALSE(parsed.Ok()) << test.label;
+            EXPECT_NE(parsed.Error().find(test.error), std::string::npos)
+                << test.label << ": " << parsed.Error();
+        }
+    }
+}
+
 TEST(PackageManifest, AHashIsSixtyFourLowerCaseHexDigitsAtEveryPosition) {
     auto withHash = [](const std::string& hash) {
         return Manifest(

@@ -2,10 +2,6 @@
 
 namespace assets::download {
 
-std::string_view IncomingFolderName() {
-    return ".incoming";
-}
-
 std::filesystem::path IncomingFolder(const std::filesystem::path& cacheDir) {
     return cacheDir / IncomingFolderName();
 }

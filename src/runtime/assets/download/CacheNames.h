@@ -7,7 +7,9 @@ namespace assets::download {
 
 // Where unverified bytes live: a folder inside the cache folder (so a rename into place stays on one file
 // system), whose entries can never be taken for a cached file, since a cache name is a plain file name.
-[[nodiscard]] std::string_view IncomingFolderName();
+[[nodiscard]] constexpr std::string_view IncomingFolderName() {
+    return ".incoming";
+}
 [[nodiscard]] std::filesystem::path IncomingFolder(const std::filesystem::path& cacheDir);
 
 // True when `name` can stand in the cache folder as one plain file: not empty, no path separator, no NUL, not

@@ -13,8 +13,6 @@ namespace assets::download {
 
 namespace {
 
-// Below this, reserving the space costs more than it saves.
-constexpr std::int64_t kPreallocateFrom = 1 << 20;
 constexpr std::size_t kRehashBuffer = 1 << 20;
 
 } // namespace
@@ -37,11 +35,10 @@ void FileSink::Begin(std::int64_t offset) {
     } else if (Open(false) && _hashed != offset) {
         HashPrefix(offset);
     }
-    _reserved = _size < kPreallocateFrom;
 }
 
 void FileSink::Write(std::span<const std::byte> bytes) {
-    if (!_error.empty() || !Reserve())
+    if (!_error.empty())
         return;
     const std::byte* data = bytes.data();
     std::size_t left = bytes.size();
@@ -87,9 +84,19 @@ FileSink::Outcome FileSink::Check(const std::string& transferError, bool keep) {
         Close();
         return {false, transferError, keep ? _hashed : 0};
     }
-    Close();
-    if (_hashed != _size)
+    if (_hashed != _size) {
+        Close();
         return {false, fmt::format("received {} of {} bytes", _hashed, _size), _hashed};
+    }
+    if (std::string changed = ChangedOnDisk(); !changed.empty()) {
+        // Someone else's file now, or ours with other bytes: neither may take the cache name, and what the
+        // path names is not ours to remove.
+        Close();
+        _hash.Reset();
+        _hashed = -1;
+        return {false, changed, 0};
+    }
+    Close();
     std::string digest = _hash.FinishHex();
     _hashed = -1;
     if (!SameDigest(digest, _sha256)) {
@@ -104,18 +111,20 @@ FileSink::Outcome FileSink::Check(const std::string& transferError, bool keep) {
     return {true, {}, _size};
 }
 
-bool FileSink::Reserve() {
-    if (_reserved)
-        return true;
-    _reserved = true;
-    // Reserving the whole file with its first bytes (once the server has answered) turns a full disk into an
-    // error before the rest is fetched. The size stays that of the bytes written, which a later run reads as
-    // how much it can resume.
-    if (fallocate(_fd, FALLOC_FL_KEEP_SIZE, 0, _size) != 0 && errno != EOPNOTSUPP) {
-        Fail("cannot reserve space for");
-        return false;
-    }
-    return true;
+std::string FileSink::ChangedOnDisk() const {
+    // The hash saw the bytes this sink wrote through its descriptor; they are the file's bytes only while the
+    // path still names that file and nothing was written past them: a stray writer's bytes never pass for
+    // checked ones.
+    struct stat written {
+    }, named{};
+    if (fstat(_fd, &written) != 0 || lstat(_temporaryPath.c_str(), &named) != 0)
+        return fmt::format("cannot check {}: {}", _temporaryPath.string(), std::strerror(errno));
+    if (written.st_dev != named.st_dev || written.st_ino != named.st_ino)
+        return fmt::format("{} was replaced while it was written", _temporaryPath.string());
+    if (written.st_size != _size)
+        return fmt::format("{} holds {} bytes, {} were written", _temporaryPath.string(), written.st_size,
+                           _size);
+    return {};
 }
 
 bool FileSink::Open(bool truncate) {

@@ -11,7 +11,9 @@
 namespace assets::download {
 
 // The disk side of one file: a temporary file that receives the bytes of each attempt while they are hashed,
-// and that is renamed to the file's cache name only once its size and SHA-256 match. Used on one strand of
+// and that is renamed to the file's cache name only once its size and SHA-256 match and it still holds
+// exactly the bytes that were hashed. It holds on disk only the bytes received so far: nothing is reserved
+// ahead. Used on one strand of
 // the disk pool at a time; never touched by two threads at once.
 class FileSink {
 public:
@@ -44,7 +46,8 @@ public:
 
 private:
     Outcome Check(const std::string& transferError, bool keep);
-    bool Reserve();
+    // Why the temporary file is no longer what this sink wrote; empty when it still is.
+    [[nodiscard]] std::string ChangedOnDisk() const;
     bool Open(bool truncate);
     bool HashPrefix(std::int64_t length);
     void Fail(const char* action);
@@ -60,7 +63,6 @@ private:
     // Bytes in the temporary file that `_hash` has seen; -1 when the hash does not match the file.
     std::int64_t _hashed = -1;
     std::string _error;
-    bool _reserved = false;
     std::atomic<bool> _broken{false};
 };
 

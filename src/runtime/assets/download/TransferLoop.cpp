@@ -65,6 +65,8 @@ struct TransferLoop::FileState {
     int attempts = 0;
     // Bytes of earlier attempts (or of an earlier run) in the temporary file.
     std::int64_t kept = 0;
+    // The server announced another size than the list's: no further attempt can succeed.
+    bool contradicted = false;
 };
 
 struct TransferLoop::Transfer {
@@ -349,6 +351,7 @@ bool TransferLoop::CheckResponse(Transfer& transfer) {
     if (announced >= 0 && transfer.offset + announced != file.file.size) {
         transfer.failure = fmt::format("the server announced {} bytes instead of {}",
                                        transfer.offset + announced, file.file.size);
+        file.contradicted = true;
         return false;
     }
     return true;
@@ -435,7 +438,7 @@ void TransferLoop::CollectSinkOutcomes() {
         file.kept = outcome.kept;
         if (_cancel.load())
             continue;
-        if (file.attempts <= _options.retries && !_stopStarting)
+        if (file.attempts <= _options.retries && !_stopStarting && !file.contradicted)
             _queue.push_front(index);
         else
             FailForGood(index, std::move(outcome.error));

@@ -1,6 +1,7 @@
 #include "runtime/assets/remote/RemoteFetch.h"
 
 #include "runtime/tasks/Scheduler.h"
+#include "runtime/web/UrlEncoding.h"
 
 #include <fmt/format.h>
 
@@ -15,7 +16,7 @@ RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std:
 }
 
 void RemoteFetch::Start(const std::string& root) {
-    std::string url = root + "/" + _fileName + (_query.empty() ? "" : "?" + _query);
+    std::string url = root + "/" + web::EncodeUrlPath(_fileName) + (_query.empty() ? "" : "?" + _query);
     _request.emplace(web::WebRequest::Get(std::move(url), web::BodyMode::Memory, _bodyLimit));
     _request->SendWebRequest();
     _startedAt = -1;

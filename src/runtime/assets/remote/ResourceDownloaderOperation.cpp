@@ -1,6 +1,7 @@
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/web/UrlEncoding.h"
 
 #include <fmt/format.h>
 
@@ -14,7 +15,8 @@ std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create
     if (const PackageManifest* manifest = package.ActiveManifest())
         for (const BundleInfo& bundle : manifest->Bundles)
             if (package.LocateBundle(bundle).From == BundleLocation::Source::Missing)
-                files.push_back({fmt::format("{}/{}", package.DefaultHostServer(), bundle.FileName),
+                files.push_back({fmt::format("{}/{}", package.DefaultHostServer(),
+                                             web::EncodeUrlPath(bundle.FileName)),
                                  std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size),
                                  std::string(bundle.Sha256)});
     download::DownloaderOptions options;

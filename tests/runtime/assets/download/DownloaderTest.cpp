@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -360,6 +361,47 @@ TEST_F(DownloaderTest, CarriesTotalsAbove4GiBWhole) {
     EXPECT_EQ(progress.back(), (DownloadProgress{2, 1, huge + 1000, 1000}));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0].error, HasSubstr("announced 5 bytes instead of 5368709123"));
+}
+
+// Sizes the server contradicts fail their file at once, without further attempts; a file holds on disk no
+// more than the bytes it has received, whatever size it is meant to reach.
+TEST_F(DownloaderTest, SizesAreCheckedBeforeTheyCostAnything) {
+    struct Case {
+        const char* label;
+        std::size_t served;
+        std::int64_t listed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"announced longer", 2000, 1000, "the server announced 2000 bytes instead of 1000"},
+        {"announced shorter", 1000, 2000, "the server announced 1000 bytes instead of 2000"},
+        {"announced empty", 0, 10, "the server announced 0 bytes instead of 10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        errors.clear();
+        std::string name = std::string(c.label).replace(std::string_view(c.label).find(' '), 1, "-") + ".bin";
+        DownloadFile entry = Add(name, Content(c.served, 50));
+        entry.size = c.listed;
+        auto downloader = Make({entry});
+        EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0].error, HasSubstr(c.error));
+        EXPECT_EQ(server.Requests(name), 1);
+        EXPECT_EQ(FilesIn(cache.Path()).count(name), 0u);
+    }
+
+    const std::size_t size = 64 << 20, sent = 1 << 20;
+    auto big = Add("big.bin", Content(size, 51), Fault::Stall, sent);
+    DownloaderOptions options;
+    options.retries = 0;
+    options.stallTimeoutSeconds = 0.2;
+    auto downloader = Make({big}, options);
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+    struct stat held {};
+    ASSERT_EQ(stat((assets::download::IncomingFolder(cache.Path()) / "big.bin").c_str(), &held), 0);
+    EXPECT_LE(held.st_size, static_cast<off_t>(sent));
+    EXPECT_LE(held.st_blocks * 512, static_cast<blkcnt_t>(sent + (64 << 10))) << "space reserved ahead";
 }
 
 class FullDiskTest : public DownloaderTest {
