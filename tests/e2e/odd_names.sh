@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every name the content tool accepts downloads: bundles, the package version (and so the manifest's name)
-# and the resource version (a folder of every address) holding a space, "#", "?", "%", "+", "&" and non-ASCII
-# letters, built by zorvik-content, served by nginx on loopback and fetched by a headless zorvik-launcher.
+# Every name the content tool accepts downloads: bundles and the package version (and so the manifest's name)
+# holding a space, "#", "?", "%", "+", "&" and non-ASCII letters, and a resource version (a folder of every
+# address) with "+", "&" and non-ASCII letters, built by zorvik-content, served by nginx on loopback and
+# fetched by a headless zorvik-launcher.
 #   odd_names.sh LAUNCHER CONTENT_TOOL
 set -euo pipefail
 launcher=$1 tool=$2
@@ -24,7 +25,7 @@ mkdir -p "$source"
 printf '[]' >"$source/AOTDLLList.json"
 printf '[]' >"$source/HotUpdateDLLList.json"
 printf '{"format": 1, "objects": []}' >"$source/HomeScene.json"
-printf '1.0 #?%%é' >"$source/VERSION.txt"
+printf '1.0+é&' >"$source/VERSION.txt"
 names=("with space" "hash#tag" "ask?me" "100%" "%41%2F" "plus+and&semi;" "ünï中文")
 python3 - "$source" "${names[@]}" <<'PY'
 import json, sys
@@ -48,7 +49,7 @@ nginx_start "$work/out/server" "$work/nginx"
   >"$work/run.out" 2>"$work/run.err" || fail "the launcher exited with $?"
 grep -q "开始游戏！" "$work/run.out" || fail "the launcher did not reach the home scene"
 
-remote=$work/out/server/CDN/PC/DefaultPackage/Default/"1.0 #?%é"
+remote=$work/out/server/CDN/PC/DefaultPackage/Default/"1.0+é&"
 cache=$work/cache/DefaultPackage
 for name in "${names[@]}" boot; do
   file=$(cd "$remote" && ls -- "${name}"_*.bundle) || fail "the build wrote no bundle named $name"

@@ -14,7 +14,7 @@
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/ResourcePackage.h"
-#include "runtime/assets/Sha256.h"
+#include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 #include "runtime/web/WebSystem.h"
 
@@ -212,8 +212,9 @@ TEST_F(PatchDownloadFlow, AManifestListingWhatNoCacheCanHoldFailsTheManifestUpda
         damages[i](damaged.Value());
         std::string json = damaged->ToJson();
         server.Serve(RemotePath("DefaultPackage_v1.json"), json);
-        server.Serve(RemotePath("DefaultPackage_v1.sha256"),
-                     assets::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
+        server.Serve(
+            RemotePath("DefaultPackage_v1.sha256"),
+            assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
         std::size_t failures = messages.Count<PatchEventDefine::PatchManifestUpdateFailed>();
         if (i == 0)
             Run(assets::EPlayMode::HostPlayMode);

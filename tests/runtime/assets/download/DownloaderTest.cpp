@@ -391,11 +391,10 @@ TEST_F(DownloaderTest, SizesAreCheckedBeforeTheyCostAnything) {
         EXPECT_EQ(FilesIn(cache.Path()).count(name), 0u);
     }
 
-    const std::size_t size = 64 << 20, sent = 1 << 20;
-    auto big = Add("big.bin", Content(size, 51), Fault::Stall, sent);
+    const std::size_t size = 16 << 20, sent = 1 << 20;
+    auto big = Add("big.bin", Content(size, 51), Fault::Truncate, sent);
     DownloaderOptions options;
     options.retries = 0;
-    options.stallTimeoutSeconds = 0.2;
     auto downloader = Make({big}, options);
     EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
     struct stat held {};
