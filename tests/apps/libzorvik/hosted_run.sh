@@ -72,6 +72,11 @@ status=$(hosted usage com.zorvik.host.Main launcher --no-such-flag)
 status=$(hosted unknown com.zorvik.host.Main no-such-program)
 [ "$status" -eq 2 ] || fail "unknown exited with $status, not 2"
 
+# The natives refuse to be used out of order or from a thread that is not the engine's.
+status=$(hosted natives com.zorvik.test.NativesCheck)
+[ "$status" -eq 0 ] || fail "natives exited with $status"
+expect_out natives "ok: every broken rule was refused with its exception"
+
 # The patch flow in a class loader of its own, then the loader let go: the VM unloads the library.
 status=$(hosted unload com.zorvik.test.UnloadCheck "$jar" launcher "${launcher[@]}" --cache "$work/cache3" \
   --builtin "$work/out/builtin")
@@ -81,4 +86,4 @@ expect_out unload "ok: the natives are bound to the second loader's classes"
 expect_err unload "[info] libzorvik unloaded"
 [ "$(grep -c 'libzorvik loaded' "$work/unload.err")" -eq 2 ] || fail "unload: the library was not loaded twice"
 
-echo "ok: the patch flow, the SDK demo (success and failure) and an unload, all driven from Java threads"
+echo "ok: the patch flow, the SDK demo (success and failure), the natives' rules and an unload, driven from Java threads"
