@@ -1,6 +1,7 @@
 #include "hotupdate/FsmLoadHotUpdateDll.h"
 
 #include "hotupdate/HotUpdateManager.h"
+#include "hotupdate/ModuleList.h"
 #include "patch/server/PublicData.h"
 #include "patch/states/FsmClearCache.h"
 #include "runtime/base/Log.h"
@@ -9,26 +10,9 @@
 #include "runtime/modules/ModuleVerifier.h"
 #include "runtime/tasks/Scheduler.h"
 
-#include <simdjson.h>
-
 namespace {
 
 constexpr modules::MetadataMode MetadataLoadMode = modules::MetadataMode::SuperSet;
-
-std::optional<std::vector<std::string>> ParseModuleList(const std::string& text) {
-    simdjson::dom::parser parser;
-    simdjson::dom::array array;
-    if (parser.parse(simdjson::padded_string(text)).get(array) != simdjson::SUCCESS)
-        return std::nullopt;
-    std::vector<std::string> names;
-    for (simdjson::dom::element element : array) {
-        std::string_view name;
-        if (element.get(name) != simdjson::SUCCESS)
-            return std::nullopt;
-        names.emplace_back(name);
-    }
-    return names;
-}
 
 } // namespace
 
@@ -116,10 +100,12 @@ FsmLoadHotUpdateDll::LoadModuleList(HotUpdatePackage& package, const std::string
         base::Log::Error(fmt::format("模块列表加载失败:{}", location));
         co_return std::nullopt;
     }
-    auto names = ParseModuleList(file->Text());
-    if (!names)
-        base::Log::Error(fmt::format("模块列表不是字符串的JSON数组:{}", location));
-    co_return names;
+    auto names = module_list::Parse(file->Text());
+    if (!names) {
+        base::Log::Error(fmt::format("{}:{}", names.Error(), location));
+        co_return std::nullopt;
+    }
+    co_return std::move(names.Value());
 }
 
 tasks::Task<std::shared_ptr<HotUpdatePackage::RawFileHandle>>

@@ -203,6 +203,20 @@ TEST_F(FsmLoadHotUpdateDllTest, UnhandledCasesEndTheStepWithALine) {
          },
          {{Level::Error, "模块列表不是字符串的JSON数组:AOTDLLList"}},
          {}},
+        {"metadata list too long",
+         [](LoadFlow& flow) {
+             flow.AddList("AOTDLLList", std::vector<std::string>(1025, "meta.json"));
+             flow.AddList("HotUpdateDLLList", {});
+         },
+         {{Level::Error, "模块列表过长:1025项,上限1024项:AOTDLLList"}},
+         {}},
+        {"metadata list too large",
+         [](LoadFlow& flow) {
+             flow.Package().AddText("AOTDLLList", "[\"" + std::string(70000, 'm') + "\"]");
+             flow.AddList("HotUpdateDLLList", {});
+         },
+         {{Level::Error, "模块列表过大:70004字节,上限65536字节:AOTDLLList"}},
+         {}},
         {"a name twice",
          [&](LoadFlow& flow) {
              lists({}, {"TwiceA.so", "TwiceA.so", "TwiceC.so"})(flow);
