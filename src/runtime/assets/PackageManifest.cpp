@@ -536,10 +536,25 @@ void PackageManifest::AddPatch(const PatchInfo& patch) {
     Patches.push_back({patch.Bundle, Keep(patch.From), Keep(patch.FileName), patch.Size, Keep(patch.Sha256)});
 }
 
+namespace {
+
+std::uint32_t BundleIndexOf(const PatchInfo& patch) {
+    return patch.Bundle;
+}
+std::uint32_t BundleIndexOf(std::uint32_t index) {
+    return index;
+}
+
+} // namespace
+
 std::span<const PatchInfo> PackageManifest::PatchesOf(const BundleInfo& bundle) const {
     auto index = static_cast<std::uint32_t>(&bundle - Bundles.data());
-    auto found = std::ranges::equal_range(Patches, index, {}, &PatchInfo::Bundle);
-    return {found.begin(), found.end()};
+    // The classic algorithm: clang's fuzzer build cannot compile libstdc++ 12's ranges.
+    auto [first, last] =
+        std::equal_range(Patches.begin(), Patches.end(), index, [](const auto& left, const auto& right) {
+            return BundleIndexOf(left) < BundleIndexOf(right);
+        });
+    return {first, last};
 }
 
 void PackageManifest::AddAsset(const AssetInfo& asset) {

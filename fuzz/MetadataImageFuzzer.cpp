@@ -1,0 +1,35 @@
+// Metadata images describe the interface downloaded code was built against: any bytes are checked against
+// a built-in interface in both modes without a fault, and a result is always one of the known ones.
+#include "FuzzSupport.h"
+#include "runtime/modules/MetadataLoader.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+using fuzz_support::Require;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> Symbols{"_ZN6engine6Engine3GetEv", "_ZN6engine6Engine4StepEd",
+                                                  "_ZN6engine6Engine4QuitEi"};
+const std::array<modules::ModuleInterface, 1> BuiltIn{
+    modules::ModuleInterface{"zorvik_engine", "1.1.7", std::span<const std::string_view>(Symbols)}};
+
+} // namespace
+
+// The app's own interfaces come from a source its build generates; here they are the one above.
+std::span<const modules::ModuleInterface> modules::BuiltInModuleInterfaces() {
+    return BuiltIn;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::span<const std::uint8_t> image(data, size);
+    for (auto mode : {modules::MetadataMode::Consistent, modules::MetadataMode::SuperSet}) {
+        auto result = modules::MetadataLoader::Check(image, mode, BuiltIn);
+        Require(modules::MetadataResultName(result) != "Unknown");
+        Require(modules::MetadataLoader::LoadMetadataForAOTAssembly(image, mode) == result);
+    }
+    return 0;
+}
