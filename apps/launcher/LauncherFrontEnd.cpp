@@ -1,11 +1,13 @@
 #include "LauncherFrontEnd.h"
 
+#include "LineFrontEnd.h"
 #include "patch/window/PatchWindowAnswers.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/frontend/HeadlessFrontEnd.h"
 #include "runtime/engine/frontend/StopSignals.h"
 #include "runtime/engine/frontend/TerminalFrontEnd.h"
 
+#include <cstdlib>
 #include <fmt/format.h>
 
 using engine::frontend::HeadlessFrontEnd;
@@ -24,6 +26,11 @@ LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
     }
     if (!TerminalFrontEnd::Available()) {
         _error = "the full-screen front end needs a terminal on standard input and output; use --headless";
+        return;
+    }
+    if (!LineFrontEnd::TakesEscapes(std::getenv("TERM"))) {
+        _frontEnd = std::make_unique<LineFrontEnd>();
+        _sink = base::Log::AddSink(&base::Log::WriteToStderr);
         return;
     }
     auto terminal = std::make_unique<TerminalFrontEnd>(

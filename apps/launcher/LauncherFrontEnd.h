@@ -8,7 +8,8 @@
 #include <string>
 
 // The front end the command line asks for, with the log routed to suit it: headless (log on stderr), or the
-// full-screen terminal (log on its status row, then on stderr once the screen is given back). Create it
+// full-screen terminal (log on its status row, then on stderr once the screen is given back), or lines on a
+// terminal that takes no escape sequences (log on stderr). Create it
 // before the engine so that it outlives it.
 class LauncherFrontEnd {
 public:

@@ -40,10 +40,13 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
         "has completed (home scene loaded, patch window gone, the game given its second to start) the "
         "launcher quits with status 0");
     app.add_flag("--yes", options.yes, "headless: confirm the download box");
+    options.log.AddTo(app);
     app.footer(
         R"(Without --headless the launcher takes the whole terminal: the tips line, a progress bar and the
 message boxes, newest on top. Enter or y presses the top box's confirm button, Esc or n its cancel
-(quit) button; Ctrl-C quits at any time.
+(quit) button; Ctrl-C quits at any time. On a terminal that takes no escape sequences (TERM=dumb, or
+a type the terminal database does not describe) the launcher prints lines as --headless does and asks
+for each box: a line "y" (or an empty one) confirms, "n" cancels.
 
 Every log line goes to stderr as "[level] text"; on the full-screen terminal the last line shows at
 the bottom and all of them are written to stderr when the screen closes.
@@ -51,7 +54,8 @@ the bottom and all of them are written to stderr when the screen closes.
 Exit status:
   0    the game ran and quit, the headless patch flow completed, the user quit from a message box,
        or --help/--version
-  2    bad command line, or no terminal for the full-screen front end
+  2    bad command line (a log file that cannot be written too), or no terminal for the full-screen
+       front end
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM

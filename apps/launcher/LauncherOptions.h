@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "LogOptions.h"
 
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@ struct LauncherOptions {
     std::optional<std::string> builtinDir;
     bool headless = false;
     bool yes = false;
+    cli::LogOptions log;
 };
 
 // Exit statuses, documented in --help.

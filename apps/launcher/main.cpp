@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     auto line = LauncherCommandLine(options);
     if (auto done = line->Parse(argc, argv))
         return *done;
+    if (auto logging = options.log.Apply(); !logging.Ok()) {
+        fmt::print(stderr, "zorvik-launcher: {}\n", logging.Error());
+        return ExitUsage;
+    }
 
     if (options.host)
         HttpHelper::HttpHost = *options.host;

@@ -2,6 +2,7 @@
 // activity in a Java VM hosted by this process.
 #include "CommandLine.h"
 #include "DemoScreen.h"
+#include "LogOptions.h"
 #include "demo/ZorvikGameDemo.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     app.add_option("--classpath", options.classPath,
                    "where the engine's Java classes are (default: the build's jar)")
         ->type_name("PATH");
+    cli::LogOptions log;
+    log.AddTo(app);
     app.footer(
         R"(The requests go to a desktop stand-in of the publisher SDK's activity, which answers as the SDK would.
 Esc sends the exit request; the program ends when the answer onExitGame arrives.
@@ -77,6 +80,10 @@ Exit status: 0 after onExitGame, 1 on a failure (no terminal, no Java VM), 2 on 
 )");
     if (auto done = line.Parse(argc, argv))
         return *done;
+    if (auto logging = log.Apply(); !logging.Ok()) {
+        std::fprintf(stderr, "zorvik-sdk-demo: %s\n", logging.Error().c_str());
+        return cli::ExitFailed;
+    }
     // Column widths of Chinese text come from the locale's character tables.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
         std::setlocale(LC_CTYPE, "");

@@ -1,58 +1,15 @@
 // Runs the three programs the way a user does: help, version, and command lines they must refuse.
-#include <cstdio>
+#include "ProgramRun.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-            text.append(buffer, got);
-        std::fclose(in);
-    }
-    return text;
-}
-
-// stdin is not a terminal, so no program takes over one.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& folder = ".") {
-    std::string errFile = ::testing::TempDir() + "command-line-" + std::to_string(::getpid()) + ".err";
-    std::string command = "cd " + Quoted(folder) + " && " + Quoted(program);
-    for (const auto& arg : args)
-        command += " " + Quoted(arg);
-    command += " </dev/null 2>" + Quoted(errFile);
-    ProgramRun run;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.out.append(buffer, got);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadFile(errFile);
-    return run;
-}
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
 
 struct Program {
     std::string name;
@@ -121,6 +78,10 @@ TEST(CommandLine, BadCommandLinesAreNamedAndExitWithTwo) {
         {0, {"--host="}, "zorvik-launcher: --host needs a value\n"},
         {0, {"--cache", ""}, "zorvik-launcher: --cache: an empty value\n"},
         {0, {"somewhere"}, "zorvik-launcher: unexpected argument somewhere\n"},
+        {0, {"-v", "-q"}, "zorvik-launcher: --verbose excludes --quiet\n"},
+        {0,
+         {"--headless", "--log-file=/nonexistent/x.log"},
+         "zorvik-launcher: cannot write the log file /nonexistent/x.log: "},
         {0, {"--headless", "--", "--yes"}, "zorvik-launcher: unexpected argument --yes\n"},
         {1, {}, "zorvik-content: no command\nTry 'zorvik-content --help'.\n"},
         {1, {"frobnicate"}, "zorvik-content: unknown command frobnicate\n"},

@@ -2,6 +2,7 @@
 
 #include "runtime/base/LogText.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -17,6 +18,8 @@ struct SinkTable {
     int nextId = 1;
 };
 
+std::atomic<Level> threshold = Level::Info;
+
 SinkTable& Table() {
     static SinkTable table;
     return table;
@@ -26,6 +29,8 @@ SinkTable& Table() {
 
 std::string_view LevelName(Level level) {
     switch (level) {
+    case Level::Debug:
+        return "debug";
     case Level::Info:
         return "info";
     case Level::Warning:
@@ -49,7 +54,17 @@ void Log::RemoveSink(int id) {
     std::erase_if(table.sinks, [id](const auto& entry) { return entry.first == id; });
 }
 
+void Log::SetThreshold(Level level) {
+    threshold.store(level);
+}
+
+bool Log::Enabled(Level level) {
+    return level >= threshold.load();
+}
+
 void Log::Write(Level level, std::string_view text) {
+    if (!Enabled(level))
+        return;
     // Escaped once here, so that no sink (a terminal, a file someone pages through) ever receives raw control
     // bytes from outside, and every line stays one line.
     std::string line = EscapeControlCharacters(text);

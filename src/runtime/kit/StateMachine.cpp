@@ -39,6 +39,7 @@ void StateMachine::Run(std::type_index entry) {
         throw std::logic_error(fmt::format("State node not found : {}", base::TypeName(entry)));
     _current = node;
     _previous = node;
+    _enteredAt = std::chrono::steady_clock::now();
     Notify(nullptr, *node);
     (void)_current->OnEnter();
 }
@@ -50,6 +51,13 @@ void StateMachine::ChangeState(std::type_index next) {
         return;
     }
     _previous = _current;
+    if (_current && base::Log::Enabled(base::Level::Debug)) {
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          _enteredAt);
+        base::Log::Debug(fmt::format("State {} took {} ms, next {}", CurrentNodeName(), took.count(),
+                                     base::TypeName(next)));
+    }
+    _enteredAt = std::chrono::steady_clock::now();
     if (_current)
         (void)_current->OnExit();
     Notify(_previous, *node);

@@ -2,6 +2,7 @@
 
 #include "runtime/tasks/Task.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +73,8 @@ private:
     std::vector<std::type_index> _order;
     IStateNode* _current = nullptr;
     IStateNode* _previous = nullptr;
+    // When the current node was entered, for the debug log's timings.
+    std::chrono::steady_clock::time_point _enteredAt;
 };
 
 } // namespace kit

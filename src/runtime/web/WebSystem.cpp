@@ -1,5 +1,6 @@
 #include "runtime/web/WebSystem.h"
 
+#include "runtime/base/Log.h"
 #include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
 
@@ -189,6 +190,11 @@ void WebSystem::Finish(detail::Transfer& transfer, int code) {
     } else {
         transfer.result = WebResult::Success;
     }
+    if (base::Log::Enabled(base::Level::Debug))
+        base::Log::Debug(fmt::format(
+            "GET {}: {} ({} bytes)", transfer.url,
+            transfer.result == WebResult::Success ? std::to_string(transfer.responseCode) : transfer.error,
+            transfer.body.size()));
 }
 
 } // namespace web

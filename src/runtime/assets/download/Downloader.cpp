@@ -1,8 +1,11 @@
 #include "runtime/assets/download/Downloader.h"
 
 #include "runtime/assets/download/TransferLoop.h"
+#include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 
+#include <algorithm>
+#include <fmt/format.h>
 #include <stdexcept>
 #include <unordered_set>
 #include <utility>
@@ -49,6 +52,7 @@ void Downloader::Begin() {
     _loop = std::make_unique<TransferLoop>(std::move(_files), _options, _ledger);
     _loop->Start();
     _status = DownloadStatus::Running;
+    _begunAt = _rateReportedAt = std::chrono::steady_clock::now();
     auto id = std::make_shared<int>(0);
     *id = engine.AddSystem(engine::Engine::Phase::Update, [weak = weak_from_this(), id] {
         auto self = weak.lock();
@@ -74,8 +78,30 @@ void Downloader::Pump() {
         if (_progressHook)
             _progressHook(progress.totalCount, progress.doneCount, progress.totalBytes, progress.doneBytes);
     }
+    if (base::Log::Enabled(base::Level::Debug))
+        ReportRate(progress, finished);
     if (finished)
         Finish();
+}
+
+void Downloader::ReportRate(const DownloadProgress& progress, bool finished) {
+    auto now = std::chrono::steady_clock::now();
+    if (!finished && now - _rateReportedAt < std::chrono::seconds(1))
+        return;
+    auto since = [&](std::chrono::steady_clock::time_point start) {
+        return std::max(std::chrono::duration<double>(now - start).count(), 1e-3);
+    };
+    if (finished) {
+        base::Log::Debug(fmt::format("Downloaded {} bytes in {:.1f} s: {:.0f} bytes per second",
+                                     progress.doneBytes, since(_begunAt),
+                                     progress.doneBytes / since(_begunAt)));
+        return;
+    }
+    base::Log::Debug(fmt::format("Downloading: {} of {} bytes, {:.0f} bytes per second", progress.doneBytes,
+                                 progress.totalBytes,
+                                 (progress.doneBytes - _rateReportedBytes) / since(_rateReportedAt)));
+    _rateReportedAt = now;
+    _rateReportedBytes = progress.doneBytes;
 }
 
 void Downloader::Finish() {

@@ -5,6 +5,7 @@
 #include "runtime/tasks/Cancellation.h"
 #include "runtime/tasks/Scheduler.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ private:
     static std::vector<DownloadFile> WithoutRepeats(std::vector<DownloadFile> files);
     static std::vector<std::int64_t> Sizes(const std::vector<DownloadFile>& files);
     void Finish();
+    // The debug log's transfer rate: once a second and once at the end.
+    void ReportRate(const DownloadProgress& progress, bool finished);
 
     std::vector<DownloadFile> _files;
     DownloaderOptions _options;
@@ -73,6 +76,9 @@ private:
     DownloadProgress _reported;
     ProgressHook _progressHook;
     ErrorHook _errorHook;
+    std::chrono::steady_clock::time_point _begunAt;
+    std::chrono::steady_clock::time_point _rateReportedAt;
+    std::int64_t _rateReportedBytes = 0;
 };
 
 } // namespace assets::download

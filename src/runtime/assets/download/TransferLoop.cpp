@@ -2,6 +2,7 @@
 
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
+#include "runtime/base/Log.h"
 
 #include <algorithm>
 #include <cstring>
@@ -382,8 +383,18 @@ void TransferLoop::CollectFinishedTransfers() {
                 transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(message->data.result);
         if (error.empty() && !transfer->responseChecked && !CheckResponse(*transfer))
             error = transfer->failure;
+        if (base::Log::Enabled(base::Level::Debug))
+            LogTransfer(*transfer, error);
         EndTransfer(*transfer, std::move(error));
     }
+}
+
+void TransferLoop::LogTransfer(Transfer& transfer, const std::string& error) {
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    base::Log::Debug(fmt::format("GET {} from byte {}: {}, {} bytes{}", _files[transfer.index]->file.url,
+                                 transfer.offset, status, transfer.received,
+                                 error.empty() ? "" : ", " + error));
 }
 
 void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {

@@ -52,6 +52,7 @@ private:
     void StartAttempt(Transfer& transfer, std::size_t index);
     void ConfigureEasy(Transfer& transfer, const FileState& file);
     void CollectFinishedTransfers();
+    void LogTransfer(Transfer& transfer, const std::string& error);
     void EndTransfer(Transfer& transfer, std::string error);
     void CollectSinkOutcomes();
     void FailForGood(std::size_t index, std::string error);

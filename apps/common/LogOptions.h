@@ -1,0 +1,34 @@
+#pragma once
+
+#include "runtime/base/LogFile.h"
+#include "runtime/base/Result.h"
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cli {
+
+// The log options of the programs that log: --log-file PATH, -v/--verbose, -q/--quiet.
+class LogOptions {
+public:
+    LogOptions() = default;
+    // Stops writing the log file.
+    ~LogOptions();
+    LogOptions(const LogOptions&) = delete;
+    LogOptions& operator=(const LogOptions&) = delete;
+
+    void AddTo(CLI::App& app);
+    // Sets the log's threshold and starts the log file; the error says why the file cannot be written.
+    [[nodiscard]] base::Status Apply();
+
+private:
+    std::optional<std::string> _path;
+    bool _verbose = false;
+    bool _quiet = false;
+    std::unique_ptr<base::LogFile> _file;
+    int _sink = 0;
+};
+
+} // namespace cli
