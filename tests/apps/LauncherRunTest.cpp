@@ -1,4 +1,4 @@
-// Runs the launcher against the sample game's content served on loopback, the way users run it: with the
+// Runs the launcher against the sample content served on loopback, the way users run it: with the
 // log options, and on a terminal that takes no escape sequences.
 #include "ProgramRun.h"
 #include "runtime/assets/ContentFixture.h"
@@ -28,7 +28,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class LauncherRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProgramRun build = RunProgram(ZORVIK_CONTENT_TOOL, {"build", GAME_CONTENT_SOURCE, Out().string()});
+        ProgramRun build = RunProgram(ZORVIK_CONTENT_TOOL, {"build", SAMPLE_CONTENT_SOURCE, Out().string()});
         ASSERT_EQ(build.status, 0) << build.err;
         ASSERT_TRUE(_server.set_mount_point("/", (Out() / "server").string()));
         _port = _server.bind_to_any_port("127.0.0.1");
