@@ -28,6 +28,8 @@ HostedLauncher::HostedLauncher(const std::vector<std::string>& arguments)
         _world.Quit(*_parsed);
         return;
     }
+    if (auto logging = _options.log.Apply(); !logging.Ok())
+        throw std::invalid_argument(logging.Error());
     _frontEnd.emplace(_options);
     if (!_frontEnd->Get())
         throw std::invalid_argument(_frontEnd->Error());
