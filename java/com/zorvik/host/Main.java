@@ -46,20 +46,23 @@ public final class Main {
             return 0;
         }
         List<String> rest = new ArrayList<>(Arrays.asList(args).subList(1, args.length));
-        switch (args[0]) {
-        case "launcher":
-            loadLibrary();
-            ZorvikPlayer.currentActivity = new BuiltinFolderActivity(builtinFolder(rest));
-            break;
-        case "sdk-demo":
-            boolean fail = rest.remove("--fail");
-            loadLibrary();
-            DesktopSdkActivity activity = (DesktopSdkActivity) DesktopSdkActivity.install();
-            activity.setAnswerFailure(fail);
-            break;
-        default:
+        if (!args[0].equals("launcher") && !args[0].equals("sdk-demo")) {
             System.err.print("zorvik: unknown program " + args[0] + "\n" + USAGE);
             return RenderThread.USAGE;
+        }
+        try {
+            loadLibrary();
+        } catch (UnsatisfiedLinkError error) {
+            System.err.println("zorvik: cannot load libzorvik (-Djava.library.path names its folder): "
+                               + error.getMessage());
+            return RenderThread.FAILURE;
+        }
+        if (args[0].equals("launcher")) {
+            ZorvikPlayer.currentActivity = new BuiltinFolderActivity(builtinFolder(rest));
+        } else {
+            boolean fail = rest.remove("--fail");
+            DesktopSdkActivity activity = (DesktopSdkActivity) DesktopSdkActivity.install();
+            activity.setAnswerFailure(fail);
         }
         int status = runEngine(args[0], rest.toArray(new String[0]));
         ZorvikPlayer.currentActivity = null;
@@ -72,8 +75,24 @@ public final class Main {
      */
     public static int runEngine(String program, String[] arguments) throws InterruptedException {
         RenderThread render = new RenderThread(program, arguments);
+        // Ctrl-C or a kill ends the VM: the engine first finishes its frame and is destroyed, rather than
+        // being torn down under the render thread.
+        Thread stop = new Thread(() -> {
+            render.requestStop();
+            try {
+                render.join();
+            } catch (InterruptedException ignored) {
+                Thread.currentThread().interrupt();
+            }
+        }, "zorvik-stop");
+        Runtime.getRuntime().addShutdownHook(stop);
         render.start();
         render.join();
+        try {
+            Runtime.getRuntime().removeShutdownHook(stop);
+        } catch (IllegalStateException shuttingDown) {
+            // The hook is running already.
+        }
         return render.status();
     }
 

@@ -18,11 +18,17 @@ final class RenderThread extends Thread {
     private final String program;
     private final String[] arguments;
     private volatile int status = FAILURE;
+    private volatile boolean stopRequested;
 
     RenderThread(String program, String[] arguments) {
         super("zorvik-render");
         this.program = program;
         this.arguments = arguments;
+    }
+
+    /** Ends the frames after the current one, as if the engine had asked to quit. */
+    void requestStop() {
+        stopRequested = true;
     }
 
     /** The engine's exit status once the thread has ended. */
@@ -55,7 +61,7 @@ final class RenderThread extends Thread {
 
     private void runFrames() throws InterruptedException {
         long previous = System.nanoTime();
-        while (true) {
+        while (!stopRequested) {
             long start = System.nanoTime();
             double delta = Math.min((start - previous) / 1e9, LONGEST_STEP);
             previous = start;
