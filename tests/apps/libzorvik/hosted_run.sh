@@ -72,6 +72,13 @@ status=$(hosted usage com.zorvik.host.Main launcher --no-such-flag)
 status=$(hosted unknown com.zorvik.host.Main no-such-program)
 [ "$status" -eq 2 ] || fail "unknown exited with $status, not 2"
 
+# Without the library where java.library.path points, the host says which flag names its folder.
+status=0
+"$java" -Djava.library.path="$work" -cp "$jar" com.zorvik.host.Main sdk-demo >"$work/nolib.out" 2>"$work/nolib.err" \
+  || status=$?
+[ "$status" -eq 1 ] || fail "nolib exited with $status, not 1"
+expect_err nolib "zorvik: cannot load libzorvik (-Djava.library.path names its folder)"
+
 # The natives refuse to be used out of order or from a thread that is not the engine's.
 status=$(hosted natives com.zorvik.test.NativesCheck)
 [ "$status" -eq 0 ] || fail "natives exited with $status"
