@@ -3,6 +3,7 @@
 #include "runtime/base/Log.h"
 #include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/web/UserAgent.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,13 +22,16 @@ namespace {
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::size_t bytes = size * count;
-    if (bytes > transfer->bodyLimit - transfer->received) {
+    // A decoded (decompressed) piece can be far larger than what crossed the wire: what fits is kept, as it
+    // would have been had the piece come in smaller ones.
+    std::size_t taken = std::min(bytes, transfer->bodyLimit - transfer->received);
+    transfer->received += taken;
+    if (transfer->bodyMode == BodyMode::Memory)
+        transfer->body.append(data, taken);
+    if (taken < bytes) {
         transfer->overLimit = true;
         return 0;
     }
-    transfer->received += bytes;
-    if (transfer->bodyMode == BodyMode::Memory)
-        transfer->body.append(data, bytes);
     return bytes;
 }
 
@@ -71,6 +75,11 @@ Transfer::Transfer(std::string address, BodyMode body, std::size_t limit)
     std::string target = WithScheme(url);
     curl_easy_setopt(easy, CURLOPT_URL, target.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent().c_str());
+    // Every answer asked for here is text (version files, manifests, hashes), which compresses well; libcurl
+    // offers the encodings it can decode and hands on the decoded body, so the body limit counts what is
+    // decoded, not what crossed the wire.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     // Only the web's own protocols, also after a redirect: an address from outside must not reach files or
     // other services.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

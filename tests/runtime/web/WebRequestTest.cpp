@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <mutex>
 #include <optional>
+#include <regex>
 #include <thread>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -152,9 +155,11 @@ TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
         {"/moved", web::BodyMode::Memory, WebResult::ProtocolError, 0},
         {"/endless", web::BodyMode::Memory, WebResult::BodyTooLarge, web::SmallBodyLimit},
         {"/endless", web::BodyMode::Discard, WebResult::BodyTooLarge, 0},
-        {"/huge", web::BodyMode::Memory, WebResult::BodyTooLarge, 0},
+        // The test server compresses text for a request that offers it, so these answers announce the length
+        // of their compressed body, and the decoded body is cut at the limit.
+        {"/huge", web::BodyMode::Memory, WebResult::BodyTooLarge, web::SmallBodyLimit},
         {"/at-limit", web::BodyMode::Memory, WebResult::Success, web::SmallBodyLimit},
-        {"/past-limit", web::BodyMode::Memory, WebResult::BodyTooLarge, 0},
+        {"/past-limit", web::BodyMode::Memory, WebResult::BodyTooLarge, web::SmallBodyLimit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -327,6 +332,86 @@ TEST(Network, ReportsTheOverrideUntilCleared) {
     web::Network::SetReachabilityOverride(web::NetworkReachability::ReachableViaCarrierDataNetwork);
     EXPECT_EQ(web::Network::Reachability(), web::NetworkReachability::ReachableViaCarrierDataNetwork);
     web::Network::SetReachabilityOverride(std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+std::string Gzip(const std::string& text) {
+    z_stream stream{};
+    // 16 + the window bits: a gzip wrapper rather than a zlib one.
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Serves `/text` gzipped, as a server with compression for text answers does, and keeps the request headers.
+class CompressingServer {
+public:
+    explicit CompressingServer(std::string text) : _text(std::move(text)) {
+        _server.Get("/text", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(_mutex);
+            _seen = request.headers;
+            response.set_header("Content-Encoding", "gzip");
+            response.set_content(Gzip(_text), "application/json");
+        });
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+    }
+    ~CompressingServer() {
+        _server.stop();
+        _thread.join();
+    }
+    [[nodiscard]] std::string Url() const { return fmt::format("127.0.0.1:{}/text", _port); }
+    [[nodiscard]] std::string Header(const std::string& name) {
+        std::lock_guard lock(_mutex);
+        auto found = _seen.find(name);
+        return found == _seen.end() ? std::string() : found->second;
+    }
+
+private:
+    std::string _text;
+    httplib::Server _server;
+    int _port = 0;
+    std::thread _thread;
+    std::mutex _mutex;
+    httplib::Headers _seen;
+};
+
+TEST(WebRequestManners, SaysWhoItIsAndTakesTextCompressed) {
+    World world;
+    std::string version(3000, '7');
+    CompressingServer server(version);
+    WebRequest request = WebRequest::Get(server.Url());
+    tasks::Task<> task = request.Send();
+    ASSERT_TRUE(StepUntil(world, [&] { return task.IsDone(); }));
+
+    EXPECT_EQ(request.Result(), WebResult::Success) << request.Error();
+    EXPECT_TRUE(request.Text() == version) << "decoded on the way in";
+    EXPECT_TRUE(
+        std::regex_match(server.Header("User-Agent"), std::regex(R"(zorvik-launcher/\d+\.\d+\.\d+ \(.+\))")))
+        << server.Header("User-Agent");
+    EXPECT_NE(server.Header("Accept-Encoding").find("gzip"), std::string::npos)
+        << server.Header("Accept-Encoding");
+}
+
+TEST(WebRequestManners, TheBodyLimitCountsTheDecodedBytes) {
+    World world;
+    // A few dozen bytes on the wire that unpack to twenty times the limit.
+    CompressingServer server(std::string(20 * web::SmallBodyLimit, 'a'));
+    WebRequest request = WebRequest::Get(server.Url());
+    tasks::Task<> task = request.Send();
+    ASSERT_TRUE(StepUntil(world, [&] { return task.IsDone(); }));
+    EXPECT_EQ(request.Result(), WebResult::BodyTooLarge);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
+#include "runtime/web/UserAgent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -239,6 +240,8 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     CURL* easy = transfer.easy;
     curl_easy_reset(easy);
     curl_easy_setopt(easy, CURLOPT_URL, file.file.url.c_str());
+    // No Accept-Encoding: bundles are resumed by byte ranges of the file as stored, and hold compressed data.
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, web::UserAgent().c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferLoop::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);

@@ -122,6 +122,14 @@ TEST_F(DownloaderTest, DownloadsEveryFileWithProgressInOrder) {
         EXPECT_EQ(server.Requests(name), 1) << name;
 }
 
+TEST_F(DownloaderTest, SaysWhoItIsAndAsksForTheFileAsStored) {
+    auto downloader = Make({Add("bundle.bin", Content(5000, 7))});
+    ASSERT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+    EXPECT_THAT(server.LastHeader("bundle.bin", "User-Agent"), testing::StartsWith("zorvik-launcher/"));
+    EXPECT_EQ(server.LastHeader("bundle.bin", "Accept-Encoding"), "")
+        << "resumed by byte ranges of the file itself";
+}
+
 TEST_F(DownloaderTest, AnEmptyListSucceedsAtOnce) {
     auto downloader = Make({});
     downloader->Begin();

@@ -43,7 +43,7 @@ FaultServer::~FaultServer() {
 
 void FaultServer::Serve(const std::string& name, std::string body, Fault fault, std::size_t at) {
     std::lock_guard lock(_mutex);
-    _routes[name] = Route{std::move(body), fault, at, 0, {}};
+    _routes[name] = Route{std::move(body), fault, at, 0, {}, {}};
 }
 
 std::string FaultServer::Url(const std::string& name) const {
@@ -53,6 +53,13 @@ std::string FaultServer::Url(const std::string& name) const {
 int FaultServer::Requests(const std::string& name) {
     std::lock_guard lock(_mutex);
     return _routes[name].requests;
+}
+
+std::string FaultServer::LastHeader(const std::string& name, const std::string& header) {
+    std::lock_guard lock(_mutex);
+    const httplib::Headers& headers = _routes[name].lastHeaders;
+    auto found = headers.find(header);
+    return found == headers.end() ? std::string() : found->second;
 }
 
 std::vector<std::string> FaultServer::Ranges(const std::string& name) {
@@ -102,6 +109,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
         }
         attempt = ++found->second.requests;
         found->second.ranges.push_back(request.get_header_value("Range"));
+        found->second.lastHeaders = request.headers;
         route = found->second;
     }
     bool first = attempt == 1;

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] int Requests(const std::string& name);
     // The Range header of each request for `name` ("" when none), in order.
     [[nodiscard]] std::vector<std::string> Ranges(const std::string& name);
+    // The value of header `header` in the latest request for `name` ("" when none).
+    [[nodiscard]] std::string LastHeader(const std::string& name, const std::string& header);
     // The most requests that were inside a handler at once.
     [[nodiscard]] int MaxInFlight();
     // Handlers wait until `count` requests are in at once, or `seconds` pass, before answering: shows the
@@ -61,6 +63,7 @@ private:
         std::size_t at = 0;
         int requests = 0;
         std::vector<std::string> ranges;
+        httplib::Headers lastHeaders;
     };
     void Handle(const httplib::Request& request, httplib::Response& response);
     void Gate();
