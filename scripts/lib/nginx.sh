@@ -1,4 +1,5 @@
-# Static serving over nginx on loopback, for the demo and the end-to-end tests. Source it, then:
+# Static serving over nginx on loopback, for the demo and the end-to-end tests, with the headers of
+# docs/nginx/zorvik-content.conf. Source it, then:
 #   nginx_start ROOT WORKDIR [RATE] [WORKERS]
 #                                     serves ROOT on a free 127.0.0.1 port (in $nginx_port), each connection
 #                                     limited to RATE (nginx's limit_rate, e.g. 256k; 0 for none) when given;
@@ -7,6 +8,8 @@
 #   nginx_stop
 nginx_pid=""
 nginx_port=""
+# The cache rules and compression of docs/publishing.md, the same file a production server includes.
+nginx_content_conf="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../docs/nginx" && pwd)/zorvik-content.conf"
 
 nginx_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -38,6 +41,7 @@ http {
     listen 127.0.0.1:$nginx_port;
     root $root;
     limit_rate $rate;
+    include $nginx_content_conf;
   }
 }
 CONF
