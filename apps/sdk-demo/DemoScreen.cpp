@@ -1,9 +1,9 @@
 #include "DemoScreen.h"
 
 #include "runtime/engine/Engine.h"
+#include "runtime/engine/frontend/DisplayWidth.h"
 #include "runtime/java/JavaCall.h"
 
-#include <cwchar>
 #include <fmt/format.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -11,53 +11,6 @@
 namespace {
 
 constexpr std::size_t kKeptLines = 200;
-
-// Columns that a UTF-8 text takes (wide characters two); malformed bytes count one each.
-int Columns(std::string_view text) {
-    std::mbstate_t state{};
-    int columns = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        wchar_t point = 0;
-        std::size_t length = std::mbrtowc(&point, text.data() + i, text.size() - i, &state);
-        if (length == 0 || length > text.size() - i) {
-            state = {};
-            length = 1;
-            columns += 1;
-        } else {
-            columns += std::max(0, wcwidth(point));
-        }
-        i += length;
-    }
-    return columns;
-}
-
-// The text cut to `width` columns, never inside a character; control characters become spaces.
-std::string Clip(std::string_view text, int width) {
-    std::string out;
-    std::mbstate_t state{};
-    int columns = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        wchar_t point = 0;
-        std::size_t length = std::mbrtowc(&point, text.data() + i, text.size() - i, &state);
-        bool valid = length != 0 && length <= text.size() - i;
-        int cells = valid ? std::max(0, wcwidth(point)) : 1;
-        if (!valid || point < 0x20 || point == 0x7f) {
-            state = {};
-            length = valid ? length : 1;
-            cells = 1;
-            if (columns + cells > width)
-                break;
-            out += '?';
-        } else {
-            if (columns + cells > width)
-                break;
-            out.append(text.substr(i, length));
-        }
-        columns += cells;
-        i += length;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -165,8 +118,8 @@ std::string DemoScreen::Compose(int width, int height) {
     std::string row;
     for (const auto& button : _buttons) {
         std::string cell = fmt::format("[{}] {}", button.key, button.label);
-        int cellWidth = Columns(cell) + 2;
-        if (!row.empty() && Columns(row) + cellWidth > width) {
+        int cellWidth = engine::frontend::DisplayWidth(cell) + 2;
+        if (!row.empty() && engine::frontend::DisplayWidth(row) + cellWidth > width) {
             rows.push_back(row);
             row.clear();
         }
@@ -184,7 +137,7 @@ std::string DemoScreen::Compose(int width, int height) {
     for (int y = 0; y < height; ++y) {
         frame += fmt::format("\x1b[{};1H\x1b[2K", y + 1);
         if (y < static_cast<int>(rows.size()))
-            frame += Clip(rows[static_cast<std::size_t>(y)], width);
+            frame += engine::frontend::ClipToWidth(rows[static_cast<std::size_t>(y)], width);
     }
     return frame;
 }

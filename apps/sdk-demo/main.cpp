@@ -10,7 +10,6 @@
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/host/JvmHost.h"
 
-#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <fmt/format.h>
@@ -84,9 +83,6 @@ Exit status: 0 after onExitGame, 1 on a failure (no terminal, no Java VM), 2 on 
         std::fprintf(stderr, "zorvik-sdk-demo: %s\n", logging.Error().c_str());
         return cli::ExitFailed;
     }
-    // Column widths of Chinese text come from the locale's character tables.
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
-        std::setlocale(LC_CTYPE, "");
     try {
         return Run(options);
     } catch (const std::exception& error) {

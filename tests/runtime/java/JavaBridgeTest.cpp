@@ -51,6 +51,8 @@ TEST(JavaString, TextsCrossIntactThroughUtf16) {
          "a",
          "fffd 61", 2},                        // invalid UTF-8 is replaced, not passed on
         {"\xed\xa0\x80", "fffd fffd fffd", 3}, // an encoded surrogate is invalid UTF-8
+        {"\xc0\x80", "fffd fffd", 2},          // as on screen: one U+FFFD per maximal subpart
+        {"\xe4\xb8\x41", "fffd 41", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePoints);

@@ -12,12 +12,13 @@ struct Glyph {
     int width = 1;
 };
 
-// Columns of one code point: 2 for East Asian wide and full-width characters, 0 for combining marks and
-// zero-width characters, 1 otherwise. Control characters are 0 here; Glyphs() replaces them.
+// Columns of one code point as terminals draw it: 2 for East Asian wide and full-width characters and for
+// emoji, 0 for non-spacing marks, zero-width characters and the conjoining jamo that follow a leading
+// consonant, 1 otherwise. Control characters are 0 here; Glyphs() replaces them.
 [[nodiscard]] int CodepointWidth(char32_t codepoint);
 
-// The text as glyphs. Malformed UTF-8 and control characters (which could drive the terminal) come out as
-// U+FFFD; a zero-width character is joined to the glyph before it.
+// The text as glyphs. Malformed UTF-8 (each maximal subpart) and control characters (which could drive the
+// terminal) come out as U+FFFD; a zero-width character is joined to the glyph before it.
 [[nodiscard]] std::vector<Glyph> Glyphs(std::string_view utf8);
 
 // Columns the text takes on a terminal.

@@ -13,15 +13,36 @@ TEST(DisplayWidth, CountsTerminalColumns) {
         {"初始化游戏！", 12}, // CJK and full-width punctuation take two columns each
         {"下载2.0MB内容", 13},
         {"1.5MB/10.0MB", 12},
-        {"e\u0301", 1},    // a combining accent adds nothing
-        {"\uff71", 1},     // half-width katakana
-        {"\U0001F600", 2}, // emoji
-        {"\xff", 1},       // malformed UTF-8 shows as one replacement character
-        {"\x1b[2J", 4},    // a control character is replaced, never passed through
+        {"e\u0301", 1},  // a combining accent adds nothing
+        {"\uff71", 1},   // half-width katakana
+        {"\xff", 1},     // malformed UTF-8 shows as one replacement character
+        {"\xc0\x80", 2}, // ... for each maximal subpart
+        {"\xe4\xb8", 1},
+        {"\x1b[2J", 4}, // a control character is replaced, never passed through
         {"", 0},
     };
     for (const auto& [text, width] : cases)
         EXPECT_EQ(DisplayWidth(text), width) << text;
+}
+
+// Widths as terminals draw them, where the Unicode tables, the C library and terminals have differed.
+TEST(DisplayWidth, CjkHangulAndEmojiTakeTheColumnsATerminalGivesThem) {
+    const std::vector<std::pair<std::string, int>> cases{
+        {"中文", 4},
+        {"\u3000\uff01", 4},         // ideographic space and full-width punctuation
+        {"\U00020000", 2},           // CJK beyond the BMP
+        {"한국어", 6},               // precomposed Hangul syllables
+        {"\u1112\u1161\u11ab", 2},   // the same syllable from conjoining jamo: one wide cell
+        {"\u1100\u1161\ud7b0", 2},   // extended jamo vowels join it too
+        {"\U0001F600\U0001F44D", 4}, // emoji
+        {"\u231a", 2},               // wide since emoji got their own presentation
+        {"\U0001FAF8", 2},           // newer than the C library's tables
+        {"\u2764", 1},               // text presentation by default
+        {"\u0915\u093f", 2},         // a Devanagari spacing vowel sign takes its column
+    };
+    for (const auto& [text, width] : cases)
+        EXPECT_EQ(DisplayWidth(text), width) << text;
+    EXPECT_EQ(Glyphs("\u1112\u1161\u11ab").size(), 1u);
 }
 
 TEST(DisplayWidth, GlyphsNeverCarryControlCharacters) {
