@@ -6,13 +6,13 @@
 #include "generated/ContentKeys.h"
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/AtomicFile.h"
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <fmt/format.h>
-#include <fstream>
 
 namespace content {
 
@@ -48,20 +48,14 @@ std::vector<std::uint8_t> Store(std::vector<std::uint8_t> plain, BundleStorage s
     return plain;
 }
 
+// A build is made again rather than recovered after a crash, so its files are not flushed one by one.
 base::Status WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return base::Status::Fail(fmt::format("cannot write {}", temp.string()));
-    }
-    std::filesystem::rename(temp, path, error);
     if (error)
-        return base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), error.message()));
-    return {};
+        return base::Status::Fail(
+            fmt::format("cannot create {}: {}", path.parent_path().string(), error.message()));
+    return assets::WriteFileAtomically(path, bytes, assets::FlushPolicy::RenameOnly);
 }
 
 base::Status WriteText(const std::filesystem::path& path, std::string_view text) {

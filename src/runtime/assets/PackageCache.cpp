@@ -1,57 +1,16 @@
 #include "runtime/assets/PackageCache.h"
 
 #include "runtime/assets/AssetNames.h"
+#include "runtime/assets/AtomicFile.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
 namespace assets {
-
-namespace {
-
-base::Status WriteAndFlush(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return base::Status::Fail(fmt::format("cannot create {}: {}", path.string(), std::strerror(errno)));
-    const std::uint8_t* at = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t put = ::write(fd, at, left);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0) {
-            int error = errno;
-            ::close(fd);
-            std::filesystem::remove(path);
-            return base::Status::Fail(
-                fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
-        }
-        at += put;
-        left -= static_cast<std::size_t>(put);
-    }
-    bool flushed = ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 || !flushed) {
-        std::filesystem::remove(path);
-        return base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
-    }
-    return {};
-}
-
-// Unique among the writers of this process, so two writes of one file never share a temp file.
-std::string TempSuffix() {
-    static std::atomic<unsigned> counter{0};
-    return fmt::format(".{}.{}.part", ::getpid(), counter++);
-}
-
-} // namespace
 
 PackageCache::PackageCache(const std::filesystem::path& cacheRoot, std::string_view packageName)
     : _root(cacheRoot / std::string(packageName)) {
@@ -78,7 +37,7 @@ std::filesystem::path PackageCache::ManifestPath(std::string_view packageVersion
 std::filesystem::path PackageCache::TempPath(std::string_view fileName) const {
     if (!CheckFileName("file name", fileName).Ok())
         return {};
-    return TempFolder() / (std::string(fileName) + TempSuffix());
+    return TempFolder() / TemporaryFileName(fileName);
 }
 
 base::Status PackageCache::EnsureFolders() const {
@@ -129,44 +88,16 @@ bool PackageCache::Inside(const std::filesystem::path& path) const {
     return !relative.empty() && *relative.begin() != ".." && relative.is_relative();
 }
 
-base::Status PackageCache::Commit(const std::filesystem::path& temp, const std::filesystem::path& destination,
-                                  std::uint64_t size, std::string_view sha256) const {
-    if (!Inside(destination) || !Inside(temp))
-        return base::Status::Fail(
-            fmt::format("{} is outside the cache {}", destination.string(), _root.string()));
-    std::error_code error;
-    std::uint64_t actual = std::filesystem::file_size(temp, error);
-    base::Status verdict;
-    if (error)
-        verdict = base::Status::Fail(fmt::format("cannot read {}: {}", temp.string(), error.message()));
-    else if (actual != size)
-        verdict = base::Status::Fail(
-            fmt::format("{}: size {} instead of {}", destination.filename().string(), actual, size));
-    else if (auto hash = download::Sha256HexOfFile(temp); !hash.Ok())
-        verdict = base::Status::Fail(hash.Error());
-    else if (hash.Value() != sha256)
-        verdict = base::Status::Fail(fmt::format("{}: SHA-256 {} instead of {}",
-                                                 destination.filename().string(), hash.Value(), sha256));
-    if (verdict.Ok()) {
-        std::filesystem::rename(temp, destination, error);
-        if (error)
-            verdict = base::Status::Fail(
-                fmt::format("cannot move {} into the cache: {}", destination.string(), error.message()));
-    }
-    if (!verdict.Ok())
-        std::filesystem::remove(temp, error);
-    return verdict;
-}
-
 base::Status PackageCache::WriteVerified(const std::filesystem::path& destination,
                                          std::span<const std::uint8_t> bytes, std::uint64_t size,
                                          std::string_view sha256) const {
-    if (auto status = EnsureFolders(); !status.Ok())
-        return status;
-    std::filesystem::path temp = TempPath(destination.filename().string());
-    if (auto status = WriteAndFlush(temp, bytes); !status.Ok())
-        return status;
-    return Commit(temp, destination, size, sha256);
+    if (bytes.size() != size)
+        return base::Status::Fail(
+            fmt::format("{}: size {} instead of {}", destination.filename().string(), bytes.size(), size));
+    if (std::string hash = download::Sha256Hex(bytes); hash != sha256)
+        return base::Status::Fail(
+            fmt::format("{}: SHA-256 {} instead of {}", destination.filename().string(), hash, sha256));
+    return WriteAtomically(destination, bytes);
 }
 
 base::Status PackageCache::WriteAtomically(const std::filesystem::path& destination,
@@ -176,17 +107,8 @@ base::Status PackageCache::WriteAtomically(const std::filesystem::path& destinat
             fmt::format("{} is outside the cache {}", destination.string(), _root.string()));
     if (auto status = EnsureFolders(); !status.Ok())
         return status;
-    std::filesystem::path temp = TempPath(destination.filename().string());
-    if (auto status = WriteAndFlush(temp, bytes); !status.Ok())
-        return status;
-    std::error_code error;
-    std::filesystem::rename(temp, destination, error);
-    if (error) {
-        std::filesystem::remove(temp, error);
-        return base::Status::Fail(
-            fmt::format("cannot move {} into the cache: {}", destination.string(), error.message()));
-    }
-    return {};
+    return WriteFileAtomically(destination, bytes, FlushPolicy::Durable,
+                               TempPath(destination.filename().string()));
 }
 
 } // namespace assets

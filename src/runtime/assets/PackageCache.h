@@ -18,8 +18,8 @@ namespace assets {
 //   <cache root>/<package>/bundles/<bundle file name>
 //   <cache root>/<package>/temp/                files being written; never read as content
 //   <cache root>/<package>/simulate/            the editor simulation's build
-// A file enters manifests/ or bundles/ only whole and verified: written under temp/, flushed, its size and
-// SHA-256 checked, then renamed into place. Names are checked before they become paths.
+// A file enters manifests/ or bundles/ only whole and verified: its size and SHA-256 checked, written under
+// temp/, flushed, then renamed into place (WriteFileAtomically). Names are checked before they become paths.
 class PackageCache {
 public:
     static constexpr std::string_view TempFolderName = "temp";
@@ -50,12 +50,7 @@ public:
     // A bundle file of the right size is in the cache (its hash was checked when it entered).
     [[nodiscard]] bool HasBundle(const BundleInfo& bundle) const;
 
-    // Renames a whole temp file to `destination` (inside this cache) once its size and hash match; a
-    // mismatched temp file is removed.
-    [[nodiscard]] base::Status Commit(const std::filesystem::path& temp,
-                                      const std::filesystem::path& destination, std::uint64_t size,
-                                      std::string_view sha256) const;
-    // Writes `bytes` through a temp file and Commit.
+    // Writes `bytes` into place once their size and hash match.
     [[nodiscard]] base::Status WriteVerified(const std::filesystem::path& destination,
                                              std::span<const std::uint8_t> bytes, std::uint64_t size,
                                              std::string_view sha256) const;

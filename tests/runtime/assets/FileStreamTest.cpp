@@ -1,5 +1,6 @@
 #include "runtime/assets/FileStream.h"
 
+#include "runtime/assets/AtomicFile.h"
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/download/Sha256.h"
@@ -65,6 +66,34 @@ TEST(FileStream, ReadWriteOpenFailsOnAReadOnlyFileWhereReadOnlyOpens) {
                  assets::FileStreamError);
 }
 
+TEST(AtomicFile, AWriteReplacesTheFileWholeOrLeavesItAsItWasWithEitherFlushPolicy) {
+    for (auto flush : {assets::FlushPolicy::Durable, assets::FlushPolicy::RenameOnly}) {
+        SCOPED_TRACE(static_cast<int>(flush));
+        TempFolder folder;
+        std::vector<std::uint8_t> first = Pattern(10);
+        std::vector<std::uint8_t> second = Pattern(100000);
+        ASSERT_TRUE(assets::WriteFileAtomically(folder / "f", first, flush).Ok());
+        ASSERT_TRUE(assets::WriteFileAtomically(folder / "f", second, flush).Ok());
+        EXPECT_EQ(testing_support::ReadText(folder / "f"),
+                  std::string(reinterpret_cast<const char*>(second.data()), second.size()));
+
+        std::filesystem::create_directory(folder / "d");
+        auto ontoFolder = assets::WriteFileAtomically(folder / "d", first, flush);
+        EXPECT_FALSE(ontoFolder.Ok());
+        EXPECT_NE(ontoFolder.Error().find("cannot move"), std::string::npos) << ontoFolder.Error();
+        auto noTemp = assets::WriteFileAtomically(folder / "f", first, flush, folder / "missing" / "f.part");
+        EXPECT_EQ(noTemp.Error(), fmt::format("cannot create {}: No such file or directory",
+                                              (folder / "missing" / "f.part").string()));
+        EXPECT_EQ(std::filesystem::file_size(folder / "f"), second.size())
+            << "a failed write changes nothing";
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"d", "f"})) << "no temporary file is left behind";
+    }
+}
+
 TEST(PackageCache, AFileEntersOnlyWholeAndVerified) {
     TempFolder root;
     assets::PackageCache cache(root.Path(), "DefaultPackage");
@@ -75,7 +104,8 @@ TEST(PackageCache, AFileEntersOnlyWholeAndVerified) {
     EXPECT_FALSE(cache.WriteVerified(destination, bytes, 100, std::string(64, '0')).Ok());
     EXPECT_FALSE(cache.WriteVerified(destination, bytes, 99, hash).Ok());
     EXPECT_FALSE(std::filesystem::exists(destination));
-    EXPECT_TRUE(std::filesystem::is_empty(cache.TempFolder())) << "a refused file leaves nothing behind";
+    EXPECT_TRUE(!std::filesystem::exists(cache.TempFolder()) || std::filesystem::is_empty(cache.TempFolder()))
+        << "a refused file leaves nothing behind";
 
     ASSERT_TRUE(cache.WriteVerified(destination, bytes, 100, hash).Ok());
     EXPECT_TRUE(cache.HasBundle({"b", "b_1.bundle", 100, hash, assets::BundleStorage::Plain}));
