@@ -1,5 +1,7 @@
 #include "runtime/engine/Template.h"
 
+#include "runtime/engine/FieldsJson.h"
+
 #include <fmt/format.h>
 #include <simdjson.h>
 #include <stdexcept>
@@ -38,32 +40,6 @@ bool IsValidName(std::string_view name) {
     return !name.empty();
 }
 
-FieldValue ReadField(element value, const std::string& where) {
-    switch (value.type()) {
-    case simdjson::dom::element_type::BOOL:
-        return bool(value.get_bool().value());
-    case simdjson::dom::element_type::INT64:
-    case simdjson::dom::element_type::UINT64:
-    case simdjson::dom::element_type::DOUBLE:
-        return value.get_double().value();
-    case simdjson::dom::element_type::STRING:
-        return std::string(value.get_string().value());
-    case simdjson::dom::element_type::ARRAY: {
-        std::vector<double> numbers;
-        simdjson::dom::array items = value.get_array().value();
-        for (element item : items) {
-            double number;
-            if (item.get_double().get(number) != simdjson::SUCCESS)
-                throw FormatError(fmt::format("{}: arrays hold numbers only", where));
-            numbers.push_back(number);
-        }
-        return numbers;
-    }
-    default:
-        throw FormatError(fmt::format("{}: unsupported field value", where));
-    }
-}
-
 ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth) {
     if (depth > MaxDepth)
         throw FormatError(fmt::format("{}: nested too deeply", where));
@@ -79,8 +55,8 @@ ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth)
         value.get_bool().get(desc.active) != simdjson::SUCCESS)
         throw FormatError(fmt::format("{}.active: expected a boolean", path));
     if (json["position"].get(value) == simdjson::SUCCESS) {
-        FieldValue field = ReadField(value, path);
-        auto* numbers = std::get_if<std::vector<double>>(&field);
+        auto field = FieldValueFromJson(value, path + ".position");
+        auto* numbers = field ? std::get_if<std::vector<double>>(&field.Value()) : nullptr;
         if (!numbers || numbers->size() != 3)
             throw FormatError(fmt::format("{}.position: expected three numbers", path));
         desc.position = {float((*numbers)[0]), float((*numbers)[1]), float((*numbers)[2])};
@@ -94,16 +70,13 @@ ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth)
                 throw FormatError(fmt::format("{}.components: expected objects", path));
             ObjectDesc::ComponentDesc component;
             component.type = Text(Member(item, "type", path), path + ".type");
-            std::map<std::string, FieldValue> fields;
             element fieldsJson;
             if (item["fields"].get(fieldsJson) == simdjson::SUCCESS) {
-                simdjson::dom::object object;
-                if (fieldsJson.get_object().get(object) != simdjson::SUCCESS)
-                    throw FormatError(fmt::format("{}.fields: expected an object", path));
-                for (auto [key, field] : object)
-                    fields[std::string(key)] = ReadField(field, path + "." + std::string(key));
+                auto fields = FieldsFromJson(fieldsJson, path + ".fields");
+                if (!fields)
+                    throw FormatError(fields.Error());
+                component.fields = std::move(fields.Value());
             }
-            component.fields = Fields(std::move(fields));
             desc.components.push_back(std::move(component));
         }
     }

@@ -1,12 +1,11 @@
 #include "runtime/timeline/TimelineAsset.h"
 
-#include "runtime/engine/Fields.h"
+#include "runtime/engine/FieldsJson.h"
 #include "runtime/timeline/TrackRegistry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <map>
 #include <numeric>
 #include <optional>
 #include <simdjson.h>
@@ -43,43 +42,14 @@ double Time(element object, std::string_view key, std::string_view where, std::o
     return number;
 }
 
-engine::FieldValue ReadValue(element value, const std::string& where) {
-    switch (value.type()) {
-    case simdjson::dom::element_type::BOOL:
-        return bool(value.get_bool().value());
-    case simdjson::dom::element_type::INT64:
-    case simdjson::dom::element_type::UINT64:
-    case simdjson::dom::element_type::DOUBLE:
-        return value.get_double().value();
-    case simdjson::dom::element_type::STRING:
-        return std::string(value.get_string().value());
-    case simdjson::dom::element_type::ARRAY: {
-        std::vector<double> numbers;
-        simdjson::dom::array items = value.get_array().value();
-        for (element item : items) {
-            double number;
-            if (item.get_double().get(number) != simdjson::SUCCESS)
-                throw FormatError(fmt::format("{}: arrays hold numbers only", where));
-            numbers.push_back(number);
-        }
-        return numbers;
-    }
-    default:
-        throw FormatError(fmt::format("{}: unsupported value", where));
-    }
-}
-
 engine::Fields ReadValues(element clip, const std::string& where) {
-    std::map<std::string, engine::FieldValue> values;
     element json;
-    if (clip["values"].get(json) == simdjson::SUCCESS) {
-        simdjson::dom::object object;
-        if (json.get_object().get(object) != simdjson::SUCCESS)
-            throw FormatError(fmt::format("{}.values: expected an object", where));
-        for (auto [key, value] : object)
-            values[std::string(key)] = ReadValue(value, where + ".values." + std::string(key));
-    }
-    return engine::Fields(std::move(values));
+    if (clip["values"].get(json) != simdjson::SUCCESS)
+        return {};
+    auto values = engine::FieldsFromJson(json, where + ".values");
+    if (!values)
+        throw FormatError(values.Error());
+    return std::move(values.Value());
 }
 
 TimelineClip ReadClip(element json, const TrackAsset& track, const std::string& where) {

@@ -339,7 +339,7 @@ TEST(ParseTimeline, RefusesMalformedTimelinesSayingWhere) {
         {clip(R"("start": 0, "duration": 1, "values": [1])"),
          "T.tracks[0].clips[0].values: expected an object"},
         {clip(R"("start": 0, "duration": 1, "values": {"a": null})"),
-         "T.tracks[0].clips[0].values.a: unsupported value"},
+         "T.tracks[0].clips[0].values.a: unsupported field value"},
         {R"({"format": 1, "duration": -2, "tracks": []})",
          "T.duration: expected a time of 0 or more seconds"},
         {clip(R"("start": 0, "duration": 1, "values": {"levl": 1})"),
