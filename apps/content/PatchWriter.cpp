@@ -1,5 +1,6 @@
 #include "PatchWriter.h"
 
+#include "runtime/assets/AtomicFile.h"
 #include "runtime/assets/BundlePatch.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sys/mman.h>
@@ -86,21 +86,6 @@ private:
     std::span<const std::uint8_t> _bytes;
 };
 
-base::Status WritePatchFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            return base::Status::Fail(fmt::format("cannot write {}", temp.string()));
-    }
-    std::error_code error;
-    fs::rename(temp, path, error);
-    if (error)
-        return base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), error.message()));
-    return {};
-}
-
 struct Made {
     std::uint64_t Size = 0;
     std::string Sha256;
@@ -123,7 +108,7 @@ base::Result<std::optional<Made>> PatchFile(const fs::path& path, const fs::path
     std::vector<std::uint8_t> patch = assets::MakePatch(oldFile.Bytes(), bundle.Stored);
     if (!assets::PatchLimits::WorthIt(patch.size(), bundle.Stored.size()))
         return std::optional<Made>();
-    if (auto status = WritePatchFile(path, patch); !status.Ok())
+    if (auto status = assets::WriteFileAtomically(path, patch, assets::FlushPolicy::RenameOnly); !status.Ok())
         return Result::Fail(status.Error());
     return std::optional(Made{patch.size(), assets::download::Sha256Hex(patch)});
 }

@@ -1,34 +1,12 @@
 #include "runtime/base/LogText.h"
 
+#include "runtime/base/Utf8.h"
+
 #include <fmt/format.h>
 
 namespace base {
 
 namespace {
-
-// The length of the well-formed UTF-8 character at the start of `text`, or 0 when it is not one.
-std::size_t CharacterLength(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80             ? 1
-                         : (lead & 0xe0) == 0xc0 ? 2
-                         : (lead & 0xf0) == 0xe0 ? 3
-                         : (lead & 0xf8) == 0xf0 ? 4
-                                                 : 0;
-    if (length == 0 || length > text.size())
-        return 0;
-    char32_t point = length == 1 ? lead : lead & (0x7f >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80)
-            return 0;
-        point = (point << 6) | (byte(i) & 0x3f);
-    }
-    static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool surrogate = point >= 0xd800 && point <= 0xdfff;
-    if (point < Smallest[length] || point > 0x10ffff || surrogate)
-        return 0;
-    return length;
-}
 
 bool IsControl(std::string_view character) {
     auto lead = static_cast<unsigned char>(character[0]);
@@ -44,7 +22,7 @@ std::string EscapeControlCharacters(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        std::size_t length = CharacterLength(text);
+        std::size_t length = WellFormedUtf8Length(text);
         std::string_view character = text.substr(0, length == 0 ? 1 : length);
         if (length == 0 || IsControl(character)) {
             for (char c : character)

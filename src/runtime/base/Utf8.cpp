@@ -1,6 +1,7 @@
 #include "runtime/base/Utf8.h"
 
 #include <cassert>
+#include <optional>
 
 namespace base {
 
@@ -27,24 +28,35 @@ SequenceShape ShapeOf(unsigned char lead) {
     return {0, 0, 0};
 }
 
-} // namespace
-
-char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+// Decodes the character at `pos`, advancing `pos` past it or past the maximal subpart that stands for it;
+// nothing when the input there is malformed.
+std::optional<char32_t> DecodeWellFormed(std::string_view text, std::size_t& pos) {
     auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     unsigned char lead = byte(pos++);
     SequenceShape shape = ShapeOf(lead);
     if (shape.length <= 1)
-        return shape.length == 1 ? lead : ReplacementCharacter;
+        return shape.length == 1 ? std::optional<char32_t>(lead) : std::nullopt;
     char32_t codepoint = lead & (0x7F >> shape.length);
     for (int i = 1; i < shape.length; ++i) {
         int low = i == 1 ? shape.low : 0x80;
         int high = i == 1 ? shape.high : 0xBF;
         // The bytes read so far are the maximal subpart; the byte that breaks it starts the next one.
         if (pos >= text.size() || byte(pos) < low || byte(pos) > high)
-            return ReplacementCharacter;
+            return std::nullopt;
         codepoint = (codepoint << 6) | (byte(pos++) & 0x3F);
     }
     return codepoint;
+}
+
+} // namespace
+
+char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+    return DecodeWellFormed(text, pos).value_or(ReplacementCharacter);
+}
+
+std::size_t WellFormedUtf8Length(std::string_view text) {
+    std::size_t length = 0;
+    return text.empty() || !DecodeWellFormed(text, length) ? 0 : length;
 }
 
 void AppendUtf8(char32_t codepoint, std::string& out) {

@@ -35,6 +35,15 @@ TEST(Utf8, DecodesEachMaximalSubpartOfMalformedInputAsOneReplacement) {
         EXPECT_EQ(Decoded(text), points) << fmt::format("{:02x}", fmt::join(text, " "));
 }
 
+TEST(Utf8, TheWellFormedLengthTellsAnEncodedReplacementFromMalformedInput) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0},       {"ab", 1},       {"\u4e2d!", 3},  {"\U0001F600", 4},
+        {"\ufffd", 3}, {"\xe4\xb8", 0}, {"\xc0\x80", 0},
+    };
+    for (const auto& [text, length] : cases)
+        EXPECT_EQ(base::WellFormedUtf8Length(text), length) << fmt::format("{:02x}", fmt::join(text, " "));
+}
+
 TEST(Utf8, EncodingWhatWasDecodedGivesTheTextBack) {
     const std::string text = "\x7f\u0080\u07ff\u0800\ud7ff\ue000\uffff\U00010000\U0010FFFF";
     std::string again;
