@@ -11,8 +11,15 @@
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/download/Sha256.h"
+#include "runtime/assets/trust/KeysStatement.h"
+#include "runtime/assets/trust/ReleaseStatement.h"
+#include "runtime/assets/trust/ReleaseTrust.h"
+#include "runtime/assets/trust/SignedStatement.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
+#include <map>
 
 namespace content {
 
@@ -107,23 +114,140 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
     return manifest;
 }
 
-// The package's version file, manifest, manifest hash and the chosen bundles, into `folder`.
+// The signed statements of a build.
+struct Statements {
+    std::string keys;
+    std::string release;
+};
+
+// The package's files into `folder`: the chosen bundles, the manifest, its hash and release statement, then
+// the pointers that make them current (keys statement, version file).
 base::Status WritePackage(const std::filesystem::path& folder, const assets::PackageManifest& manifest,
-                          const std::vector<BuiltBundle>& built, bool builtinOnly) {
+                          const std::string& json, const std::vector<BuiltBundle>& built,
+                          const Statements& statements, bool builtinOnly) {
     const std::string& name = manifest.PackageName;
     const std::string& version = manifest.PackageVersion;
-    std::string json = manifest.ToJson();
     std::string hash =
         assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
     for (const auto& bundle : built)
         if (!builtinOnly || bundle.builtin)
             if (auto status = WriteFile(folder / bundle.fileName, bundle.stored); !status.Ok())
                 return status;
-    if (auto status = WriteText(folder / assets::ManifestFileName(name, version), json); !status.Ok())
-        return status;
-    if (auto status = WriteText(folder / assets::ManifestHashFileName(name, version), hash); !status.Ok())
-        return status;
-    return WriteText(folder / assets::PackageVersionFileName(name), version);
+    for (const auto& [file, text] :
+         {std::pair{assets::ManifestFileName(name, version), json},
+          std::pair{assets::ManifestHashFileName(name, version), hash},
+          std::pair{assets::trust::ReleaseStatementFileName(name, version), statements.release},
+          std::pair{std::string(assets::trust::KeysStatementFileName), statements.keys},
+          std::pair{assets::PackageVersionFileName(name), version}})
+        if (auto status = WriteText(folder / file, text); !status.Ok())
+            return status;
+    return {};
+}
+
+std::int64_t UtcSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::optional<assets::trust::ReleaseStatement> ReadReleaseStatement(const std::filesystem::path& file) {
+    auto bytes = assets::ReadWholeFile(file);
+    if (!bytes)
+        return std::nullopt;
+    auto envelope = assets::trust::SignedStatement::Parse(std::string(bytes->begin(), bytes->end()));
+    if (!envelope)
+        return std::nullopt;
+    auto release = assets::trust::ReleaseStatement::Parse(envelope->Signed);
+    return release ? std::optional(std::move(release.Value())) : std::nullopt;
+}
+
+// The highest release number of `package` among the release statements of every resource version in
+// `channel`; 0 when there is none.
+std::int64_t HighestReleaseNumber(const std::filesystem::path& channel, std::string_view package) {
+    std::int64_t highest = 0;
+    std::error_code error;
+    for (const auto& folder : std::filesystem::directory_iterator(channel, error))
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path(), error)) {
+            std::string name = entry.path().filename().string();
+            if (!name.starts_with(std::string(package) + "_") || !name.ends_with(".release.json"))
+                continue;
+            if (auto release = ReadReleaseStatement(entry.path()))
+                highest = std::max(highest, release->ReleaseNumber);
+        }
+    return highest;
+}
+
+// The keys statement to publish: the given one, once it is known to be the root's and to name the release
+// key, else one issued here with the root key.
+base::Result<std::string> KeysStatementText(const BuildOptions& options,
+                                            const assets::trust::Ed25519PublicKey& releaseKey,
+                                            std::int64_t now) {
+    using Text = base::Result<std::string>;
+    if (options.KeysStatement.empty()) {
+        if (options.RootKey.empty())
+            return Text::Fail(
+                "no keys statement: give --keys FILE, made by 'zorvik-content sign-keys' with the "
+                "root key");
+        assets::trust::KeysStatement keys{
+            1, now + std::max<std::int64_t>(options.ValidSeconds, 365 * 24 * 3600), {releaseKey}};
+        return SignStatement(options.RootKey, keys.ToSignedText());
+    }
+    auto bytes = assets::ReadWholeFile(options.KeysStatement);
+    if (!bytes)
+        return Text::Fail(bytes.Error());
+    std::string text(bytes->begin(), bytes->end());
+    auto root = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
+    auto envelope = assets::trust::SignedStatement::Parse(text);
+    if (!root || !envelope || !envelope->SignedBy(root.Value()))
+        return Text::Fail(
+            fmt::format("{} is not a keys statement signed by the root key this build trusts ({})",
+                        options.KeysStatement.string(), root ? root->KeyId() : root.Error()));
+    auto keys = assets::trust::KeysStatement::Parse(envelope->Signed);
+    if (!keys)
+        return Text::Fail(fmt::format("{}: {}", options.KeysStatement.string(), keys.Error()));
+    if (!keys->Find(releaseKey.KeyId()))
+        return Text::Fail(fmt::format("{} does not name the release key {}: sign a keys statement that does",
+                                      options.KeysStatement.string(), releaseKey.KeyId()));
+    if (keys->Expires <= now)
+        return Text::Fail(fmt::format("{} has expired: sign a new one", options.KeysStatement.string()));
+    return text;
+}
+
+// Each code module by location with the SHA-256 of its bytes.
+base::Result<std::map<std::string, std::string, std::less<>>>
+ModuleHashes(const assets::ContentSource& source) {
+    std::map<std::string, std::string, std::less<>> modules;
+    for (const auto& bundle : source.Bundles)
+        for (const auto& asset : bundle.Assets) {
+            if (!asset.Signed)
+                continue;
+            auto bytes = assets::ReadWholeFile(source.Folder / asset.File);
+            if (!bytes)
+                return base::Result<std::map<std::string, std::string, std::less<>>>::Fail(bytes.Error());
+            modules[asset.Location] = assets::download::Sha256Hex(bytes.Value());
+        }
+    return modules;
+}
+
+base::Result<std::string> ReleaseStatementText(const BuildOptions& options,
+                                               const assets::ContentSource& source,
+                                               const assets::PackageManifest& manifest,
+                                               const std::string& json, const std::string& resourceVersion,
+                                               std::int64_t releaseNumber, std::int64_t now) {
+    auto modules = ModuleHashes(source);
+    if (!modules)
+        return base::Result<std::string>::Fail(modules.Error());
+    assets::trust::ReleaseStatement release;
+    release.Package = manifest.PackageName;
+    release.ResourceVersion = resourceVersion;
+    release.PackageVersion = manifest.PackageVersion;
+    release.ReleaseNumber = releaseNumber;
+    release.Expires = now + options.ValidSeconds;
+    release.ManifestSize = json.size();
+    release.ManifestSha256 =
+        assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+    release.Modules = std::move(modules.Value());
+    return SignStatement(options.ReleaseKey, release.ToSignedText());
 }
 
 std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
@@ -132,6 +256,50 @@ std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
         hashes += bundle.sha256;
     return assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(hashes.data()), hashes.size()})
         .substr(0, 16);
+}
+
+// Whether two manifests hold the same bundles and assets (patches aside: they depend on which earlier
+// versions OUT holds).
+bool SameContent(const assets::PackageManifest& published, const assets::PackageManifest& fresh) {
+    auto sameBundle = [](const assets::BundleInfo& a, const assets::BundleInfo& b) {
+        return a.Name == b.Name && a.FileName == b.FileName && a.Size == b.Size && a.Sha256 == b.Sha256 &&
+               a.Storage == b.Storage;
+    };
+    auto sameAsset = [](const assets::AssetInfo& a, const assets::AssetInfo& b) {
+        return a.Location == b.Location && a.Kind == b.Kind && a.Bundle == b.Bundle;
+    };
+    return std::equal(published.Bundles.begin(), published.Bundles.end(), fresh.Bundles.begin(),
+                      fresh.Bundles.end(), sameBundle) &&
+           std::equal(published.Assets.begin(), published.Assets.end(), fresh.Assets.begin(),
+                      fresh.Assets.end(), sameAsset);
+}
+
+// A package version that the remote root already holds is never built again: the same content is a no-op
+// (`summary.Unchanged`), other content a fault, since every cache that has the version would keep the old.
+base::Status CheckUnpublished(const assets::ContentSource& source, const std::vector<BuiltBundle>& built,
+                              const std::filesystem::path& remoteRoot, const std::string& packageVersion,
+                              const std::filesystem::path& out, BuildSummary& summary) {
+    std::filesystem::path published =
+        remoteRoot / assets::ManifestFileName(source.PackageName, packageVersion);
+    std::error_code error;
+    if (!std::filesystem::exists(published, error))
+        return {};
+    auto existing = assets::PackageManifest::Load(published);
+    auto fresh = MakeManifest(source, built, packageVersion, {});
+    if (!fresh)
+        return base::Status::Fail(fresh.Error());
+    if (!existing || !SameContent(existing.Value(), fresh.Value()))
+        return base::Status::Fail(fmt::format(
+            "{} already holds package version {} with other content: a published version never changes "
+            "(caches that have it would keep the old one); give the new content a new package version",
+            out.string(), packageVersion));
+    auto release = ReadReleaseStatement(
+        remoteRoot / assets::trust::ReleaseStatementFileName(source.PackageName, packageVersion));
+    summary.ReleaseNumber = release ? release->ReleaseNumber : 0;
+    summary.Assets = existing->Assets.size();
+    summary.Patches = existing->Patches.size();
+    summary.Unchanged = true;
+    return {};
 }
 
 } // namespace
@@ -156,6 +324,11 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     if (auto status = assets::CheckFileName("package version", packageVersion); !status.Ok())
         return Summary::Fail(status.Error());
     std::filesystem::path channel = ChannelFolder(options.Out, platform, source->PackageName);
+    BuildSummary summary{packageVersion, resourceVersion, built->size(), 0, 0};
+    if (auto published = CheckUnpublished(source.Value(), built.Value(), channel / resourceVersion,
+                                          packageVersion, options.Out, summary);
+        !published || summary.Unchanged)
+        return published ? Summary(summary) : Summary::Fail(published.Error());
     std::vector<NewBundle> newBundles;
     for (std::size_t i = 0; i < built->size(); ++i)
         newBundles.push_back({source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].stored});
@@ -168,18 +341,44 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     if (!manifest.Ok())
         return Summary::Fail(manifest.Error());
 
+    std::string json = manifest->ToJson();
+    summary.Assets = manifest->Assets.size();
+    std::int64_t highest = HighestReleaseNumber(channel, source->PackageName);
+    std::int64_t releaseNumber = options.ReleaseNumber.value_or(highest + 1);
+    if (releaseNumber <= highest || releaseNumber < 1)
+        return Summary::Fail(
+            fmt::format("release number {} must be above {}, the highest in {}: release numbers "
+                        "only grow",
+                        releaseNumber, highest, options.Out.string()));
+    auto releaseKey = PublicKeyOf(options.ReleaseKey);
+    if (!releaseKey)
+        return Summary::Fail(releaseKey.Error());
+    std::int64_t now = UtcSeconds();
+    Statements statements;
+    auto keys = KeysStatementText(options, releaseKey.Value(), now);
+    if (!keys)
+        return Summary::Fail(keys.Error());
+    statements.keys = std::move(keys.Value());
+    auto release = ReleaseStatementText(options, source.Value(), manifest.Value(), json, resourceVersion,
+                                        releaseNumber, now);
+    if (!release)
+        return Summary::Fail(release.Error());
+    statements.release = std::move(release.Value());
+    summary.ReleaseNumber = releaseNumber;
+
     std::filesystem::path builtin = BuiltinRoot(options.Out);
     std::filesystem::path builtinPackage =
         builtin / std::string(assets::AssetSystem::BuiltinFolderName()) / source->PackageName;
-    for (auto status : {WritePackage(channel / resourceVersion, manifest.Value(), built.Value(), false),
-                        WriteText(channel / "VERSION.txt", resourceVersion),
-                        WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
-                        WritePackage(builtinPackage, manifest.Value(), built.Value(), true),
-                        WriteText(builtin / "VERSION.txt", resourceVersion)})
+    for (auto status :
+         {WritePackage(channel / resourceVersion, manifest.Value(), json, built.Value(), statements, false),
+          WritePackage(builtinPackage, manifest.Value(), json, built.Value(), statements, true),
+          WriteText(builtin / "VERSION.txt", resourceVersion),
+          WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
+          WriteText(channel / "VERSION.txt", resourceVersion)})
         if (!status.Ok())
             return Summary::Fail(status.Error());
-    return BuildSummary{packageVersion, resourceVersion, manifest->Bundles.size(), manifest->Assets.size(),
-                        manifest->Patches.size()};
+    summary.Patches = manifest->Patches.size();
+    return summary;
 }
 
 } // namespace content

@@ -2,6 +2,7 @@
 
 #include "runtime/base/Result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,9 +17,22 @@ struct BuildOptions {
     std::optional<std::string> ResourceVersion;
     // Default: the source's packageVersion, else derived from the bundles' hashes.
     std::optional<std::string> PackageVersion;
+    // Signs the code modules.
     std::filesystem::path SecretKey;
     // How many of the latest earlier versions in OUT get patches to the new one (0: none).
     int PatchVersions = 3;
+    // Signs the release statement; the keys statement must name it.
+    std::filesystem::path ReleaseKey;
+    // The keys statement to publish beside the release (made by sign-keys). Empty: RootKey issues one
+    // naming ReleaseKey, as development builds do.
+    std::filesystem::path KeysStatement;
+    std::filesystem::path RootKey;
+    // Default: one more than the highest release number in OUT, else 1.
+    std::optional<std::int64_t> ReleaseNumber;
+    // How long the release statement (and a keys statement issued here) stays valid, in seconds.
+    std::int64_t ValidSeconds = DefaultValidSeconds;
+
+    static constexpr std::int64_t DefaultValidSeconds = 30 * 24 * 3600;
 };
 
 // What a build made, for the summary line.
@@ -28,6 +42,9 @@ struct BuildSummary {
     std::size_t Bundles = 0;
     std::size_t Assets = 0;
     std::size_t Patches = 0;
+    std::int64_t ReleaseNumber = 0;
+    // OUT already held this package version with the same content: nothing was written.
+    bool Unchanged = false;
 };
 
 // Builds the content source into OUT's server and built-in layouts.

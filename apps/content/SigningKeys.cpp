@@ -1,5 +1,7 @@
 #include "SigningKeys.h"
 
+#include "runtime/assets/trust/SignedStatement.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -63,11 +65,32 @@ base::Status WriteNew(const std::filesystem::path& path, const std::string& text
 
 } // namespace
 
-base::Status GenerateKeyPair(const std::filesystem::path& folder) {
+std::string_view KeyFileStem(KeyRole role) {
+    switch (role) {
+    case KeyRole::Module:
+        return "signing";
+    case KeyRole::Root:
+        return "root";
+    case KeyRole::Release:
+        return "release";
+    }
+    return "signing";
+}
+
+base::Status GenerateKeyPair(const std::filesystem::path& folder, KeyRole role) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return base::Status::Fail(fmt::format("cannot create {}: {}", folder.string(), error.message()));
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string extension = entry.path().extension().string();
+        if (extension == ".key" || extension == ".pub")
+            return base::Status::Fail(
+                fmt::format("{} already holds the key file {}: make a new key in a new folder",
+                            folder.string(), entry.path().filename().string()));
+    }
+    if (error)
+        return base::Status::Fail(fmt::format("cannot read {}: {}", folder.string(), error.message()));
     Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (!key)
         return base::Status::Fail("cannot generate an Ed25519 key: " + OpenSslError());
@@ -75,26 +98,75 @@ base::Status GenerateKeyPair(const std::filesystem::path& folder) {
     std::string publicKey = PemOf(key.get(), false);
     if (secret.empty() || publicKey.empty())
         return base::Status::Fail("cannot encode the key: " + OpenSslError());
-    if (auto status = WriteNew(folder / "signing.key", secret, 0600); !status.Ok())
+    std::string stem(KeyFileStem(role));
+    if (auto status = WriteNew(folder / (stem + ".key"), secret, 0600); !status.Ok())
         return status;
-    return WriteNew(folder / "signing.pub", publicKey, 0644);
+    return WriteNew(folder / (stem + ".pub"), publicKey, 0644);
+}
+
+namespace {
+
+base::Result<Key> ReadSecretKey(const std::filesystem::path& secretKeyFile) {
+    std::FILE* file = std::fopen(secretKeyFile.c_str(), "rb");
+    if (!file)
+        return base::Result<Key>::Fail(
+            fmt::format("cannot open the secret key {}: {}", secretKeyFile.string(), std::strerror(errno)));
+    Key key(PEM_read_PrivateKey(file, nullptr, nullptr, nullptr));
+    std::fclose(file);
+    ERR_clear_error();
+    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
+        return base::Result<Key>::Fail(
+            fmt::format("{} is not an Ed25519 secret key in PEM", secretKeyFile.string()));
+    return key;
+}
+
+} // namespace
+
+base::Result<assets::trust::Ed25519PublicKey> PublicKeyOf(const std::filesystem::path& secretKeyFile) {
+    auto key = ReadSecretKey(secretKeyFile);
+    if (!key)
+        return base::Result<assets::trust::Ed25519PublicKey>::Fail(key.Error());
+    return assets::trust::Ed25519PublicKey::FromPem(PemOf(key->get(), false));
+}
+
+base::Result<assets::trust::Ed25519PublicKey> ReadPublicKey(const std::filesystem::path& file) {
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in)
+        return base::Result<assets::trust::Ed25519PublicKey>::Fail(
+            fmt::format("cannot read the public key {}: {}", file.string(), std::strerror(errno)));
+    std::string pem;
+    for (int c; (c = std::fgetc(in)) != EOF;)
+        pem += static_cast<char>(c);
+    std::fclose(in);
+    auto key = assets::trust::Ed25519PublicKey::FromPem(pem);
+    if (!key)
+        return base::Result<assets::trust::Ed25519PublicKey>::Fail(
+            fmt::format("{}: {}", file.string(), key.Error()));
+    return key;
+}
+
+base::Result<std::string> SignStatement(const std::filesystem::path& secretKeyFile,
+                                        const std::string& signedText) {
+    auto key = PublicKeyOf(secretKeyFile);
+    if (!key)
+        return base::Result<std::string>::Fail(key.Error());
+    auto signature =
+        Sign(secretKeyFile, {reinterpret_cast<const std::uint8_t*>(signedText.data()), signedText.size()});
+    if (!signature)
+        return base::Result<std::string>::Fail(signature.Error());
+    return assets::trust::SignedStatement{signedText, key->KeyId(), std::move(signature.Value())}.ToJson();
 }
 
 base::Result<std::vector<std::uint8_t>> Sign(const std::filesystem::path& secretKeyFile,
                                              std::span<const std::uint8_t> message) {
     using Signature = base::Result<std::vector<std::uint8_t>>;
-    std::FILE* file = std::fopen(secretKeyFile.c_str(), "rb");
-    if (!file)
-        return Signature::Fail(
-            fmt::format("cannot open the secret key {}: {}", secretKeyFile.string(), std::strerror(errno)));
-    Key key(PEM_read_PrivateKey(file, nullptr, nullptr, nullptr));
-    std::fclose(file);
-    if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-        return Signature::Fail(fmt::format("{} is not an Ed25519 secret key in PEM", secretKeyFile.string()));
+    auto key = ReadSecretKey(secretKeyFile);
+    if (!key)
+        return Signature::Fail(key.Error());
     Context context(EVP_MD_CTX_new());
     std::vector<std::uint8_t> signature(64);
     std::size_t length = signature.size();
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key->get()) != 1 ||
         EVP_DigestSign(context.get(), signature.data(), &length, message.data(), message.size()) != 1)
         return Signature::Fail("cannot sign: " + OpenSslError());
     signature.resize(length);

@@ -36,7 +36,7 @@ Command AddKeygen(cli::CommandLine& line) {
     auto folder = std::make_shared<std::string>();
     command->add_option("DIR", *folder, "the folder for the key pair")->required();
     return [folder] {
-        if (auto status = content::GenerateKeyPair(*folder); !status.Ok())
+        if (auto status = content::GenerateKeyPair(*folder, content::KeyRole::Module); !status.Ok())
             return Fail(status.Error());
         fmt::print("wrote {0}/signing.key and {0}/signing.pub\n", *folder);
         return ExitOk;
@@ -60,6 +60,8 @@ than half the new file is not written.
     auto options = std::make_shared<content::BuildOptions>();
     options->Platform = "PC";
     options->SecretKey = ZORVIK_DEFAULT_SECRET_KEY_FILE;
+    options->ReleaseKey = ZORVIK_DEFAULT_RELEASE_SECRET_KEY_FILE;
+    options->RootKey = ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE;
     command->add_option("SOURCE", options->Source, "the content source folder")->required();
     command->add_option("OUT", options->Out, "the output folder")->required();
     command->add_option("--platform", options->Platform, "Android, IPhone, WebGL or PC (default PC)")

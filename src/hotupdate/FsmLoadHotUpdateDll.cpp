@@ -10,6 +10,8 @@
 #include "runtime/modules/ModuleVerifier.h"
 #include "runtime/tasks/Scheduler.h"
 
+#include <set>
+
 namespace {
 
 constexpr modules::MetadataMode MetadataLoadMode = modules::MetadataMode::SuperSet;
@@ -38,7 +40,7 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadMetadataForAOTAssemblies() {
         if (!bytes)
             continue;
         // Bound first: GCC 12 miscompiles a co_await inside an if condition.
-        bool authentic = co_await IsAuthentic(*package, name, *bytes);
+        auto authentic = co_await IsAuthentic(*package, name, *bytes);
         if (!authentic)
             continue;
         auto result = modules::MetadataLoader::LoadMetadataForAOTAssembly(*bytes, MetadataLoadMode);
@@ -58,6 +60,7 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
     if (!names)
         co_return;
     auto& assemblies = HotUpdateManager::Instance()->HotUpdateAssemblies;
+    std::set<std::string> loadedHashes;
     for (const std::string& name : *names) {
         // A second copy of a module would bring its types twice and could not be kept under its name.
         if (assemblies.contains(name)) {
@@ -74,9 +77,14 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
             base::Log::Info("获取Dll数据失败");
             co_return;
         }
-        bool authentic = co_await IsAuthentic(*package, name, *bytes);
-        if (!authentic)
+        auto hash = co_await IsAuthentic(*package, name, *bytes);
+        if (!hash)
             co_return;
+        // The same bytes under a second name would run the module's code twice.
+        if (!loadedHashes.insert(*hash).second) {
+            base::Log::Error(fmt::format("热更新Dll重复:{}", name));
+            co_return;
+        }
         auto loaded = modules::CodeModule::Load(name, *bytes);
         if (!loaded) {
             base::Log::Error(fmt::format("加载热更新Dll失败:{} {}", name, loaded.Error()));
@@ -117,13 +125,20 @@ FsmLoadHotUpdateDll::LoadRawFile(HotUpdatePackage& package, const std::string& l
     co_return handle;
 }
 
-tasks::Task<bool> FsmLoadHotUpdateDll::IsAuthentic(HotUpdatePackage& package, const std::string& name,
-                                                   const Bytes& bytes) {
+tasks::Task<std::optional<std::string>>
+FsmLoadHotUpdateDll::IsAuthentic(HotUpdatePackage& package, const std::string& name, const Bytes& bytes) {
     auto file = co_await LoadRawFile(package, modules::SignatureLocation(name));
     auto signature = file->Succeeded() ? file->Bytes() : std::nullopt;
     base::Status verified = signature ? modules::ModuleVerifier::BuiltIn().Verify(bytes, *signature)
                                       : base::Status::Fail("no signature");
-    if (!verified)
+    if (!verified) {
         base::Log::Error(fmt::format("模块签名校验失败:{} ({})", name, verified.Error()));
-    co_return verified.Ok();
+        co_return std::nullopt;
+    }
+    auto released = package.CheckReleasedModule(name, bytes);
+    if (!released) {
+        base::Log::Error(fmt::format("模块签名校验失败:{} ({})", name, released.Error()));
+        co_return std::nullopt;
+    }
+    co_return released.Value();
 }

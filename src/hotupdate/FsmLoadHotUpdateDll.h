@@ -26,7 +26,8 @@ private:
                                                                                const std::string& location);
     static tasks::Task<std::shared_ptr<HotUpdatePackage::RawFileHandle>>
     LoadRawFile(HotUpdatePackage& package, const std::string& location);
-    // Whether `bytes` carry a valid signature (the raw file beside the module); logs the name when not.
-    static tasks::Task<bool> IsAuthentic(HotUpdatePackage& package, const std::string& name,
-                                         const Bytes& bytes);
+    // The SHA-256 of `bytes` when they carry a valid signature (the raw file beside the module) and are the
+    // module the package's signed release names at `name`; else nothing, and the name is logged.
+    static tasks::Task<std::optional<std::string>> IsAuthentic(HotUpdatePackage& package,
+                                                               const std::string& name, const Bytes& bytes);
 };

@@ -5,7 +5,9 @@
 #include "runtime/assets/InstantiateOperation.h"
 #include "runtime/assets/RawFileHandle.h"
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
+#include "runtime/modules/ReleasedModule.h"
 
 #include <map>
 
@@ -52,6 +54,13 @@ public:
         return std::make_shared<AssetTemplate>(_package.LoadAssetAsync(location));
     }
     void UnloadUnusedAssets() override { _package.UnloadUnusedAssets(); }
+    base::Result<std::string> CheckReleasedModule(const std::string& location,
+                                                  std::span<const std::uint8_t> bytes) const override {
+        // Editor simulation builds its content from the sources on the spot: no release exists to name it.
+        if (_package.PlayMode() == assets::EPlayMode::EditorSimulateMode)
+            return assets::download::Sha256Hex(bytes);
+        return modules::CheckReleasedModule(_package.ActiveRelease(), location, bytes);
+    }
 
 private:
     assets::ResourcePackage& _package;

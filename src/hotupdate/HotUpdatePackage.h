@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/engine/GameObject.h"
 #include "runtime/tasks/Task.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,10 @@ public:
     [[nodiscard]] virtual std::shared_ptr<RawFileHandle> LoadRawFileAsync(const std::string& location) = 0;
     [[nodiscard]] virtual std::shared_ptr<TemplateHandle> LoadAssetAsync(const std::string& location) = 0;
     virtual void UnloadUnusedAssets() = 0;
+    // Checks that `bytes` are the code module the package's signed release names at `location`; the SHA-256
+    // of the bytes when they are.
+    [[nodiscard]] virtual base::Result<std::string>
+    CheckReleasedModule(const std::string& location, std::span<const std::uint8_t> bytes) const = 0;
 
     // The package of that name, or null. Looks in the asset package manager unless a finder was set.
     [[nodiscard]] static HotUpdatePackage* Find(const std::string& name);

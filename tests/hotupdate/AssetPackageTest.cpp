@@ -11,6 +11,7 @@
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/SceneHandle.h"
+#include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/engine/ui/Text.h"
 #include "runtime/engine/ui/UiComponents.h"
 #include "support/World.h"
@@ -46,8 +47,8 @@ std::string TextAt(engine::GameObject& root, const char* path) {
 class AssetPackageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!module_testing::BuiltInSigningKey())
-            GTEST_SKIP() << "the build was given a public key without its private half";
+        if (!module_testing::BuiltInSigningKey() || std::string_view(ZORVIK_DEV_ROOT_KEY_FILE).empty())
+            GTEST_SKIP() << "the build was given public keys without their private halves";
         _root = fs::temp_directory_path() / ("zorvik-hotupdate-" + std::to_string(getpid()));
         fs::remove_all(_root);
         fs::create_directories(_root);
@@ -74,6 +75,8 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
     options.Source = OfflineSource(_root);
     options.Out = _root / "out";
     options.SecretKey = ZORVIK_MODULE_SIGNING_KEY_FILE;
+    options.RootKey = ZORVIK_DEV_ROOT_KEY_FILE;
+    options.ReleaseKey = ZORVIK_DEV_RELEASE_KEY_FILE;
     auto built = content::BuildContent(options);
     ASSERT_TRUE(built) << built.Error();
 
@@ -88,6 +91,10 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
     ASSERT_TRUE(StepUntil([&] { return initialization->IsDone(); }));
     ASSERT_EQ(initialization->Status(), assets::EOperationStatus::Succeed) << initialization->Error();
     kit::SingletonManager::CreateSingleton<PatchManager>()->SetPackageVersion(package.GetPackageVersion());
+    // The manifest update checks the built-in release, which the module loader then holds each module to.
+    auto update = assets::UpdatePackageManifestAsync(package, package.GetPackageVersion());
+    ASSERT_TRUE(StepUntil([&] { return update->IsDone(); }));
+    ASSERT_EQ(update->Status(), assets::EOperationStatus::Succeed) << update->Error();
 
     _machine.AddNode<FsmLoadHotUpdateDll>();
     _machine.AddNode<FsmClearCache>();

@@ -1,7 +1,9 @@
 #include "FakePackage.h"
 
+#include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/modules/ReleasedModule.h"
 #include "runtime/tasks/Scheduler.h"
 
 #include <algorithm>
@@ -91,6 +93,15 @@ std::shared_ptr<HotUpdatePackage::TemplateHandle> FakePackage::LoadAssetAsync(co
     if (found != _templates.end())
         source = found->second;
     return std::make_shared<FakeTemplate>(_frames, std::move(source));
+}
+
+void FakePackage::AddReleasedModule(const std::string& location, const Bytes& bytes) {
+    _release.Modules[location] = assets::download::Sha256Hex(bytes);
+}
+
+base::Result<std::string> FakePackage::CheckReleasedModule(const std::string& location,
+                                                           std::span<const std::uint8_t> bytes) const {
+    return modules::CheckReleasedModule(_released ? &_release : nullptr, location, bytes);
 }
 
 } // namespace hotupdate_testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hotupdate/HotUpdatePackage.h"
+#include "runtime/assets/trust/ReleaseStatement.h"
 #include "runtime/engine/Template.h"
 
 #include <map>
@@ -28,6 +29,10 @@ public:
     // A file whose load succeeds but gives no bytes.
     void AddFileWithoutBytes(const std::string& location) { _files[location] = std::nullopt; }
     void AddTemplate(engine::Template source) { _templates[source.name] = std::move(source); }
+    // Names `bytes` as the module at `location` in the package's signed release.
+    void AddReleasedModule(const std::string& location, const Bytes& bytes);
+    // Whether the package has a signed release at all (it has one until this is called with false).
+    void SetReleased(bool released) { _released = released; }
     void SetLoadFrames(int frames) { _frames = frames; }
 
     [[nodiscard]] const std::vector<std::string>& Requests() const { return _requests; }
@@ -38,10 +43,14 @@ public:
     std::shared_ptr<RawFileHandle> LoadRawFileAsync(const std::string& location) override;
     std::shared_ptr<TemplateHandle> LoadAssetAsync(const std::string& location) override;
     void UnloadUnusedAssets() override { ++_unloads; }
+    base::Result<std::string> CheckReleasedModule(const std::string& location,
+                                                  std::span<const std::uint8_t> bytes) const override;
 
 private:
     std::map<std::string, std::optional<Bytes>> _files;
     std::map<std::string, engine::Template> _templates;
+    assets::trust::ReleaseStatement _release;
+    bool _released = true;
     std::vector<std::string> _requests;
     std::vector<std::weak_ptr<RawFileHandle>> _rawFiles;
     int _maxInFlight = 0;

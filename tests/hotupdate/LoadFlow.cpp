@@ -29,6 +29,7 @@ LoadFlow::~LoadFlow() {
 void LoadFlow::AddSigned(const std::string& location, const module_testing::Bytes& bytes) {
     _package.AddFile(location, bytes);
     _package.AddFile(modules::SignatureLocation(location), module_testing::Sign(bytes, _key));
+    _package.AddReleasedModule(location, bytes);
 }
 
 void LoadFlow::AddList(const std::string& location, const std::vector<std::string>& names) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/trust/ReleaseTrust.h"
 #include "runtime/base/Result.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace assets {
 
 // The one place that knows a package's cache folder:
 //   <cache root>/<package>/PackageVersion.txt   the saved package version
+//   <cache root>/<package>/ReleaseTrust.json    the highest keys version and release number accepted; never
+//                                               cleared with the cache's content, so a rollback stays refused
 //   <cache root>/<package>/manifests/<package>_<version>.json
 //   <cache root>/<package>/bundles/<bundle file name>
 //   <cache root>/<package>/temp/                files being written; never read as content
@@ -36,6 +39,7 @@ public:
     [[nodiscard]] std::filesystem::path TempFolder() const { return _root / std::string(TempFolderName); }
     [[nodiscard]] std::filesystem::path SimulateFolder() const { return _root / "simulate"; }
     [[nodiscard]] std::filesystem::path VersionPath() const { return _root / "PackageVersion.txt"; }
+    [[nodiscard]] std::filesystem::path TrustPath() const { return _root / "ReleaseTrust.json"; }
     // Null paths for unsafe names.
     [[nodiscard]] std::filesystem::path BundlePath(std::string_view fileName) const;
     [[nodiscard]] std::filesystem::path ManifestPath(std::string_view packageVersion) const;
@@ -46,6 +50,10 @@ public:
     // The saved package version, or nothing when none was saved.
     [[nodiscard]] std::optional<std::string> ReadSavedVersion() const;
     [[nodiscard]] base::Status SaveVersion(std::string_view version) const;
+
+    // What this cache has accepted so far; nothing accepted (or a record that cannot be read) is the floor 0.
+    [[nodiscard]] trust::TrustFloor ReadTrustFloor() const;
+    [[nodiscard]] base::Status SaveTrustFloor(trust::TrustFloor floor) const;
 
     // A bundle file of the right size is in the cache (its hash was checked when it entered).
     [[nodiscard]] bool HasBundle(const BundleInfo& bundle) const;

@@ -44,6 +44,7 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
     _initializeStatus = EOperationStatus::Processing;
     _playMode = static_cast<EPlayMode>(parameters.index());
     _manifest.reset();
+    _release.reset();
     _loadedBundles.clear();
     _decryption.reset();
     _query.reset();
@@ -74,8 +75,10 @@ std::filesystem::path ResourcePackage::BuiltinFolder() const {
     return _builtinFilesPath / std::string(AssetSystem::BuiltinFolderName()) / _name;
 }
 
-void ResourcePackage::SetActiveManifest(PackageManifest manifest) {
+void ResourcePackage::SetActiveManifest(PackageManifest manifest,
+                                        std::shared_ptr<const trust::ReleaseStatement> release) {
     _manifest = std::move(manifest);
+    _release = std::move(release);
 }
 
 std::string ResourcePackage::GetPackageVersion() const {

@@ -6,6 +6,7 @@
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/PlayMode.h"
+#include "runtime/assets/trust/ReleaseStatement.h"
 
 #include <filesystem>
 #include <map>
@@ -64,9 +65,13 @@ public:
 
     // The manifest the package works with, or null before one is known (host mode with nothing local).
     [[nodiscard]] const PackageManifest* ActiveManifest() const { return _manifest ? &*_manifest : nullptr; }
-    // Replaces the manifest (after a manifest update); bundles loaded from the old one are dropped when
-    // unused.
-    void SetActiveManifest(PackageManifest manifest);
+    // Replaces the manifest (after a manifest update) and the signed release that vouched for it; bundles
+    // loaded from the old one are dropped when unused.
+    void SetActiveManifest(PackageManifest manifest,
+                           std::shared_ptr<const trust::ReleaseStatement> release = nullptr);
+    // The signed release of the active manifest, or null when none vouched for it (before a manifest update,
+    // and always in editor simulation, whose content is built on the spot).
+    [[nodiscard]] const trust::ReleaseStatement* ActiveRelease() const { return _release.get(); }
     // The active manifest's package version, or empty.
     [[nodiscard]] std::string GetPackageVersion() const;
 
@@ -105,6 +110,7 @@ private:
     std::filesystem::path _builtinFilesPath;
     std::filesystem::path _simulateFolder;
     std::optional<PackageManifest> _manifest;
+    std::shared_ptr<const trust::ReleaseStatement> _release;
     // By bundle file name.
     std::map<std::string, std::shared_ptr<const BundleArchive>, std::less<>> _loadedBundles;
 };

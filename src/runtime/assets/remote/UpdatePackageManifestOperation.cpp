@@ -1,16 +1,17 @@
 #include "runtime/assets/remote/UpdatePackageManifestOperation.h"
 
 #include "runtime/assets/AssetNames.h"
+#include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
-#include "runtime/assets/download/Sha256.h"
+#include "runtime/assets/trust/SignedStatement.h"
+#include "runtime/assets/trust/TrustedRootKey.h"
 #include "runtime/base/Log.h"
-#include "runtime/base/Text.h"
 
+#include <algorithm>
+#include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
-#include <fstream>
-#include <span>
-#include <sstream>
 
 namespace assets {
 
@@ -18,6 +19,32 @@ namespace {
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::int64_t UtcSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The statement files are small; reading more than the limit allows is already a refusal.
+base::Result<std::string> ReadStatementFile(const std::filesystem::path& path) {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return base::Result<std::string>::Fail(fmt::format("{}: missing", path.filename().string()));
+    if (size > trust::StatementSizeLimit)
+        return base::Result<std::string>::Fail(
+            fmt::format("{}: oversize statement: it is larger than {} bytes", path.filename().string(),
+                        trust::StatementSizeLimit));
+    auto bytes = ReadWholeFile(path);
+    if (!bytes)
+        return base::Result<std::string>::Fail(bytes.Error());
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::string Refused(std::string_view version, std::string_view reason) {
+    return fmt::format("The release of package version {} is refused: {}", version, reason);
 }
 
 } // namespace
@@ -45,59 +72,92 @@ void UpdatePackageManifestOperation::Work() {
             return;
         if (!_fetch->Ok())
             return Fail(_fetch->Error());
-        return _expectedHash.empty() ? ReceiveHash() : ReceiveManifest();
+        return Received();
     }
     if (auto valid = CheckFileName("package version", _packageVersion); !valid)
         return Fail(valid.Error());
     if (_package.PlayMode() != EPlayMode::HostPlayMode) {
         if (_package.GetPackageVersion() != _packageVersion)
             return Fail(fmt::format("The package has no manifest of version {}", _packageVersion));
+        if (_package.PlayMode() == EPlayMode::OfflinePlayMode)
+            return CheckBuiltinRelease();
         return Succeed();
     }
+    Fetch(Step::Keys, std::string(trust::KeysStatementFileName), trust::StatementSizeLimit);
+}
+
+void UpdatePackageManifestOperation::Fetch(Step step, std::string fileName, std::size_t maxBytes) {
+    _step = step;
+    _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(), std::move(fileName), "",
+                   _timeoutSeconds, maxBytes);
+}
+
+void UpdatePackageManifestOperation::Received() {
+    std::string body = _fetch->Body();
+    _fetch.reset();
+    switch (_step) {
+    case Step::Keys:
+        _keysText = std::move(body);
+        return Fetch(Step::Release, trust::ReleaseStatementFileName(_package.PackageName(), _packageVersion),
+                     trust::StatementSizeLimit);
+    case Step::Release:
+        return CheckRelease(body);
+    case Step::Manifest:
+        if (auto matches = trust::CheckManifest(_release->Release, Bytes(body)); !matches)
+            return Fail(Refused(_packageVersion, matches.Error()));
+        return Apply(Bytes(body), false);
+    }
+}
+
+void UpdatePackageManifestOperation::CheckRelease(const std::string& releaseText) {
+    trust::Freshness freshness{_package.Cache().ReadTrustFloor(), UtcSeconds()};
+    auto release = trust::CheckStatements(trust::TrustedRootKey(), _keysText, releaseText,
+                                          _package.PackageName(), _packageVersion, freshness);
+    if (!release)
+        return Fail(Refused(_packageVersion, release.Error()));
+    _release = std::move(release.Value());
     if (TryCachedManifest())
         return;
-    _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
-                   ManifestHashFileName(_package.PackageName(), _packageVersion), "", _timeoutSeconds);
+    Fetch(Step::Manifest, ManifestFileName(_package.PackageName(), _packageVersion),
+          std::min<std::uint64_t>(_release->Release.ManifestSize, ZORVIK_MANIFEST_LIMIT));
 }
 
 bool UpdatePackageManifestOperation::TryCachedManifest() {
-    // A manifest only ever enters the cache verified, so the cached copy of this version is the one to use.
-    std::ifstream file(_package.Cache().ManifestPath(_packageVersion), std::ios::binary);
-    if (!file)
+    // The cached copy is used only when it is the very manifest the release names.
+    auto bytes = ReadWholeFile(_package.Cache().ManifestPath(_packageVersion));
+    if (!bytes || !trust::CheckManifest(_release->Release, bytes.Value()))
         return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    auto manifest = PackageManifest::Parse(text.str());
-    if (!manifest || manifest->PackageVersion != _packageVersion)
-        return false;
-    // Saved first: a failure must leave the package on the manifest it had.
-    if (auto saved = SaveIfAsked(); !saved) {
-        Fail(saved.Error());
-        return true;
-    }
-    _package.SetActiveManifest(std::move(manifest.Value()));
-    Succeed();
+    Apply(bytes.Value(), true);
     return true;
 }
 
-void UpdatePackageManifestOperation::ReceiveHash() {
-    _expectedHash = base::TrimmedText(_fetch->Body());
-    if (!download::IsSha256Hex(_expectedHash))
-        return Fail(fmt::format("The manifest hash file of version {} is not a SHA-256", _packageVersion));
-    _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
-                   ManifestFileName(_package.PackageName(), _packageVersion), "", _timeoutSeconds,
-                   ZORVIK_MANIFEST_LIMIT);
+void UpdatePackageManifestOperation::CheckBuiltinRelease() {
+    std::filesystem::path folder = _package.BuiltinFolder();
+    const std::string& name = _package.PackageName();
+    auto keys = ReadStatementFile(folder / std::string(trust::KeysStatementFileName));
+    auto releaseText = ReadStatementFile(folder / trust::ReleaseStatementFileName(name, _packageVersion));
+    if (!keys || !releaseText)
+        return Fail(Refused(_packageVersion, keys ? releaseText.Error() : keys.Error()));
+    // Built-in statements ship inside the app: an installed app keeps running offline after they expire.
+    auto release = trust::CheckStatements(trust::TrustedRootKey(), keys.Value(), releaseText.Value(), name,
+                                          _packageVersion, std::nullopt);
+    if (!release)
+        return Fail(Refused(_packageVersion, release.Error()));
+    auto manifest = ReadWholeFile(folder / ManifestFileName(name, _packageVersion));
+    if (!manifest)
+        return Fail(Refused(_packageVersion, manifest.Error()));
+    if (auto matches = trust::CheckManifest(release->Release, manifest.Value()); !matches)
+        return Fail(Refused(_packageVersion, matches.Error()));
+    auto parsed = PackageManifest::Parse(std::string(manifest->begin(), manifest->end()));
+    if (!parsed)
+        return Fail(parsed.Error());
+    _package.SetActiveManifest(std::move(parsed.Value()),
+                               std::make_shared<const trust::ReleaseStatement>(std::move(release->Release)));
+    Succeed();
 }
 
-void UpdatePackageManifestOperation::ReceiveManifest() {
-    std::string json = _fetch->Body();
-    if (!download::SameDigest(download::Sha256Hex(Bytes(json)), _expectedHash))
-        return Fail(fmt::format("The manifest of version {} does not match its hash", _packageVersion));
-    Apply(std::move(json));
-}
-
-void UpdatePackageManifestOperation::Apply(std::string json) {
-    auto manifest = PackageManifest::Parse(json);
+void UpdatePackageManifestOperation::Apply(std::span<const std::uint8_t> json, bool cached) {
+    auto manifest = PackageManifest::Parse(std::string(json.begin(), json.end()));
     if (!manifest)
         return Fail(manifest.Error());
     if (manifest->PackageName != _package.PackageName() || manifest->PackageVersion != _packageVersion)
@@ -106,13 +166,19 @@ void UpdatePackageManifestOperation::Apply(std::string json) {
     const PackageCache& cache = _package.Cache();
     if (auto folders = cache.EnsureFolders(); !folders)
         return Fail(folders.Error());
-    if (auto written =
-            cache.WriteVerified(cache.ManifestPath(_packageVersion), Bytes(json), json.size(), _expectedHash);
-        !written)
-        return Fail(written.Error());
+    const trust::ReleaseStatement& release = _release->Release;
+    if (!cached)
+        if (auto written = cache.WriteVerified(cache.ManifestPath(_packageVersion), json,
+                                               release.ManifestSize, release.ManifestSha256);
+            !written)
+            return Fail(written.Error());
+    // The floor rises before the version is saved: a release once used can never be undercut.
+    if (auto raised = cache.SaveTrustFloor(_release->Raise(cache.ReadTrustFloor())); !raised)
+        return Fail(raised.Error());
     if (auto saved = SaveIfAsked(); !saved)
         return Fail(saved.Error());
-    _package.SetActiveManifest(std::move(manifest.Value()));
+    _package.SetActiveManifest(std::move(manifest.Value()),
+                               std::make_shared<const trust::ReleaseStatement>(release));
     Succeed();
 }
 

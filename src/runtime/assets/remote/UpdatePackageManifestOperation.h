@@ -2,17 +2,23 @@
 
 #include "runtime/assets/AsyncOperation.h"
 #include "runtime/assets/remote/RemoteFetch.h"
+#include "runtime/assets/trust/ReleaseTrust.h"
 #include "runtime/base/Result.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace assets {
 
 class ResourcePackage;
 
-// Makes the manifest of one package version the package's active manifest: from the cache when it is there,
-// else fetched from the remote root together with its hash file, checked, and cached only whole and verified.
+// Makes the manifest of one package version the package's active manifest, once its signed release is
+// believed. Host mode fetches the keys statement and the release statement from the remote root and checks
+// them against the root key and the cache's floor (no rollback, no expiry); then the manifest comes from the
+// cache when the copy there is the one the release names, else from the remote root, checked against the
+// release and cached only whole and verified. Offline mode checks the built-in statements and manifest. A
+// refused release changes nothing in the cache.
 class UpdatePackageManifestOperation : public AsyncOperationBase {
 public:
     UpdatePackageManifestOperation(ResourcePackage& package, std::string packageVersion, bool autoSaveVersion,
@@ -25,10 +31,14 @@ protected:
     void Work() override;
 
 private:
+    enum class Step { Keys, Release, Manifest };
+
+    void Fetch(Step step, std::string fileName, std::size_t maxBytes);
+    void Received();
+    void CheckRelease(const std::string& releaseText);
+    void CheckBuiltinRelease();
     [[nodiscard]] bool TryCachedManifest();
-    void ReceiveHash();
-    void ReceiveManifest();
-    void Apply(std::string json);
+    void Apply(std::span<const std::uint8_t> json, bool cached);
     [[nodiscard]] base::Status SaveIfAsked() const;
 
     ResourcePackage& _package;
@@ -36,7 +46,9 @@ private:
     bool _autoSaveVersion;
     int _timeoutSeconds;
     std::optional<RemoteFetch> _fetch;
-    std::string _expectedHash;
+    Step _step = Step::Keys;
+    std::string _keysText;
+    std::optional<trust::TrustedRelease> _release;
 };
 
 } // namespace assets

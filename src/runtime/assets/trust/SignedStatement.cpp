@@ -1,0 +1,55 @@
+#include "runtime/assets/trust/SignedStatement.h"
+
+#include <fmt/format.h>
+#include <simdjson.h>
+
+namespace assets::trust {
+
+std::string JsonString(std::string_view text) {
+    std::string json = "\"";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            json += {'\\', c};
+        else if (byte < 0x20)
+            json += fmt::format("\\u{:04x}", byte);
+        else
+            json += c;
+    }
+    return json + "\"";
+}
+
+base::Result<SignedStatement> SignedStatement::Parse(std::string_view text) {
+    using Parsed = base::Result<SignedStatement>;
+    if (text.size() > StatementSizeLimit)
+        return Parsed::Fail(fmt::format("it is larger than {} bytes", StatementSizeLimit));
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS)
+        return Parsed::Fail("it is not JSON");
+    std::int64_t format = 0;
+    std::string_view signedText;
+    std::string_view keyId;
+    std::string_view signature;
+    if (root["format"].get(format) || root["signed"].get(signedText) || root["keyid"].get(keyId) ||
+        root["signature"].get(signature))
+        return Parsed::Fail("it lacks its format, signed text, key id or signature");
+    if (format != FormatVersion)
+        return Parsed::Fail(fmt::format("its format {} is not {}", format, FormatVersion));
+    auto bytes = FromHex(signature);
+    if (!bytes || bytes->size() != Ed25519SignatureSize)
+        return Parsed::Fail("its signature is not 128 hex digits");
+    return SignedStatement{std::string(signedText), std::string(keyId), std::move(*bytes)};
+}
+
+bool SignedStatement::SignedBy(const Ed25519PublicKey& key) const {
+    return KeyId == key.KeyId() &&
+           key.Verify({reinterpret_cast<const std::uint8_t*>(Signed.data()), Signed.size()}, Signature);
+}
+
+std::string SignedStatement::ToJson() const {
+    return fmt::format("{{\"format\": {}, \"signed\": {}, \"keyid\": \"{}\", \"signature\": \"{}\"}}\n",
+                       FormatVersion, JsonString(Signed), KeyId, ToHex(Signature));
+}
+
+} // namespace assets::trust
