@@ -40,6 +40,7 @@ bool RemoteFetch::Poll() {
         return true;
     } else {
         _error = fmt::format("{} : {}", _request->Error(), _request->Url());
+        _tooLarge = _request->Result() == web::WebResult::BodyTooLarge;
     }
     if (_onFallback)
         return true;

@@ -20,7 +20,10 @@ public:
     bool Poll();
     [[nodiscard]] bool Ok() const { return _ok; }
     [[nodiscard]] const std::string& Error() const { return _error; }
+    // The fetch failed because the body went past its limit.
+    [[nodiscard]] bool TooLarge() const { return _tooLarge; }
     [[nodiscard]] const std::string& Body() const { return _body; }
+    [[nodiscard]] const std::string& FileName() const { return _fileName; }
 
 private:
     void Start(const std::string& root);
@@ -35,6 +38,7 @@ private:
     double _startedAt = -1;
     bool _onFallback = false;
     bool _ok = false;
+    bool _tooLarge = false;
     std::string _error;
     std::string _body;
 };

@@ -70,6 +70,13 @@ void UpdatePackageManifestOperation::Work() {
     if (_fetch) {
         if (!_fetch->Poll())
             return;
+        if (!_fetch->Ok() && _fetch->TooLarge())
+            return Fail(Refused(
+                _packageVersion,
+                fmt::format("{}: {}", _step == Step::Manifest ? "manifest mismatch" : "oversize statement",
+                            _fetch->Error())));
+        if (!_fetch->Ok() && _step != Step::Manifest)
+            return Fail(fmt::format("{}: missing signed statement: {}", _fetch->FileName(), _fetch->Error()));
         if (!_fetch->Ok())
             return Fail(_fetch->Error());
         return Received();
