@@ -304,6 +304,10 @@ base::Status CheckUnpublished(const assets::ContentSource& source, const std::ve
 
 } // namespace
 
+base::Status WriteTextFile(const std::filesystem::path& path, std::string_view text) {
+    return WriteText(path, text);
+}
+
 base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     using Summary = base::Result<BuildSummary>;
     auto source = assets::ContentSource::Load(options.Source);

@@ -47,6 +47,9 @@ struct BuildSummary {
     bool Unchanged = false;
 };
 
+// Writes a file whole: through a temporary file renamed into place.
+[[nodiscard]] base::Status WriteTextFile(const std::filesystem::path& path, std::string_view text);
+
 // Builds the content source into OUT's server and built-in layouts.
 [[nodiscard]] base::Result<BuildSummary> BuildContent(const BuildOptions& options);
 

@@ -3,8 +3,10 @@
 #include "ContentVerifier.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
+#include "runtime/assets/trust/KeysStatement.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
 #include <functional>
@@ -26,19 +28,114 @@ int Fail(std::string_view error) {
 // Each command registers its arguments and returns what runs it once the command line has been parsed.
 using Command = std::function<int()>;
 
+// "30d", "12h", "90m", "45s": a span of time in seconds, or nothing for other text.
+std::optional<std::int64_t> ParseDuration(const std::string& text) {
+    static const std::map<char, std::int64_t> Units = {{'s', 1}, {'m', 60}, {'h', 3600}, {'d', 86400}};
+    if (text.size() < 2 || !Units.contains(text.back()))
+        return std::nullopt;
+    std::int64_t count = 0;
+    for (char c : text.substr(0, text.size() - 1)) {
+        if (c < '0' || c > '9' || count > 1'000'000'000)
+            return std::nullopt;
+        count = count * 10 + (c - '0');
+    }
+    return count * Units.at(text.back());
+}
+
+const CLI::Validator Duration(
+    [](const std::string& value) {
+        return ParseDuration(value) ? std::string()
+                                    : std::string("a duration is a number with s, m, h or d (30d, 12h)");
+    },
+    "DURATION");
+
+struct KeygenOptions {
+    std::string folder;
+    bool root = false;
+    bool release = false;
+};
+
 Command AddKeygen(cli::CommandLine& line) {
     CLI::App* command = line.AddCommand(
-        "keygen", "make an Ed25519 key pair for module signatures",
-        R"(Writes a new Ed25519 key pair into DIR: signing.key (the secret key, PEM, mode 0600) and signing.pub
-(the public key, PEM). Existing files are never overwritten. Give signing.pub to the launcher's build
-(ZORVIK_SIGNING_PUBLIC_KEY_FILE) and signing.key to 'build --secret-key'.
+        "keygen", "make an Ed25519 key pair: for module signatures, the root, or a release key",
+        R"(Writes a new Ed25519 key pair into DIR, the secret key (PEM, mode 0600) and the public key (PEM):
+  (default)  signing.key and signing.pub: module signatures. Give signing.pub to the launcher's build
+             (ZORVIK_SIGNING_PUBLIC_KEY_FILE) and signing.key to 'build --secret-key'.
+  --root     root.key and root.pub: the root of signed releases. Give root.pub to the launcher's build
+             (ZORVIK_ROOT_PUBLIC_KEY_FILE); keep root.key offline, it only signs keys statements
+             ('sign-keys').
+  --release  release.key and release.pub: signs release statements ('build --release-key'); a keys
+             statement names release.pub.
+A folder that already holds any .key or .pub file is refused whole: make each key in a folder of its own.
 )");
-    auto folder = std::make_shared<std::string>();
-    command->add_option("DIR", *folder, "the folder for the key pair")->required();
-    return [folder] {
-        if (auto status = content::GenerateKeyPair(*folder, content::KeyRole::Module); !status.Ok())
+    auto options = std::make_shared<KeygenOptions>();
+    command->add_option("DIR", options->folder, "the folder for the key pair")->required();
+    CLI::Option* root = command->add_flag("--root", options->root, "make the root key pair");
+    command->add_flag("--release", options->release, "make a release key pair")->excludes(root);
+    return [options] {
+        content::KeyRole role = options->root      ? content::KeyRole::Root
+                                : options->release ? content::KeyRole::Release
+                                                   : content::KeyRole::Module;
+        if (auto status = content::GenerateKeyPair(options->folder, role); !status.Ok())
             return Fail(status.Error());
-        fmt::print("wrote {0}/signing.key and {0}/signing.pub\n", *folder);
+        std::string_view stem = content::KeyFileStem(role);
+        fmt::print("wrote {0}/{1}.key and {0}/{1}.pub\n", options->folder, stem);
+        return ExitOk;
+    };
+}
+
+struct SignKeysOptions {
+    std::string file;
+    std::string rootKey = ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE;
+    std::vector<std::string> releaseKeys;
+    std::int64_t number = 0;
+    std::string expires = "365d";
+};
+
+Command AddSignKeys(cli::CommandLine& line) {
+    CLI::App* command = line.AddCommand(
+        "sign-keys", "issue a keys statement: the release keys the root allows",
+        R"(Writes FILE, a keys statement signed by the root key that names the release keys allowed to sign
+releases, with its number and expiry. Launchers refuse a keys statement whose number is lower than one
+they have accepted, so each new statement takes a higher number. Publish it with the next build
+('build --keys FILE'), which writes it as keys.json beside the release; a key left out is revoked.
+)");
+    auto options = std::make_shared<SignKeysOptions>();
+    command->add_option("FILE", options->file, "the keys statement to write")->required();
+    command
+        ->add_option("--root-key", options->rootKey,
+                     "the root's secret key (default: the development root this build was configured with)")
+        ->type_name("FILE");
+    command
+        ->add_option("--release-public-key", options->releaseKeys,
+                     "a release key's public key (PEM); repeat for more")
+        ->type_name("FILE")
+        ->required();
+    command->add_option("--number", options->number, "the statement's number, above every earlier one")
+        ->type_name("N")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    command->add_option("--expires", options->expires, "how long it stays valid (default 365d)")
+        ->check(Duration);
+    return [options] {
+        if (options->rootKey.empty())
+            return Fail("no root key: give --root-key FILE");
+        assets::trust::KeysStatement keys;
+        keys.Version = options->number;
+        keys.Expires = std::time(nullptr) + *ParseDuration(options->expires);
+        for (const auto& file : options->releaseKeys) {
+            auto key = content::ReadPublicKey(file);
+            if (!key)
+                return Fail(key.Error());
+            keys.Keys.push_back(std::move(key.Value()));
+        }
+        auto statement = content::SignStatement(options->rootKey, keys.ToSignedText());
+        if (!statement)
+            return Fail(statement.Error());
+        if (auto written = content::WriteTextFile(options->file, statement.Value()); !written)
+            return Fail(written.Error());
+        fmt::print("wrote keys statement {} to {}: {} release keys\n", keys.Version, options->file,
+                   keys.Keys.size());
         return ExitOk;
     };
 }
@@ -56,8 +153,13 @@ Code modules get a detached Ed25519 signature beside them. When OUT holds earlie
 the new remote root also gets, for each bundle that changed since one of the K latest of them, a patch
 "<old sha256>_<new sha256>.patch" from the old file to the new one, listed in the manifest; a patch larger
 than half the new file is not written.
+The release key signs the release statement <package>_<V>.release.json (the manifest's SHA-256 and size,
+the release number, the expiry); the keys statement is written as keys.json beside it. A package version
+that OUT already holds is never built again: with the same content nothing happens, with other content the
+build is refused.
 )");
     auto options = std::make_shared<content::BuildOptions>();
+    auto expires = std::make_shared<std::string>("30d");
     options->Platform = "PC";
     options->SecretKey = ZORVIK_DEFAULT_SECRET_KEY_FILE;
     options->ReleaseKey = ZORVIK_DEFAULT_RELEASE_SECRET_KEY_FILE;
@@ -76,21 +178,45 @@ than half the new file is not written.
         ->type_name("V");
     command
         ->add_option("--secret-key", options->SecretKey,
-                     "signing key (default: the development key this build was configured with)")
+                     "module signing key (default: the development key this build was configured with)")
         ->type_name("FILE");
     command
         ->add_option("--patch-versions", options->PatchVersions,
                      "how many of the latest earlier versions get patches (default 3; 0: none)")
         ->type_name("K")
         ->check(CLI::Range(0, 1000));
-    return [options] {
+    command
+        ->add_option(
+            "--release-key", options->ReleaseKey,
+            "release signing key (default: the development release key this build was configured with)")
+        ->type_name("FILE");
+    command
+        ->add_option(
+            "--keys", options->KeysStatement,
+            "the keys statement to publish, from 'sign-keys' (default in development builds: one issued "
+            "with the development root)")
+        ->type_name("FILE");
+    command
+        ->add_option("--release-number", options->ReleaseNumber,
+                     "the release number (default: one more than the highest in OUT, else 1)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
+    command->add_option("--expires", *expires, "how long the release statement stays valid (default 30d)")
+        ->check(Duration);
+    return [options, expires] {
+        options->ValidSeconds = *ParseDuration(*expires);
         auto summary = content::BuildContent(*options);
         if (!summary.Ok())
             return Fail(summary.Error());
-        fmt::print(
-            "built package version {} for resource version {}: {} bundles, {} assets, {} patches, into {}\n",
-            summary->PackageVersion, summary->ResourceVersion, summary->Bundles, summary->Assets,
-            summary->Patches, options->Out.string());
+        if (summary->Unchanged)
+            fmt::print("{} already holds package version {} with this content (release {}): nothing to do\n",
+                       options->Out.string(), summary->PackageVersion, summary->ReleaseNumber);
+        else
+            fmt::print(
+                "built package version {} for resource version {} as release {}: {} bundles, {} assets, "
+                "{} patches, into {}\n",
+                summary->PackageVersion, summary->ResourceVersion, summary->ReleaseNumber, summary->Bundles,
+                summary->Assets, summary->Patches, options->Out.string());
         return ExitOk;
     };
 }
@@ -98,18 +224,30 @@ than half the new file is not written.
 Command AddVerify(cli::CommandLine& line) {
     CLI::App* command = line.AddCommand(
         "verify", "check every file and signature of a build",
-        R"(Checks a build's output: every version file, every manifest against its hash file, every bundle's size and
-SHA-256 against its manifest, every module signature against the public key. Stops at the first fault,
-names it, and exits with status 1.
+        R"(Checks a build's output: every version file, every manifest against its hash file and its signed
+release (the keys statement signed by the root key, the release statement signed by a release key the keys
+statement names, neither expired, the manifest's SHA-256 and size), every bundle's size and SHA-256 against
+its manifest, every module signature against the public key, and every module a module list names (present,
+signed, and the module the release statement names there). Stops at the first fault, names it, and exits
+with status 1.
 )");
     auto out = std::make_shared<std::string>();
     auto keyFile = std::make_shared<std::optional<std::string>>();
+    auto rootFile = std::make_shared<std::optional<std::string>>();
     command->add_option("OUT", *out, "the output folder of a build")->required();
     command
         ->add_option("--public-key", *keyFile,
                      "the modules' public key, PEM (default: the one compiled into the launcher)")
         ->type_name("FILE");
-    return [out, keyFile] {
+    command
+        ->add_option("--root-key", *rootFile,
+                     "the root public key, PEM (default: the one compiled into the launcher)")
+        ->type_name("FILE");
+    return [out, keyFile, rootFile] {
+        auto root = *rootFile ? content::ReadPublicKey(**rootFile)
+                              : assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
+        if (!root)
+            return Fail(root.Error());
         std::string publicKey = zorvik::SigningPublicKeyPem;
         if (*keyFile) {
             std::FILE* in = std::fopen((*keyFile)->c_str(), "rb");
@@ -121,7 +259,7 @@ names it, and exits with status 1.
             std::fclose(in);
         }
         std::size_t checked = 0;
-        if (auto status = content::VerifyContent(*out, publicKey, checked); !status.Ok())
+        if (auto status = content::VerifyContent(*out, {publicKey, root.Value()}, checked); !status.Ok())
             return Fail(status.Error());
         fmt::print("verified {} files in {}\n", checked, *out);
         return ExitOk;
@@ -172,6 +310,7 @@ int main(int argc, char** argv) {
         "usage.\n");
     std::map<std::string, Command> commands = {{"keygen", AddKeygen(line)},
                                                {"build", AddBuild(line)},
+                                               {"sign-keys", AddSignKeys(line)},
                                                {"verify", AddVerify(line)},
                                                {"serve", AddServe(line)}};
     if (auto done = line.Parse(argc, argv))

@@ -1,6 +1,7 @@
 #include "LauncherOptions.h"
 
 #include "patch/server/HttpHelper.h"
+#include "runtime/assets/trust/TrustedRootKey.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,8 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
     auto line = std::make_unique<cli::CommandLine>(
         "zorvik-launcher",
         "Brings the game's content and code up to date from the content server, then starts the game.",
-        fmt::format("zorvik-launcher {}\ndefault host: {}", ZORVIK_APP_VERSION, HttpHelper::HttpHost));
+        fmt::format("zorvik-launcher {}\ndefault host: {}\nroot key: {}", ZORVIK_APP_VERSION,
+                    HttpHelper::HttpHost, assets::trust::TrustedRootKey().KeyId()));
     CLI::App& app = line->App();
     app.add_option(
            "--host", options.host,

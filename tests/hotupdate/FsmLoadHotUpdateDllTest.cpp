@@ -5,6 +5,7 @@
 #include "runtime/engine/ComponentRegistry.h"
 
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -158,6 +159,74 @@ TEST_F(FsmLoadHotUpdateDllTest, AModuleWhoseSignatureDoesNotVerifyNeverReachesTh
         EXPECT_FALSE(hotupdate_testing::ReachedTheLoader(c.name)) << c.name;
         EXPECT_FALSE(hotupdate_testing::ReachedTheLoader("AfterIt.so")) << c.name;
         EXPECT_TRUE(flow.LoadedModuleNames().empty()) << c.name;
+    }
+}
+
+// A signature binds bytes, not a name: the signed release says which bytes run under which name, once.
+TEST_F(FsmLoadHotUpdateDllTest, SignedBytesRunOnlyAsTheModuleTheReleaseNamesThere) {
+    const Bytes moduleA = ReadFile(MODULE_A);
+    const Bytes moduleC = ReadFile(MODULE_C);
+    struct Case {
+        std::string name;
+        std::function<void(LoadFlow&)> arrange;
+        std::vector<std::string> list;
+        Line line;
+        std::vector<std::string> loaded;
+    };
+    auto signedFile = [&](LoadFlow& flow, const std::string& location, const Bytes& bytes) {
+        flow.Package().AddFile(location, bytes);
+        flow.Package().AddFile(location + ".sig", module_testing::Sign(bytes, _key));
+    };
+    const Case cases[] = {
+        {"moved to another name",
+         [&](LoadFlow& flow) {
+             signedFile(flow, "MovedA.so", moduleA);
+             flow.Package().AddReleasedModule("HomeA.so", moduleA);
+         },
+         {"MovedA.so"},
+         {Level::Error, "模块签名校验失败:MovedA.so (the signed release names no module at MovedA.so)"},
+         {}},
+        {"other bytes under a released name",
+         [&](LoadFlow& flow) {
+             signedFile(flow, "SwappedC.so", moduleA);
+             flow.Package().AddReleasedModule("SwappedC.so", moduleC);
+         },
+         {"SwappedC.so"},
+         {Level::Error, "模块签名校验失败:SwappedC.so (the bytes are not the module the signed release names "
+                        "at SwappedC.so)"},
+         {}},
+        {"the same bytes under two released names",
+         [&](LoadFlow& flow) {
+             flow.AddSigned("TwiceA.so", moduleA);
+             flow.AddSigned("TwiceB.so", moduleA);
+         },
+         {"TwiceA.so", "TwiceB.so"},
+         {Level::Error, "热更新Dll重复:TwiceB.so"},
+         {"TwiceA.so"}},
+        {"no signed release",
+         [&](LoadFlow& flow) {
+             flow.AddSigned("NoReleaseA.so", moduleA);
+             flow.Package().SetReleased(false);
+         },
+         {"NoReleaseA.so"},
+         {Level::Error, "模块签名校验失败:NoReleaseA.so (no signed release vouches for the package)"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadFlow flow(_key);
+        c.arrange(flow);
+        flow.AddList("AOTDLLList", {});
+        flow.AddList("HotUpdateDLLList", c.list);
+        flow.Run();
+
+        ASSERT_TRUE(flow.ReachedClearCache());
+        EXPECT_THAT(flow.LinesAtClearCache(), ::testing::Contains(c.line));
+        EXPECT_EQ(flow.LoadedModuleNames(), c.loaded);
+        for (const auto& name : c.list)
+            EXPECT_EQ(hotupdate_testing::ReachedTheLoader(name),
+                      std::find(c.loaded.begin(), c.loaded.end(), name) != c.loaded.end())
+                << name;
     }
 }
 

@@ -208,6 +208,15 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
                                         testing_support::ReadText(root / "DefaultPackage_v1.json") + " ");
          },
          "SHA-256 differs from its hash file"},
+        {"forged release statement",
+         [&] {
+             std::string text = testing_support::ReadText(root / "DefaultPackage_v1.release.json");
+             std::size_t at = text.find(R"(\"releaseNumber\": 1)");
+             text.replace(at, 20, R"(\"releaseNumber\": 9)");
+             testing_support::WriteText(root / "DefaultPackage_v1.release.json", text);
+         },
+         "DefaultPackage_v1.release.json: bad signature"},
+        {"missing keys statement", [&] { fs::remove(root / "keys.json"); }, "keys.json"},
         {"damaged built-in bundle",
          [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
          "builtin/AssetPackages/DefaultPackage/plain_"},
@@ -221,6 +230,106 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find(test.error), std::string::npos) << run.output;
     }
+}
+
+TEST_F(ContentToolTest, KeygenMakesEachKindOfPairAndRefusesAFolderThatHoldsAnyKey) {
+    for (auto [flag, stem] : {std::pair{"--root", "root"}, std::pair{"--release", "release"}}) {
+        fs::path folder = _folder / stem;
+        auto made = RunContentTool({"keygen", flag, folder.string()});
+        ASSERT_EQ(made.status, 0) << made.output;
+        EXPECT_TRUE(fs::exists(folder / (std::string(stem) + ".key")));
+        EXPECT_TRUE(fs::exists(folder / (std::string(stem) + ".pub")));
+    }
+    auto beside = RunContentTool({"keygen", "--release", (_folder / "root").string()});
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_NE(beside.output.find("already holds the key file"), std::string::npos) << beside.output;
+    EXPECT_FALSE(fs::exists(_folder / "root/release.key")) << "nothing lands beside the old key";
+    testing_support::WriteText(_folder / "other/old.pub", "a public key of something else");
+    EXPECT_EQ(RunContentTool({"keygen", (_folder / "other").string()}).status, 1);
+    EXPECT_FALSE(fs::exists(_folder / "other/signing.key"));
+    EXPECT_EQ(RunContentTool({"keygen", "--root", "--release", (_folder / "both").string()}).status, 2);
+}
+
+TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
+    Build();
+    fs::path root = RootOf(_out);
+    std::string first = testing_support::ReadText(root / "DefaultPackage_v1.release.json");
+    EXPECT_NE(first.find(R"(\"releaseNumber\": 1,)"), std::string::npos) << first;
+    EXPECT_EQ(testing_support::ReadText(
+                  _out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.release.json"),
+              first);
+    EXPECT_TRUE(fs::exists(_out / "builtin/AssetPackages/DefaultPackage/keys.json"));
+
+    auto again = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v1"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("nothing to do"), std::string::npos) << again.output;
+    EXPECT_EQ(testing_support::ReadText(root / "DefaultPackage_v1.release.json"), first) << "left as it was";
+
+    testing_support::WriteText(_source / "notes.txt", "other notes");
+    auto republished = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v1"});
+    EXPECT_EQ(republished.status, 1);
+    EXPECT_NE(republished.output.find("already holds package version v1 with other content"),
+              std::string::npos)
+        << republished.output;
+
+    auto second = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_NE(second.output.find("as release 2"), std::string::npos) << second.output;
+    auto lower = RunContentTool(
+        {"build", _source.string(), _out.string(), "--package-version", "v3", "--release-number", "2"});
+    EXPECT_EQ(lower.status, 1);
+    EXPECT_NE(lower.output.find("release number 2 must be above 2"), std::string::npos) << lower.output;
+    auto chosen = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v3",
+                                  "--release-number", "7", "--expires", "12h"});
+    ASSERT_EQ(chosen.status, 0) << chosen.output;
+    EXPECT_NE(chosen.output.find("as release 7"), std::string::npos) << chosen.output;
+    EXPECT_EQ(RunContentTool({"build", _source.string(), _out.string(), "--expires", "soon"}).status, 2);
+    EXPECT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
+}
+
+TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
+    ASSERT_EQ(RunContentTool({"keygen", "--release", (_folder / "B").string()}).status, 0);
+    ASSERT_EQ(RunContentTool({"keygen", "--release", (_folder / "C").string()}).status, 0);
+    fs::path keys = _folder / "keys2.json";
+    auto signedKeys =
+        RunContentTool({"sign-keys", keys.string(), "--release-public-key",
+                        (_folder / "B/release.pub").string(), "--number", "2", "--expires", "90d"});
+    ASSERT_EQ(signedKeys.status, 0) << signedKeys.output;
+
+    Build({"--release-key", (_folder / "B/release.key").string(), "--keys", keys.string()});
+    EXPECT_EQ(testing_support::ReadText(fs::path(RootOf(_out)) / "keys.json"),
+              testing_support::ReadText(keys))
+        << "the keys statement it was given";
+    auto verified = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(verified.status, 0) << verified.output;
+
+    auto unnamed = RunContentTool({"build", _source.string(), (_folder / "other").string(), "--release-key",
+                                   (_folder / "C/release.key").string(), "--keys", keys.string()});
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_NE(unnamed.output.find("does not name the release key"), std::string::npos) << unnamed.output;
+    EXPECT_EQ(RunContentTool({"sign-keys", (_folder / "k.json").string(), "--release-public-key",
+                              (_folder / "B/release.pub").string()})
+                  .status,
+              2)
+        << "the number is required";
+}
+
+TEST_F(ContentToolTest, VerifyFlagsExpiredReleasesAndListedModulesThatAreNotSigned) {
+    Build({"--expires", "0s"});
+    auto expired = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(expired.status, 1);
+    EXPECT_NE(expired.output.find("expired: release 1 expired"), std::string::npos) << expired.output;
+
+    fs::remove_all(_out);
+    std::string content = testing_support::ReadText(_source / "content.json");
+    content.replace(content.find(R"("file": "Game.so", "signed": true)"), 33, R"("file": "Game.so")");
+    testing_support::WriteText(_source / "content.json", content);
+    ASSERT_EQ(RunContentTool({"build", _source.string(), _out.string()}).status, 0);
+    auto unsigned_ = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(unsigned_.status, 1);
+    EXPECT_NE(unsigned_.output.find("module list HotUpdateDLLList names Game.so, which is not signed"),
+              std::string::npos)
+        << unsigned_.output;
 }
 
 TEST_F(ContentToolTest, BuildRefusesBadSources) {

@@ -56,10 +56,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // The publisher: a root key (the build's development root), release keys and a content source.
 class Publisher {
 public:
-    explicit Publisher(const fs::path& folder) : _folder(folder) {
+    // With `allBuiltin`, every bundle is among the built-in files too, as offline mode needs.
+    explicit Publisher(const fs::path& folder, bool allBuiltin = false) : _folder(folder) {
         for (const char* name : {"A", "B", "C"})
             EXPECT_TRUE(content::GenerateKeyPair(_folder / name, content::KeyRole::Release));
-        testing_support::WriteTestSource(Source());
+        testing_support::WriteTestSource(Source(), !allBuiltin);
     }
 
     [[nodiscard]] fs::path Key(const std::string& name) const { return _folder / name / "release.key"; }
@@ -351,6 +352,69 @@ TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames
         << "a damaged copy is fetched anew";
     EXPECT_EQ(Update("v3"), "");
     EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v3.json"), fetched + 1) << "a good copy is used";
+}
+
+// Offline mode has only the built-in files: their statements are checked before their content is used, but
+// not held to an expiry (an installed app keeps working) or to the cache's floor.
+TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
+    if (std::string_view(ZORVIK_DEV_ROOT_KEY_FILE).empty())
+        GTEST_SKIP() << "the build was given a root public key without its secret half";
+    TempFolder folder;
+    TempFolder cache;
+    Publisher publisher(folder.Path(), true);
+    fs::path builtin = folder / "out/builtin/AssetPackages/DefaultPackage";
+    struct Case {
+        std::string name;
+        std::int64_t validSeconds;
+        std::function<void()> damage;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"genuine", 30 * Day, [] {}, ""},
+        {"expired", 0, [] {}, ""},
+        {"edited manifest", 30 * Day,
+         [&] {
+             WriteText(builtin / "DefaultPackage_v1.json",
+                       ReadText(builtin / "DefaultPackage_v1.json") + " ");
+         },
+         "manifest mismatch"},
+        {"no release statement", 30 * Day, [&] { fs::remove(builtin / "DefaultPackage_v1.release.json"); },
+         "DefaultPackage_v1.release.json: missing"},
+        {"keys not signed by the root", 30 * Day,
+         [&] {
+             WriteText(builtin / "keys.json",
+                       ReadText(publisher.Keys("self.json", 1, {"A"}, Now() + Day, publisher.Key("A"))));
+         },
+         "keys.json: unknown key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "out");
+        publisher.Build(folder / "out", {"v1", "A", {}, {}, c.validSeconds, {}});
+        c.damage();
+        testing_support::World world;
+        world.Engine().App().builtinFilesPath = folder / "out/builtin";
+        assets::AssetSystem::SetCacheRoot(cache.Path());
+        assets::AssetSystem::Initialize();
+        auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
+        auto init = package.InitializeAsync(assets::OfflinePlayModeParameters{});
+        for (int frame = 0; frame < 100 && !init->IsDone(); ++frame)
+            world.Step();
+        ASSERT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
+        auto update = assets::UpdatePackageManifestAsync(package, "v1");
+        for (int frame = 0; frame < 100 && !update->IsDone(); ++frame)
+            world.Step();
+        if (c.error.empty()) {
+            EXPECT_EQ(update->Status(), EOperationStatus::Succeed) << update->Error();
+            ASSERT_NE(package.ActiveRelease(), nullptr);
+            EXPECT_EQ(package.ActiveRelease()->Modules.count("Game.so"), 1u);
+        } else {
+            EXPECT_EQ(update->Status(), EOperationStatus::Failed);
+            EXPECT_NE(update->Error().find(c.error), std::string::npos) << update->Error();
+            EXPECT_EQ(package.ActiveRelease(), nullptr);
+        }
+        assets::AssetSystem::Destroy();
+    }
 }
 
 } // namespace
