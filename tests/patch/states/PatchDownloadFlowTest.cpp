@@ -2,6 +2,7 @@
 // and served from loopback, with no bundle built into the app.
 
 #include "PatchFlowFixture.h"
+#include "SigningKeys.h"
 #include "hotupdate/FsmLoadHotUpdateDll.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/states/FsmClearCache.h"
@@ -16,6 +17,8 @@
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
+#include "runtime/assets/trust/ReleaseStatement.h"
+#include "runtime/assets/trust/SignedStatement.h"
 #include "runtime/web/WebSystem.h"
 
 #include <chrono>
@@ -195,7 +198,25 @@ TEST_F(PatchDownloadFlow, AFailedManifestUpdateIsRetriedForTheSameVersionWithout
 
 // A size no file system holds, or a bundle file named like the cache's own folders, fails the manifest update
 // with its box; the user is never asked to download and nothing is fetched.
+// The release statement of `json` signed with the build's release key: the publisher vouches for it, so what
+// follows is the manifest's own check.
+std::string SignedRelease(const std::filesystem::path& remote, const std::string& json) {
+    auto envelope =
+        assets::trust::SignedStatement::Parse(ReadText(remote / "DefaultPackage_v1.release.json"));
+    EXPECT_TRUE(envelope) << envelope.Error();
+    auto release = assets::trust::ReleaseStatement::Parse(envelope->Signed);
+    EXPECT_TRUE(release) << release.Error();
+    release->ManifestSize = json.size();
+    release->ManifestSha256 =
+        assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
+    auto text = content::SignStatement(ZORVIK_DEV_RELEASE_KEY_FILE, release->ToSignedText());
+    EXPECT_TRUE(text) << text.Error();
+    return text.Value();
+}
+
 TEST_F(PatchDownloadFlow, AManifestListingWhatNoCacheCanHoldFailsTheManifestUpdate) {
+    if (std::string_view(ZORVIK_DEV_RELEASE_KEY_FILE).empty())
+        GTEST_SKIP() << "the build was given a root public key without a development release key";
     std::filesystem::path remote =
         content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / ResourceVersion;
     auto manifest = assets::PackageManifest::Load(remote / "DefaultPackage_v1.json");
@@ -212,9 +233,7 @@ TEST_F(PatchDownloadFlow, AManifestListingWhatNoCacheCanHoldFailsTheManifestUpda
         damages[i](damaged.Value());
         std::string json = damaged->ToJson();
         server.Serve(RemotePath("DefaultPackage_v1.json"), json);
-        server.Serve(
-            RemotePath("DefaultPackage_v1.sha256"),
-            assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
+        server.Serve(RemotePath("DefaultPackage_v1.release.json"), SignedRelease(remote, json));
         std::size_t failures = messages.Count<PatchEventDefine::PatchManifestUpdateFailed>();
         if (i == 0)
             Run(assets::EPlayMode::HostPlayMode);
@@ -227,6 +246,29 @@ TEST_F(PatchDownloadFlow, AManifestListingWhatNoCacheCanHoldFailsTheManifestUpda
         EXPECT_THAT(world.Log().Texts(), testing::Contains(testing::HasSubstr(errors[i])));
     }
     EXPECT_EQ(messages.Count<PatchEventDefine::FoundUpdateFiles>(), 0u);
+    EXPECT_EQ(BundleRequests(), 0);
+}
+
+TEST_F(PatchDownloadFlow, AManifestTheReleaseDoesNotNameIsRefusedWithTheManifestBoxAndItsReason) {
+    std::filesystem::path remote =
+        content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / ResourceVersion;
+    // A swapped bundle needs another manifest; its hash file is recomputed, its release statement cannot be.
+    std::string json = ReadText(remote / "DefaultPackage_v1.json");
+    json.replace(json.find("\"sha256\": \"") + 11, 4, "0000");
+    server.Serve(RemotePath("DefaultPackage_v1.json"), json);
+    server.Serve(
+        RemotePath("DefaultPackage_v1.sha256"),
+        assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()}));
+    Run(assets::EPlayMode::HostPlayMode);
+    ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::PatchManifestUpdateFailed>() > 0; }));
+    EXPECT_THAT(ShownBoxes(), ElementsAre("更新补丁清单失败，请检查网络状态"));
+    EXPECT_THAT(
+        world.Log().Lines(),
+        testing::Contains(LogRecorder::Line{
+            Warning, "The release of package version v1 is refused: manifest mismatch: the SHA-256 of the "
+                     "manifest of version v1 is not the one its release statement gives"}));
+    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "PackageVersion.txt"));
+    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "ReleaseTrust.json"));
     EXPECT_EQ(BundleRequests(), 0);
 }
 

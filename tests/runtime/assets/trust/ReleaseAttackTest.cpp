@@ -5,8 +5,8 @@
 
 #include "ContentBuilder.h"
 #include "SigningKeys.h"
-#include "assets/ContentFixture.h"
 #include "runtime/assets/AssetSystem.h"
+#include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
