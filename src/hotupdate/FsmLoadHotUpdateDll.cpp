@@ -6,6 +6,7 @@
 #include "patch/states/FsmClearCache.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/TypeName.h"
+#include "runtime/engine/ComponentCall.h"
 #include "runtime/modules/MetadataLoader.h"
 #include "runtime/modules/ModuleVerifier.h"
 #include "runtime/tasks/Scheduler.h"
@@ -90,8 +91,17 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
             base::Log::Error(fmt::format("加载热更新Dll失败:{} {}", name, loaded.Error()));
             co_return;
         }
+        // The module's own code runs here for the first time; what it throws is a failed load, and the flow
+        // goes on without it.
+        std::optional<base::Result<modules::TypeList>> listed;
+        try {
+            listed.emplace(loaded.Value()->GetTypes());
+        } catch (...) {
+            base::Log::Error(fmt::format("加载热更新Dll失败:{} {}", name, engine::CurrentExceptionText()));
+            co_return;
+        }
         assemblies[name] = loaded.Value();
-        auto types = loaded.Value()->GetTypes();
+        auto& types = *listed;
         if (!types) {
             base::Log::Error(fmt::format("热更新Dll类型解析失败:{} {}", name, types.Error()));
             co_return;

@@ -324,6 +324,10 @@ TEST_F(FsmLoadHotUpdateDllTest, BytesTheLoaderRejectsOrAModuleWithoutTypesEndThe
     };
     const Case cases[] = {
         {"NotElf.so", Text("signed, but not a shared object"), "加载热更新Dll失败:NotElf.so dlopen: ", {}},
+        {"Throwing.so",
+         ReadFile(THROWING_ENTRY_MODULE),
+         "加载热更新Dll失败:Throwing.so the entry point refuses to register",
+         {}},
         {"NoEntry.so",
          ReadFile(NO_ENTRY_MODULE),
          "热更新Dll类型解析失败:NoEntry.so NoEntry.so exports no ZorvikModuleRegisterTypes",

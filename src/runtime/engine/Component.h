@@ -16,11 +16,17 @@ class GameObject;
 // Awake when its object is active in the hierarchy, and again within the call that shows the object (or an
 // ancestor) after it was hidden; Start before its first Update, Update once per frame while its object is
 // active in the hierarchy, OnDestroy when it is destroyed, OnApplicationQuit when the app quits.
+//
+// A hook that throws does not end the frame: the frame loop logs it with the object's and the component's
+// names and disables the component, which then gets no further call but OnDestroy.
 class Component : public Object {
 public:
     ~Component() override = default;
 
     [[nodiscard]] GameObject& Owner() const { return *_owner; }
+    // For good: from now on only OnDestroy is called.
+    void Disable() { _disabled = true; }
+    [[nodiscard]] bool Disabled() const { return _disabled; }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -45,6 +51,7 @@ private:
     GameObject* _owner = nullptr;
     bool _awoken = false;
     bool _started = false;
+    bool _disabled = false;
 };
 
 // Gives a component class its Clone through its copy constructor.

@@ -1,6 +1,7 @@
 #include "runtime/engine/Engine.h"
 
 #include "runtime/base/Log.h"
+#include "runtime/engine/ComponentCall.h"
 #include "runtime/engine/ComponentRegistry.h"
 #include "runtime/tasks/Scheduler.h"
 
@@ -225,8 +226,9 @@ void Engine::DestroyImmediate(GameObject& object) {
                     dying.push_back(component.get());
             }
     });
+    // Disabled components too: what they set up (listeners, handles) must still be let go.
     for (Component* component : dying)
-        component->OnDestroy();
+        CallComponent(*component, "OnDestroy", [&] { component->OnDestroy(); });
     if (object._parent)
         _graveyard.push_back(object._parent->DetachChild(object));
     else if (Scene* scene = object.OwnerScene())
@@ -265,9 +267,16 @@ void Engine::DeliverMessages() {
         GameObject* target = Find(message.objectName);
         bool delivered = false;
         if (target)
-            for (std::size_t i = 0; i < target->_components.size() && !delivered; ++i)
-                if (!target->_components[i]->IsDestroyed())
-                    delivered = target->_components[i]->ReceiveMessage(message.operation, message.payload);
+            for (std::size_t i = 0; i < target->_components.size() && !delivered; ++i) {
+                Component& component = *target->_components[i];
+                if (component.IsDestroyed() || component.Disabled())
+                    continue;
+                // A receiver that threw had the message; it is reported, not reported missing as well.
+                bool threw = !CallComponent(component, "ReceiveMessage", [&] {
+                    delivered = component.ReceiveMessage(message.operation, message.payload);
+                });
+                delivered = delivered || threw;
+            }
         if (!delivered)
             base::Log::Warning(
                 fmt::format("Message '{}' for '{}' has no receiver", message.operation, message.objectName));
@@ -279,8 +288,18 @@ void Engine::RunSystems(Phase phase) {
     for (const auto& system : _systems)
         if (system.phase == phase)
             systems.push_back(system);
-    for (auto& system : systems)
-        system.run();
+    for (auto& system : systems) {
+        if (!HasSystem(system.id))
+            continue;
+        try {
+            system.run();
+        } catch (...) {
+            // A hook that failed once would fail every frame: it is removed, and the frame goes on.
+            base::Log::Error(
+                fmt::format("frame hook {} threw: {}; it is removed", system.id, CurrentExceptionText()));
+            RemoveSystem(system.id);
+        }
+    }
 }
 
 void Engine::RemoveDestroyed() {
@@ -304,26 +323,38 @@ void Engine::Step(double deltaTime) {
         ~FrameEnd() { inFrame = false; }
     } frameEnd{_inFrame};
 
-    if (_frontEnd)
-        _frontEnd->PollInput(*this);
+    CallFrontEnd("PollInput", [this] { _frontEnd->PollInput(*this); });
     _input.BeginFrame();
     DeliverMessages();
     for (Component* component : LiveComponents(true))
-        if (!component->IsDestroyed() && !component->_started) {
+        if (!component->IsDestroyed() && !component->Disabled() && !component->_started) {
             component->_started = true;
-            component->Start();
+            CallComponent(*component, "Start", [component] { component->Start(); });
         }
     // A component created by another's Start (Boot's Start makes the patch window) starts in the next frame,
     // and must not update before it has started.
     for (Component* component : LiveComponents(true))
-        if (!component->IsDestroyed() && component->_started && component->Owner().ActiveInHierarchy())
-            component->Update();
+        if (!component->IsDestroyed() && !component->Disabled() && component->_started &&
+            component->Owner().ActiveInHierarchy())
+            CallComponent(*component, "Update", [component] { component->Update(); });
     RunSystems(Phase::Singletons);
     RunSystems(Phase::Update);
     tasks::Scheduler::Main().Update(_time.deltaTime, _time.unscaledDeltaTime);
     RemoveDestroyed();
-    if (_frontEnd)
-        _frontEnd->Present(*this);
+    CallFrontEnd("Present", [this] { _frontEnd->Present(*this); });
+}
+
+template <typename Call> void Engine::CallFrontEnd(std::string_view hook, const Call& call) {
+    if (!_frontEnd)
+        return;
+    try {
+        call();
+    } catch (...) {
+        // Nobody could see the app or answer it any more: it is let go, and the app quits the normal way.
+        base::Log::Error(fmt::format("front end {} threw: {}; the app quits", hook, CurrentExceptionText()));
+        _frontEnd = nullptr;
+        Quit(1);
+    }
 }
 
 void Engine::Quit(int exitCode) {
@@ -351,8 +382,8 @@ int Engine::Run() {
 
 int Engine::FinishRun() {
     for (Component* component : LiveComponents(false))
-        if (!component->IsDestroyed())
-            component->OnApplicationQuit();
+        if (!component->IsDestroyed() && !component->Disabled())
+            CallComponent(*component, "OnApplicationQuit", [component] { component->OnApplicationQuit(); });
     return _app.exitCode;
 }
 

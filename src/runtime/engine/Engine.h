@@ -23,6 +23,9 @@ namespace engine {
 // One frame, in order: input is polled; queued native messages are delivered; new components are started;
 // components update; the singleton systems tick; the update systems (web, assets) are pumped and the task
 // scheduler resumes what became due; objects destroyed during the frame are removed; the front end presents.
+// An exception out of a component's hook disables that component (see Component), one out of a frame hook
+// removes the hook, and one out of the front end lets the front end go and quits with status 1; each is
+// logged at error level, and the frame goes on.
 class Engine {
 public:
     // Where a system runs within the frame.
@@ -99,6 +102,7 @@ private:
     std::vector<Component*> LiveComponents(bool activeOnly);
     void DeliverMessages();
     void RunSystems(Phase phase);
+    template <typename Call> void CallFrontEnd(std::string_view hook, const Call& call);
     void RemoveDestroyed();
 
     engine::Time _time;

@@ -1,5 +1,7 @@
 #include "runtime/engine/GameObject.h"
 
+#include "runtime/engine/ComponentCall.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -39,9 +41,10 @@ void GameObject::SetActive(bool active) {
 
 void GameObject::Awaken(Component& component) {
     component._awoken = true;
-    component.Awake();
+    if (!CallComponent(component, "Awake", [&] { component.Awake(); }))
+        return;
     if (!component.IsDestroyed() && component.Owner().ActiveInHierarchy())
-        component.OnEnable();
+        CallComponent(component, "OnEnable", [&] { component.OnEnable(); });
 }
 
 void GameObject::EnableShown() {
@@ -54,8 +57,8 @@ void GameObject::EnableShown() {
     for (auto& child : _children)
         children.emplace_back(child.get());
     for (auto& ref : components)
-        if (Component* component = ref.Get(); component && ActiveInHierarchy())
-            component->OnEnable();
+        if (Component* component = ref.Get(); component && !component->Disabled() && ActiveInHierarchy())
+            CallComponent(*component, "OnEnable", [&] { component->OnEnable(); });
     for (auto& ref : children)
         if (GameObject* child = ref.Get(); child && child->_active && child->ActiveInHierarchy())
             child->EnableShown();

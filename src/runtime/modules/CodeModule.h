@@ -27,7 +27,8 @@ public:
 
     [[nodiscard]] const std::string& Name() const { return _name; }
     // Resolves every type of the module: the first call runs the module's entry point, which registers its
-    // component types with the engine; later calls return the same list.
+    // component types with the engine; later calls return the same list. What the entry point throws passes
+    // through to the caller (and the next call runs it again).
     [[nodiscard]] base::Result<TypeList> GetTypes();
     // The address of an exported symbol, or null.
     [[nodiscard]] void* Symbol(const char* name) const;

@@ -285,7 +285,14 @@ TEST(PatchWindowTemplate, AMissingElementFailsLoudly) {
     auto source = engine::ParseTemplate("Broken", R"({"format": 1, "root": {"name": "PatchWindow",
         "components": [{"type": "PatchWindow"}], "children": [{"name": "UIWindow"}]}})");
     ASSERT_TRUE(source.Ok()) << source.Error();
-    EXPECT_THROW((void)world.Engine().Instantiate(source.Value()), std::logic_error);
+    // A build fault: said at error level with the names, and the window does nothing from then on.
+    auto created = world.Engine().Instantiate(source.Value());
+    ASSERT_TRUE(created.Ok());
+    EXPECT_TRUE(created.Value()->Components()[0]->Disabled());
+    EXPECT_TRUE(world.Log().Contains(
+        "Awake of component PatchWindow on object \"PatchWindow\" threw: PatchWindow: "
+        "the template has no \"UIWindow/Slider/Fill Area/Fill\"; the component is disabled"))
+        << testing::PrintToString(world.Log().Texts());
 }
 
 } // namespace
