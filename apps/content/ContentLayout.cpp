@@ -14,4 +14,13 @@ std::filesystem::path ChannelFolder(const std::filesystem::path& out, std::strin
     return out / "server" / "CDN" / std::string(platformFolder) / std::string(package) / std::string(Channel);
 }
 
+bool IsPointerFile(std::string_view fileName) {
+    return fileName == "VERSION.txt" || fileName == "FORCE_UPDATE_VERSION.txt" || fileName == "keys.json" ||
+           (fileName.ends_with(".version") && fileName.size() > std::string_view(".version").size());
+}
+
+std::string_view CacheControl(std::string_view fileName) {
+    return IsPointerFile(fileName) ? "no-cache" : "public, max-age=31536000, immutable";
+}
+
 } // namespace content

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 #include "ContentBuilder.h"
+#include "ContentPublisher.h"
+#include "ContentServer.h"
 #include "ContentVerifier.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <functional>
-#include <httplib.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -266,43 +267,110 @@ with status 1.
     };
 }
 
+struct PublishOptions {
+    std::string out;
+    std::string destination;
+    bool dryRun = false;
+};
+
+std::string_view ActionName(content::ContentPublisher::Action action) {
+    switch (action) {
+    case content::ContentPublisher::Action::Copy:
+        return "copy";
+    case content::ContentPublisher::Action::Replace:
+        return "replace";
+    case content::ContentPublisher::Action::Skip:
+        return "skip";
+    }
+    return "?";
+}
+
+Command AddPublish(cli::CommandLine& line) {
+    CLI::App* command = line.AddCommand(
+        "publish", "copy a build into the folder a static server or CDN serves",
+        R"(Copies OUT/server into DEST (an nginx root, a mounted bucket) in the order that is safe while clients and
+caches read DEST: every new bundle, patch, manifest, hash and release file first, then the pointer files
+(keys.json, <package>.version, FORCE_UPDATE_VERSION.txt, VERSION.txt), the deepest first. Each file is written
+under a temporary name beside its place and renamed. Files already in DEST are skipped; an immutable file
+there with another size stops the publish before anything is written. See docs/publishing.md for the
+cache rules the server must send.
+)");
+    auto options = std::make_shared<PublishOptions>();
+    command->add_option("OUT", options->out, "the output folder of a build")->required();
+    command->add_option("DEST", options->destination, "the folder the server serves")->required();
+    command->add_flag("--dry-run", options->dryRun,
+                      "list what would be copied, replaced and skipped; write nothing");
+    return [options] {
+        auto plan = content::ContentPublisher::Plan(options->out, options->destination);
+        if (!plan.Ok())
+            return Fail(plan.Error());
+        std::size_t copied = 0, skipped = 0;
+        std::uintmax_t bytes = 0;
+        auto count = [&](const content::ContentPublisher::Step& step) {
+            if (step.action == content::ContentPublisher::Action::Skip) {
+                ++skipped;
+                return;
+            }
+            ++copied;
+            bytes += step.size;
+        };
+        if (options->dryRun) {
+            for (const auto& step : plan->Steps()) {
+                fmt::print("{} {}\n", ActionName(step.action), step.path.string());
+                count(step);
+            }
+            fmt::print("would write {} files ({} bytes) and skip {} into {}\n", copied, bytes, skipped,
+                       options->destination);
+            return ExitOk;
+        }
+        if (auto status = plan->Run(count); !status.Ok())
+            return Fail(status.Error());
+        fmt::print("published {} files ({} bytes), skipped {} already there, into {}\n", copied, bytes,
+                   skipped, options->destination);
+        return ExitOk;
+    };
+}
+
 struct ServeOptions {
     std::string folder;
+    std::string address = "127.0.0.1";
     int port = 8080;
 };
 
 Command AddServe(cli::CommandLine& line) {
     CLI::App* command = line.AddCommand(
-        "serve", "serve a folder over HTTP on 127.0.0.1",
-        R"(Serves the files below DIR over HTTP until interrupted, printing the address first. For development:
-any static server serves the same folder.
+        "serve", "serve a folder over HTTP for development",
+        R"(Serves the files below DIR over HTTP until interrupted, printing the address first, with the headers of
+docs/nginx/zorvik-content.conf (Cache-Control: no-cache for the pointer files, public, max-age=31536000,
+immutable for the rest) and byte ranges. Each request is logged on stderr. For development: a production
+server is any static server set up as docs/publishing.md says.
 )");
     auto options = std::make_shared<ServeOptions>();
     command->add_option("DIR", options->folder, "the folder to serve")->required();
+    command
+        ->add_option("--bind", options->address,
+                     "the address to listen on (default 127.0.0.1; 0.0.0.0 for a phone on the local network)")
+        ->type_name("ADDR");
     command->add_option("--port", options->port, "the port (default 8080; 0 picks a free one)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535));
     return [options] {
-        httplib::Server server;
-        if (!std::filesystem::is_directory(options->folder) || !server.set_mount_point("/", options->folder))
+        if (!std::filesystem::is_directory(options->folder))
             return Fail(fmt::format("{} is not a folder", options->folder));
-        int port = options->port;
-        if (port == 0)
-            port = server.bind_to_any_port("127.0.0.1");
-        else if (!server.bind_to_port("127.0.0.1", port))
-            port = -1;
+        content::ContentServer server(options->folder);
+        int port = server.Bind(options->address, options->port);
         if (port < 0)
-            return Fail("cannot listen on 127.0.0.1");
-        fmt::print("serving {} on http://127.0.0.1:{}/\n", options->folder, port);
+            return Fail(fmt::format("cannot listen on {} port {}", options->address, options->port));
+        fmt::print("serving {} on http://{}:{}/\n", options->folder, options->address, port);
         std::fflush(stdout);
-        return server.listen_after_bind() ? ExitOk : Fail("the server stopped");
+        return server.Listen() ? ExitOk : Fail("the server stopped");
     };
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    cli::CommandLine line("zorvik-content", "Builds, checks, signs and serves the launcher's content.",
+    cli::CommandLine line("zorvik-content", "Builds, checks, signs, publishes and serves the launcher's content.",
                           fmt::format("zorvik-content {}", ZORVIK_TOOL_VERSION));
     line.App().require_subcommand(1);
     line.App().footer(
@@ -312,6 +380,7 @@ int main(int argc, char** argv) {
                                                {"build", AddBuild(line)},
                                                {"sign-keys", AddSignKeys(line)},
                                                {"verify", AddVerify(line)},
+                                               {"publish", AddPublish(line)},
                                                {"serve", AddServe(line)}};
     if (auto done = line.Parse(argc, argv))
         return *done;
