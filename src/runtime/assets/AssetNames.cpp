@@ -1,5 +1,7 @@
 #include "runtime/assets/AssetNames.h"
 
+#include "runtime/base/LogText.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,8 +14,9 @@ namespace assets {
 namespace {
 
 base::Status Refuse(std::string_view what, std::string_view name, std::string_view why) {
+    // Names come from outside: only a prefix of one goes into the error text.
     std::string shown;
-    for (char c : name)
+    for (char c : base::ShortPrefix(name))
         shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
     return base::Status::Fail(fmt::format("{} \"{}\" {}", what, shown, why));
 }

@@ -269,6 +269,9 @@ TEST(AssetNames, PathElementsAreCheckedWhereverTheyFallInTheText) {
     }
     EXPECT_EQ(assets::CheckRelativePath("asset location", "aaaaaaa/../b").Error(),
               "asset location \"aaaaaaa/../b\" leaves its folder (\"..\")");
+    // A long name from outside is quoted by its first 64 bytes only.
+    EXPECT_EQ(assets::CheckFileName("bundle", std::string(10000, 'n') + "/x").Error(),
+              "bundle \"" + std::string(64, 'n') + "… (9938 more bytes)\" has a path separator");
 }
 
 } // namespace

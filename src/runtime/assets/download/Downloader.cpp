@@ -42,6 +42,9 @@ std::vector<std::int64_t> Downloader::Sizes(const std::vector<DownloadFile>& fil
 }
 
 void Downloader::Begin() {
+    // A Begin that failed stays a failure: asked again, the downloader must not report an empty success.
+    if (_beginFailed)
+        return;
     if (_status != DownloadStatus::NotStarted)
         throw std::logic_error("a downloader begins once");
     if (_files.empty()) {
@@ -49,8 +52,20 @@ void Downloader::Begin() {
         return;
     }
     engine::Engine& engine = engine::Engine::Get();
-    _loop = std::make_unique<TransferLoop>(std::move(_files), _options, _ledger);
-    _loop->Start();
+    try {
+        _loop = std::make_unique<TransferLoop>(_files, _options, _ledger);
+        _loop->Start();
+    } catch (const std::logic_error&) {
+        FailBegin();
+        throw;
+    } catch (const std::exception& error) {
+        // The machine could not give what the transfers need (libcurl, threads, memory): reported as the
+        // download's failure, through the same hook as a file that failed.
+        FailBegin();
+        if (_errorHook)
+            _errorHook(_files.front().name, error.what());
+        return;
+    }
     _status = DownloadStatus::Running;
     _begunAt = _rateReportedAt = std::chrono::steady_clock::now();
     auto id = std::make_shared<int>(0);
@@ -61,6 +76,12 @@ void Downloader::Begin() {
         else
             engine::Engine::Get().RemoveSystem(*id);
     });
+}
+
+void Downloader::FailBegin() {
+    _loop.reset();
+    _status = DownloadStatus::Failed;
+    _beginFailed = true;
 }
 
 tasks::detail::WaitAwaiter Downloader::WaitForCompletion(tasks::CancellationToken token) {

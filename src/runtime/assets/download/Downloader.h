@@ -48,6 +48,8 @@ public:
 
     // Starts the transfers and adds the per-frame pump to the engine's update phase (it removes itself in the
     // frame after the download is over or the downloader is gone); needs an engine. A downloader begins once.
+    // When the transfers cannot be set up, the download has failed (the error hook says why; options out of
+    // range also throw std::invalid_argument), and a later Begin leaves it failed.
     void Begin();
     [[nodiscard]] bool IsDone() const {
         return _status == DownloadStatus::Succeeded || _status == DownloadStatus::Failed;
@@ -65,6 +67,7 @@ private:
     static std::vector<DownloadFile> WithoutRepeats(std::vector<DownloadFile> files);
     static std::vector<std::int64_t> Sizes(const std::vector<DownloadFile>& files);
     void Finish();
+    void FailBegin();
     // The debug log's transfer rate: once a second and once at the end.
     void ReportRate(const DownloadProgress& progress, bool finished);
 
@@ -73,6 +76,7 @@ private:
     ProgressLedger _ledger;
     std::unique_ptr<TransferLoop> _loop;
     DownloadStatus _status = DownloadStatus::NotStarted;
+    bool _beginFailed = false;
     DownloadProgress _reported;
     ProgressHook _progressHook;
     ErrorHook _errorHook;

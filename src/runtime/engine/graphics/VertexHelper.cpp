@@ -11,6 +11,16 @@ std::size_t VertexHelper::Index(int index) {
     return static_cast<std::size_t>(index);
 }
 
+VertexHelper::VertexHelper(const UIMesh& mesh) {
+    if (mesh.indices.size() % 3 != 0)
+        throw std::out_of_range(std::to_string(mesh.indices.size()) + " indices are not whole triangles");
+    for (int index : mesh.indices)
+        if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size())
+            throw std::out_of_range("the mesh names vertex " + std::to_string(index) + " of " +
+                                    std::to_string(mesh.vertices.size()));
+    _mesh = mesh;
+}
+
 void VertexHelper::AddTriangle(int first, int second, int third) {
     for (int index : {first, second, third})
         if (index < 0 || index >= CurrentVertexCount())

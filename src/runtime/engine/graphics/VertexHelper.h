@@ -11,7 +11,9 @@ namespace engine {
 class VertexHelper {
 public:
     VertexHelper() = default;
-    explicit VertexHelper(const UIMesh& mesh) : _mesh(mesh) {}
+    // Throws std::out_of_range when `mesh` names a vertex it does not have or its indices are not whole
+    // triangles.
+    explicit VertexHelper(const UIMesh& mesh);
 
     void Clear() { _mesh = {}; }
     [[nodiscard]] int CurrentVertexCount() const { return static_cast<int>(_mesh.vertices.size()); }

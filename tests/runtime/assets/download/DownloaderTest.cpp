@@ -137,6 +137,19 @@ TEST_F(DownloaderTest, AnEmptyListSucceedsAtOnce) {
     EXPECT_TRUE(progress.empty());
 }
 
+TEST_F(DownloaderTest, ABeginThatFailedStaysAFailureWhenAskedAgain) {
+    DownloaderOptions options;
+    options.maxConcurrent = 0;
+    auto downloader = Make({Add("bundle.bin", Content(5000, 7))}, options);
+    EXPECT_THROW(downloader->Begin(), std::invalid_argument);
+    EXPECT_EQ(downloader->Status(), DownloadStatus::Failed);
+
+    downloader->Begin();
+    EXPECT_EQ(downloader->Status(), DownloadStatus::Failed) << "not an empty success";
+    EXPECT_TRUE(downloader->IsDone());
+    EXPECT_EQ(server.Requests("bundle.bin"), 0);
+}
+
 struct FaultCase {
     const char* label;
     Fault fault;

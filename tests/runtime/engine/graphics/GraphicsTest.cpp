@@ -168,6 +168,18 @@ TEST(VertexHelper, ReadsWritesAndStreamsTrianglesWithSharedVertices) {
     EXPECT_THROW(helper.AddTriangle(0, 1, 4), std::out_of_range);
 }
 
+TEST(VertexHelper, BuiltFromAMeshItChecksTheMeshIndices) {
+    engine::UIMesh quad;
+    quad.vertices = {Vertex(0, 0), Vertex(0, 1), Vertex(1, 1)};
+    quad.indices = {0, 1, 2};
+    EXPECT_EQ(engine::VertexHelper(quad).CurrentIndexCount(), 3);
+    for (std::vector<int> indices : {std::vector<int>{0, 1, 3}, {0, -1, 2}, {0, 1}}) {
+        engine::UIMesh broken = quad;
+        broken.indices = indices;
+        EXPECT_THROW(engine::VertexHelper{broken}, std::out_of_range) << indices.size();
+    }
+}
+
 // Appends its tag to every vertex's red channel history, so the order of effects shows in the mesh.
 class TaggingEffect : public engine::ComponentOf<TaggingEffect, engine::MeshEffect> {
 public:
