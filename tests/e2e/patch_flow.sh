@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher's main job end to end: sample content built by zorvik-content, served by nginx on loopback,
-# three headless runs of zorvik-launcher against one cache.
+# three headless runs of zorvik-launcher against one cache, then a rollback to the first release that the
+# signed releases refuse.
 #   patch_flow.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE
 set -euo pipefail
 launcher=$1 tool=$2 source=$3
@@ -30,6 +31,7 @@ run_launcher() {
 }
 
 bundles() { ls "$work/cache/DefaultPackage/bundles" | sort; }
+cache_state() { (cd "$work/cache" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
 cp -r "$source" "$work/source"
 build_content "$work/source"
@@ -48,6 +50,9 @@ run_launcher run2
 grep -q "Not found any download files !" "$work/run2.err" || fail "run2 found files to download"
 [ "$(bundles)" = "$before" ] || fail "run2 changed the cache"
 
+remote_root=$(dirname "$(find "$work/out/server" -name DefaultPackage.version)")
+first_version=$(cat "$remote_root/DefaultPackage.version")
+
 # A new package version that changes the scenes bundle only.
 sed -i 's/"objects": \[/"objects": [{"name": "NewInVersion2", "active": true},/' "$work/source/scenes/HomeScene.json"
 build_content "$work/source"
@@ -59,4 +64,15 @@ gone=$(comm -23 <(echo "$before") <(echo "$after"))
 case "$gone" in scenes_*) ;; *) fail "the old scenes bundle was not removed (removed: '$gone')" ;; esac
 ls "$work/cache/DefaultPackage/temp" 2>/dev/null | grep -q . && fail "temporary files left in the cache"
 
-echo "ok: three runs: 3 bundles downloaded, then none, then 1; the old $gone was cleared"
+# Rollback: the server points back at the first release, whose files are all still there and signed.
+state=$(cache_state)
+echo -n "$first_version" >"$remote_root/DefaultPackage.version"
+status=0
+"$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$work/cache" >"$work/run4.out" 2>"$work/run4.err" ||
+  status=$?
+[ "$status" -eq 3 ] || fail "run4 (rollback) exited with $status, not 3 (a box that needs a person)"
+grep -q "更新补丁清单失败，请检查网络状态" "$work/run4.out" || fail "run4 did not show the manifest box"
+grep -q "rollback: release 1 is older than release 2" "$work/run4.err" || fail "run4 did not name the rollback"
+[ "$(cache_state)" = "$state" ] || fail "the refused rollback changed the cache"
+
+echo "ok: three runs: 3 bundles downloaded, then none, then 1; the old $gone was cleared; the rollback refused"
