@@ -15,10 +15,10 @@ std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create
     if (const PackageManifest* manifest = package.ActiveManifest())
         for (const BundleInfo& bundle : manifest->Bundles)
             if (package.LocateBundle(bundle).From == BundleLocation::Source::Missing)
-                files.push_back({fmt::format("{}/{}", package.DefaultHostServer(),
-                                             web::EncodeUrlPath(bundle.FileName)),
-                                 std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size),
-                                 std::string(bundle.Sha256)});
+                files.push_back(
+                    {fmt::format("{}/{}", package.DefaultHostServer(), web::EncodeUrlPath(bundle.FileName)),
+                     std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size),
+                     std::string(bundle.Sha256)});
     download::DownloaderOptions options;
     options.cacheDir = package.Cache().BundlesFolder();
     options.maxConcurrent = downloadingMaxNumber;

@@ -9,7 +9,6 @@
 #include "runtime/base/Log.h"
 
 #include <algorithm>
-#include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
 
@@ -179,9 +178,13 @@ void UpdatePackageManifestOperation::Apply(std::span<const std::uint8_t> json, b
                                                release.ManifestSize, release.ManifestSha256);
             !written)
             return Fail(written.Error());
-    // The floor rises before the version is saved: a release once used can never be undercut.
-    if (auto raised = cache.SaveTrustFloor(_release->Raise(cache.ReadTrustFloor())); !raised)
-        return Fail(raised.Error());
+    // The floor rises before the version is saved: a release once used can never be undercut. It is written
+    // only when it rises, so an ordinary start costs no write.
+    trust::TrustFloor floor = cache.ReadTrustFloor();
+    trust::TrustFloor raised = _release->Raise(floor);
+    if (raised != floor)
+        if (auto saved = cache.SaveTrustFloor(raised); !saved)
+            return Fail(saved.Error());
     if (auto saved = SaveIfAsked(); !saved)
         return Fail(saved.Error());
     _package.SetActiveManifest(std::move(manifest.Value()),

@@ -17,6 +17,7 @@ namespace assets::trust {
 struct TrustFloor {
     std::int64_t KeysVersion = 0;
     std::int64_t ReleaseNumber = 0;
+    friend bool operator==(const TrustFloor&, const TrustFloor&) = default;
 };
 
 // What a downloaded release is held to beyond its signatures: no rollback below the floor, no statement
