@@ -67,7 +67,10 @@ void Log::Write(Level level, std::string_view text) {
         return;
     // Escaped once here, so that no sink (a terminal, a file someone pages through) ever receives raw control
     // bytes from outside, and every line stays one line.
-    std::string line = EscapeControlCharacters(text);
+    // A line that quotes a whole answer of a hostile server is cut: one event, one readable line.
+    std::string line = EscapeControlCharacters(text.substr(0, LineLimit));
+    if (text.size() > LineLimit || line.size() > LineLimit)
+        line = fmt::format("{}… (a line of {} bytes, cut)", CutAtCharacter(line, LineLimit), text.size());
     auto& table = Table();
     std::vector<Sink> sinks;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <fmt/format.h>
 #include <functional>
 #include <string>
@@ -28,7 +29,9 @@ public:
     // Whether a line at `level` would be written; saves building a debug line nobody sees.
     [[nodiscard]] static bool Enabled(Level level);
 
-    // Control characters in `line` reach the sinks escaped ("\x1b"), see EscapeControlCharacters.
+    // Control characters in `line` reach the sinks escaped ("\x1b"), see EscapeControlCharacters; a line
+    // longer than LineLimit bytes is cut there.
+    static constexpr std::size_t LineLimit = 1024;
     static void Write(Level level, std::string_view line);
     static void Debug(std::string_view line) { Write(Level::Debug, line); }
     static void Info(std::string_view line) { Write(Level::Info, line); }

@@ -35,14 +35,21 @@ std::string EscapeControlCharacters(std::string_view text) {
     return out;
 }
 
-std::string ShortPrefix(std::string_view text, std::size_t limit) {
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
     if (text.size() <= limit)
-        return std::string(text);
+        return text;
     std::size_t cut = limit;
     // Back to the start of a character, never further than one character's length.
     while (cut > 0 && limit - cut < 3 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
         --cut;
-    return fmt::format("{}… ({} more bytes)", text.substr(0, cut), text.size() - cut);
+    return text.substr(0, cut);
+}
+
+std::string ShortPrefix(std::string_view text, std::size_t limit) {
+    std::string_view prefix = CutAtCharacter(text, limit);
+    if (prefix.size() == text.size())
+        return std::string(text);
+    return fmt::format("{}… ({} more bytes)", prefix, text.size() - prefix.size());
 }
 
 } // namespace base

@@ -15,4 +15,7 @@ namespace base {
 // many bytes were left out; for quoting a server's text in a log line.
 [[nodiscard]] std::string ShortPrefix(std::string_view text, std::size_t limit = 64);
 
+// At most the first `limit` bytes of `text`, cut at a UTF-8 character boundary.
+[[nodiscard]] std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
+
 } // namespace base

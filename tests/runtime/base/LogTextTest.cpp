@@ -43,6 +43,17 @@ TEST(LogTest, EverySinkGetsTheEscapedLine) {
     EXPECT_EQ(log.Lines()[0].text, "name \\x1b]0;owned\\x07 here\\x0a");
 }
 
+TEST(LogTest, AnOverlongLineIsCutAtTheLimit) {
+    testing_support::LogRecorder log;
+    base::Log::Info(std::string(5000, 'x'));
+    base::Log::Info(std::string(1000, '\x1b'));
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].text, std::string(1024, 'x') + "… (a line of 5000 bytes, cut)");
+    EXPECT_TRUE(log.Lines()[1].text.starts_with("\\x1b\\x1b"));
+    EXPECT_TRUE(log.Lines()[1].text.ends_with("… (a line of 1000 bytes, cut)"));
+    EXPECT_LT(log.Lines()[1].text.size(), 1100u);
+}
+
 TEST(ShortPrefixTest, LongTextIsCutAtACharacterAndSaysHowMuchIsLeft) {
     EXPECT_EQ(base::ShortPrefix("1.0.3", 8), "1.0.3");
     EXPECT_EQ(base::ShortPrefix(std::string(100, 'a'), 4), "aaaa… (96 more bytes)");
