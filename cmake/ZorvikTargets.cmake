@@ -6,10 +6,14 @@ function(zorvik_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# zorvik_test(NAME SOURCES... DEPS ...): a GoogleTest program registered with ctest.
+# zorvik_test(NAME SOURCES... DEPS ...): a GoogleTest program registered with ctest. Its sources compile as
+# one translation unit (ZORVIK_UNITY_TESTS), so that GoogleTest's and the runtime's headers are read once
+# per program, not once per file.
+option(ZORVIK_UNITY_TESTS "Compile each test program as one translation unit" ON)
 function(zorvik_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZORVIK_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <memory>
 #include <sstream>
@@ -124,13 +125,15 @@ std::string Explain(const CLI::ParseError& error, const CLI::App& app, const CLI
 } // namespace
 
 CommandLine::CommandLine(const std::string& program, const std::string& description, std::string version)
-    : _app(description, program), _version(std::move(version)) {
-    _app.formatter(std::make_shared<HelpFormatter>());
+    : _app(std::make_unique<CLI::App>(description, program)), _version(std::move(version)) {
+    _app->formatter(std::make_shared<HelpFormatter>());
 }
+
+CommandLine::~CommandLine() = default;
 
 CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& summary,
                                   const std::string& details) {
-    CLI::App* command = _app.add_subcommand(name, summary);
+    CLI::App* command = _app->add_subcommand(name, summary);
     command->group("Commands");
     command->footer(details);
     return command;
@@ -138,20 +141,20 @@ CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& su
 
 std::optional<int> CommandLine::Parse(int argc, const char* const* argv) {
     // Added last, so that they close every list of options.
-    AddStandardFlags(_app, _version);
-    for (CLI::App* command : _app.get_subcommands({}))
+    AddStandardFlags(*_app, _version);
+    for (CLI::App* command : _app->get_subcommands({}))
         AddStandardFlags(*command, _version);
     try {
-        _app.parse(argc, argv);
+        _app->parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        fmt::print("{}", _app.help());
+        fmt::print("{}", _app->help());
         return ExitOk;
     } catch (const CLI::CallForVersion& version) {
         fmt::print("{}\n", version.what());
         return ExitOk;
     } catch (const CLI::ParseError& error) {
-        const CLI::App& command = FailedCommand(_app);
-        fmt::print(stderr, "{}: {}\nTry '{} --help'.\n", _app.get_name(), Explain(error, _app, command),
+        const CLI::App& command = FailedCommand(*_app);
+        fmt::print(stderr, "{}: {}\nTry '{} --help'.\n", _app->get_name(), Explain(error, *_app, command),
                    CommandPath(command));
         return ExitUsage;
     }

@@ -1,8 +1,13 @@
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include <memory>
 #include <optional>
 #include <string>
+
+// CLI11's header takes seconds to compile; only the files that add options include it.
+namespace CLI {
+class App;
+}
 
 namespace cli {
 
@@ -17,8 +22,9 @@ class CommandLine {
 public:
     // `version` is what --version prints.
     CommandLine(const std::string& program, const std::string& description, std::string version);
+    ~CommandLine();
 
-    [[nodiscard]] CLI::App& App() { return _app; }
+    [[nodiscard]] CLI::App& App() { return *_app; }
 
     // Adds a command: `summary` is its line in the program's help, `details` closes its own help.
     CLI::App* AddCommand(const std::string& name, const std::string& summary, const std::string& details);
@@ -28,7 +34,7 @@ public:
     [[nodiscard]] std::optional<int> Parse(int argc, const char* const* argv);
 
 private:
-    CLI::App _app;
+    std::unique_ptr<CLI::App> _app;
     std::string _version;
 };
 

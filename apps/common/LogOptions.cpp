@@ -2,6 +2,8 @@
 
 #include "runtime/base/Log.h"
 
+#include <CLI/CLI.hpp>
+
 namespace cli {
 
 LogOptions::~LogOptions() {

@@ -3,10 +3,13 @@
 #include "runtime/base/LogFile.h"
 #include "runtime/base/Result.h"
 
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace CLI {
+class App;
+}
 
 namespace cli {
 

@@ -7,6 +7,7 @@
 #include "generated/ContentKeys.h"
 #include "runtime/assets/trust/KeysStatement.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "patch/server/HttpHelper.h"
 #include "runtime/assets/trust/TrustedRootKey.h"
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 namespace {

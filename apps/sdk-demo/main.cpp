@@ -10,6 +10,7 @@
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/host/JvmHost.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <fmt/format.h>

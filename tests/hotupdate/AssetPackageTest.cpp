@@ -1,6 +1,7 @@
 // The whole hot-update launch over a real package: the sample game's content built and signed by the
 // content tool, opened by the asset package manager from the built-in layout.
 #include "ContentBuilder.h"
+#include "LoadFlow.h"
 #include "ModuleTesting.h"
 #include "boot/PatchManager.h"
 #include "hotupdate/FsmLoadHotUpdateDll.h"
@@ -12,7 +13,6 @@
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/SceneHandle.h"
 #include "runtime/assets/remote/PackageRemote.h"
-#include "runtime/engine/ui/Text.h"
 #include "runtime/engine/ui/UiComponents.h"
 #include "support/World.h"
 
@@ -36,12 +36,6 @@ fs::path OfflineSource(const fs::path& root) {
         json.erase(at, std::string("\"builtin\": false,").size());
     std::ofstream(source / "content.json") << json;
     return source;
-}
-
-std::string TextAt(engine::GameObject& root, const char* path) {
-    engine::GameObject* line = root.Find(path);
-    return line && line->GetComponent<engine::Text>() ? line->GetComponent<engine::Text>()->GetText()
-                                                      : "<none>";
 }
 
 class AssetPackageTest : public ::testing::Test {
@@ -112,8 +106,9 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
     ASSERT_EQ(scene->Status(), assets::EOperationStatus::Succeed) << scene->Error();
     ASSERT_TRUE(StepUntil([&] { return _world->Engine().Find("HotUpdateLuncher") != nullptr; }));
     engine::GameObject& home = *_world->Engine().Find("HotUpdateLuncher");
-    EXPECT_EQ(TextAt(home, "txt_resource_version"), "Resource version: 1.1.7");
-    EXPECT_EQ(TextAt(home, "txt_package_version"), "Package version: " + built->PackageVersion);
+    EXPECT_EQ(hotupdate_testing::TextAt(home, "txt_resource_version"), "Resource version: 1.1.7");
+    EXPECT_EQ(hotupdate_testing::TextAt(home, "txt_package_version"),
+              "Package version: " + built->PackageVersion);
     EXPECT_TRUE(_world->Log().Contains("加载热更新预制体完成"));
 }
 

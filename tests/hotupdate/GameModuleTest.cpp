@@ -4,7 +4,6 @@
 #include "boot/PatchManager.h"
 #include "hotupdate/HotUpdateGameManager.h"
 #include "patch/server/PublicData.h"
-#include "runtime/engine/ui/Text.h"
 #include "runtime/engine/ui/UiComponents.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +13,6 @@ namespace {
 std::string ReadText(const char* path) {
     auto bytes = module_testing::ReadFile(path);
     return {bytes.begin(), bytes.end()};
-}
-
-std::string TextAt(engine::GameObject& root, const char* path) {
-    engine::GameObject* line = root.Find(path);
-    return line && line->GetComponent<engine::Text>() ? line->GetComponent<engine::Text>()->GetText()
-                                                      : "<none>";
 }
 
 TEST(GameModuleTest, HomeSceneStartsTheGameWhoseHomeScreenShowsTheVersionsAndQuitsOnEscape) {
@@ -50,8 +43,8 @@ TEST(GameModuleTest, HomeSceneStartsTheGameWhoseHomeScreenShowsTheVersionsAndQui
     ASSERT_NE(HotUpdateGameManager::Instance(), nullptr);
     engine::GameObject* home = flow.World().Engine().Find("HotUpdateLuncher");
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(TextAt(*home, "txt_resource_version"), "Resource version: 1.2.0");
-    EXPECT_EQ(TextAt(*home, "txt_package_version"), "Package version: 2026-12-23-01");
+    EXPECT_EQ(hotupdate_testing::TextAt(*home, "txt_resource_version"), "Resource version: 1.2.0");
+    EXPECT_EQ(hotupdate_testing::TextAt(*home, "txt_package_version"), "Package version: 2026-12-23-01");
     EXPECT_FALSE(flow.World().Engine().App().quitRequested);
 
     flow.World().Engine().Input().Press(engine::Key::Escape);

@@ -3,6 +3,7 @@
 #include "hotupdate/FsmLoadHotUpdateDll.h"
 #include "hotupdate/HotUpdateManager.h"
 #include "patch/states/FsmClearCache.h"
+#include "runtime/engine/ui/Text.h"
 #include "runtime/modules/ModuleVerifier.h"
 
 #include <fstream>
@@ -63,6 +64,12 @@ std::string Json(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         json += (json.size() > 1 ? ",\"" : "\"") + name + "\"";
     return json + "]";
+}
+
+std::string TextAt(engine::GameObject& root, const char* path) {
+    engine::GameObject* line = root.Find(path);
+    return line && line->GetComponent<engine::Text>() ? line->GetComponent<engine::Text>()->GetText()
+                                                      : "<none>";
 }
 
 } // namespace hotupdate_testing

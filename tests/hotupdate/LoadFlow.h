@@ -50,4 +50,7 @@ private:
 
 std::string Json(const std::vector<std::string>& names);
 
+// The text of the Text component on `root`'s descendant at `path`, or "<none>".
+std::string TextAt(engine::GameObject& root, const char* path);
+
 } // namespace hotupdate_testing

@@ -14,7 +14,6 @@ namespace {
 
 using namespace testing_support;
 
-const std::string AfterPrepare = "------- 退出 FsmPatchPrepare";
 const std::string ForcedBox = "游戏版本过低，请前往商店下载最新版本";
 
 struct ForceCase {

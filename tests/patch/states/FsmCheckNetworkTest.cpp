@@ -12,9 +12,6 @@ namespace {
 
 using namespace testing_support;
 
-const std::string AfterPrepare = "------- 退出 FsmPatchPrepare";
-const std::string FailureBox = "更新版本失败，请检查网络状态";
-
 class FsmCheckNetworkTest : public PatchFlowFixture {};
 
 TEST_F(FsmCheckNetworkTest, PassesOnWithoutAMessageWhenTheVersionFileAnswers) {

@@ -12,8 +12,6 @@ namespace {
 
 using namespace testing_support;
 
-const std::string FailureBox = "更新版本失败，请检查网络状态";
-
 class FsmCheckVersionTest : public PatchFlowFixture {
 protected:
     // Runs the flow up to the version request: the network check has passed and the forced-update file is on

@@ -11,7 +11,6 @@ namespace {
 
 using namespace testing_support;
 
-const std::string FailureBox = "更新版本失败，请检查网络状态";
 const std::string NoPackageYet = "资源包DefaultPackage尚未创建，重新检查网络";
 
 class StrandedRetry : public PatchFlowFixture {

@@ -13,6 +13,10 @@
 
 namespace testing_support {
 
+// The log line that ends the first state, and the message box of a failed version request.
+inline const std::string AfterPrepare = "------- 退出 FsmPatchPrepare";
+inline const std::string FailureBox = "更新版本失败，请检查网络状态";
+
 // The patch flow as Boot starts it, with the real patch window, against a loopback server laid out as the
 // content server (platform folder "/CDN/PC/"), with the device's network reported up and the app at 1.1.7.
 class PatchFlowFixture : public ::testing::Test {

@@ -10,9 +10,9 @@ namespace {
 
 using testing_support::World;
 
-std::vector<std::string> journal;
+std::vector<std::string> lifeCycle;
 
-// Writes its life-cycle calls into the journal under its "label" field.
+// Writes its life-cycle calls into lifeCycle under its "label" field.
 class Life : public engine::ComponentOf<Life> {
 public:
     void Deserialize(const engine::Fields& fields) override {
@@ -25,20 +25,20 @@ public:
             engine::GameObject* other = Owner().Parent() ? Owner().Parent()->Find(peer) : nullptr;
             seen = other && other->GetComponent<Life>() ? " sees " + peer : " misses " + peer;
         }
-        journal.push_back(label + ".awake" + seen);
+        lifeCycle.push_back(label + ".awake" + seen);
     }
     void OnEnable() override {
         if (journalEnable)
-            journal.push_back(label + ".enable");
+            lifeCycle.push_back(label + ".enable");
     }
-    void Start() override { journal.push_back(label + ".start"); }
+    void Start() override { lifeCycle.push_back(label + ".start"); }
     void Update() override {
-        journal.push_back(label + ".update");
+        lifeCycle.push_back(label + ".update");
         if (onUpdate)
             onUpdate(*this);
     }
     void OnDestroy() override {
-        journal.push_back(label + ".destroy");
+        lifeCycle.push_back(label + ".destroy");
         if (onDestroy)
             onDestroy(*this);
     }
@@ -52,7 +52,7 @@ public:
 class SceneTest : public testing::Test {
 protected:
     SceneTest() {
-        journal.clear();
+        lifeCycle.clear();
         engine::ComponentRegistry::Instance().Register<Life>("Life");
     }
     World world;
@@ -100,12 +100,12 @@ TEST_F(SceneTest, InstantiateAwakesOnceTheWholeTreeExistsThenStartsBeforeTheFirs
                                       &parent);
     ASSERT_TRUE(created) << created.Error();
     EXPECT_EQ(created.Value()->Parent(), &parent);
-    EXPECT_EQ(journal, (std::vector<std::string>{"First.awake sees Second", "Second.awake"}));
-    journal.clear();
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"First.awake sees Second", "Second.awake"}));
+    lifeCycle.clear();
     world.Step();
     world.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"First.start", "Second.start", "First.update",
-                                                 "Second.update", "First.update", "Second.update"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"First.start", "Second.start", "First.update",
+                                                   "Second.update", "First.update", "Second.update"}));
 }
 
 TEST_F(SceneTest, InstantiateWithAnUnknownComponentTypeCreatesNothing) {
@@ -114,7 +114,7 @@ TEST_F(SceneTest, InstantiateWithAnUnknownComponentTypeCreatesNothing) {
     ASSERT_FALSE(created);
     EXPECT_EQ(created.Error(), "T: unknown component type \"NoSuchType\" on \"Bad\"");
     EXPECT_EQ(engine.ActiveScene().RootCount(), 0u);
-    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(lifeCycle.empty());
 }
 
 // Boot's Start instantiates the patch window; the window's components must still start before they update.
@@ -129,7 +129,7 @@ TEST_F(SceneTest, ComponentCreatedInAStartStartsBeforeItsFirstUpdate) {
     engine.CreateObject("Boot").AddComponent<Spawner>();
     world.Step();
     world.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{".awake", "spawned.start", "spawned.update"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{".awake", "spawned.start", "spawned.update"}));
 }
 
 TEST_F(SceneTest, InactiveObjectsNeitherStartNorUpdateUntilActivated) {
@@ -137,10 +137,10 @@ TEST_F(SceneTest, InactiveObjectsNeitherStartNorUpdateUntilActivated) {
     object.AddComponent<Life>().label = "S";
     object.SetActive(false);
     world.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{".awake"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{".awake"}));
     object.SetActive(true);
     world.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{".awake", "S.start", "S.update"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{".awake", "S.start", "S.update"}));
 }
 
 // OnEnable comes right after Awake for a shown object, and within the call that shows it again; a component
@@ -157,20 +157,20 @@ TEST_F(SceneTest, OnEnableRunsWhenAComponentBecomesShownWithinTheCall) {
     };
     add(panel, "P");
     add(box, "B");
-    EXPECT_EQ(journal, (std::vector<std::string>{"P.awake", "P.enable", "B.awake"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"P.awake", "P.enable", "B.awake"}));
 
-    journal.clear();
+    lifeCycle.clear();
     panel.SetActive(false);
     box.SetActive(true);
-    EXPECT_EQ(journal, std::vector<std::string>{}); // the panel still hides the box
+    EXPECT_EQ(lifeCycle, std::vector<std::string>{}); // the panel still hides the box
     panel.SetActive(true);
-    EXPECT_EQ(journal, (std::vector<std::string>{"P.enable", "B.enable"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"P.enable", "B.enable"}));
     panel.SetActive(true); // already shown: nothing
-    EXPECT_EQ(journal.size(), 2u);
+    EXPECT_EQ(lifeCycle.size(), 2u);
 
-    journal.clear();
+    lifeCycle.clear();
     engine.Clone(box, &panel);
-    EXPECT_EQ(journal, (std::vector<std::string>{"B.awake", "B.enable"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"B.awake", "B.enable"}));
 }
 
 TEST_F(SceneTest, CloneCopiesTheTreeAsTheLastChildAndAwakesTheCopy) {
@@ -180,7 +180,7 @@ TEST_F(SceneTest, CloneCopiesTheTreeAsTheLastChildAndAwakesTheCopy) {
     original.AddComponent<Life>().label = "orig";
     engine.CreateObject("Child", &original).SetActive(false);
     engine.CreateObject("Other", &parent);
-    journal.clear();
+    lifeCycle.clear();
     engine::GameObject& copy = engine.Clone(original, &parent);
     EXPECT_EQ(copy.SiblingIndex(), 2u);
     EXPECT_EQ(copy.Name(), "Item");
@@ -190,7 +190,7 @@ TEST_F(SceneTest, CloneCopiesTheTreeAsTheLastChildAndAwakesTheCopy) {
     ASSERT_NE(copy.GetComponent<Life>(), nullptr);
     EXPECT_NE(copy.GetComponent<Life>(), original.GetComponent<Life>());
     EXPECT_EQ(&copy.GetComponent<Life>()->Owner(), &copy);
-    EXPECT_EQ(journal, (std::vector<std::string>{"orig.awake"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"orig.awake"}));
 }
 
 TEST_F(SceneTest, FindReturnsTheFirstActiveObjectByNameActiveSceneFirst) {
@@ -215,18 +215,18 @@ TEST_F(SceneTest, LoadSceneReplacesTheSceneButKeepsSurvivors) {
     keeper.AddComponent<Life>().label = "sdk";
     engine.DontDestroyOnLoad(keeper);
     engine::ObjectRef<engine::GameObject> oldRef(&old);
-    journal.clear();
+    lifeCycle.clear();
     ASSERT_TRUE(engine.LoadScene(SceneOrFail("HomeScene", R"({"format": 1, "objects": [
         {"name": "Home", "components": [{"type": "Life", "fields": {"label": "home"}}]}]})")));
-    EXPECT_EQ(journal, (std::vector<std::string>{"window.destroy", "home.awake"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"window.destroy", "home.awake"}));
     EXPECT_FALSE(oldRef);
     EXPECT_EQ(engine.ActiveScene().Name(), "HomeScene");
     EXPECT_EQ(engine.Find("Window"), nullptr);
     EXPECT_EQ(engine.Find("Sdk"), &keeper);
     ASSERT_NE(engine.Find("Home"), nullptr);
-    journal.clear();
+    lifeCycle.clear();
     world.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{"home.start", "sdk.start", "home.update", "sdk.update"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"home.start", "sdk.start", "home.update", "sdk.update"}));
 }
 
 TEST_F(SceneTest, LoadSceneThatCannotBeBuiltLeavesTheCurrentScene) {
@@ -249,7 +249,7 @@ TEST_F(SceneTest, LoadSceneFromAnUpdateIsSafe) {
     engine.CreateObject("Second").AddComponent<Life>();
     world.Step();
     world.Step();
-    EXPECT_EQ(journal,
+    EXPECT_EQ(lifeCycle,
               (std::vector<std::string>{".awake", ".awake", ".start", ".start", ".update", ".destroy",
                                         ".destroy", "new.awake", "new.start", "new.update"}));
 }
@@ -263,7 +263,7 @@ TEST_F(SceneTest, DestroyWaitsForTheEndOfTheFrame) {
     world.Step();
     EXPECT_FALSE(ref);
     world.Step();
-    EXPECT_EQ(journal,
+    EXPECT_EQ(lifeCycle,
               (std::vector<std::string>{".awake", "doomed.start", "doomed.update", "doomed.destroy"}));
 }
 
@@ -276,9 +276,9 @@ TEST_F(SceneTest, DestroyImmediateCallsEveryOnDestroyOnceEvenWhenAHookDestroysCh
         engine.CreateObject(name, &root).AddComponent<Life>().label = name;
     engine::GameObject* first = root.FindChild("a");
     rootLife.onDestroy = [&](Life&) { engine.DestroyImmediate(*first); };
-    journal.clear();
+    lifeCycle.clear();
     engine.DestroyImmediate(root);
-    EXPECT_EQ(journal, (std::vector<std::string>{"root.destroy", "a.destroy", "b.destroy", "c.destroy"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{"root.destroy", "a.destroy", "b.destroy", "c.destroy"}));
     EXPECT_EQ(engine.ActiveScene().RootCount(), 0u);
     world.Step();
 }
@@ -288,9 +288,9 @@ TEST_F(SceneTest, DestroyImmediateDuringTheUpdatesSkipsTheDestroyedComponent) {
     engine::GameObject& second = engine.CreateObject("Second");
     second.AddComponent<Life>().label = "second";
     first.onUpdate = [&](Life&) { engine.DestroyImmediate(second); };
-    journal.clear();
+    lifeCycle.clear();
     world.Step();
-    EXPECT_EQ(journal, (std::vector<std::string>{".start", "second.start", ".update", "second.destroy"}));
+    EXPECT_EQ(lifeCycle, (std::vector<std::string>{".start", "second.start", ".update", "second.destroy"}));
 }
 
 TEST_F(SceneTest, ComponentRegistryCreatesTypesByName) {
