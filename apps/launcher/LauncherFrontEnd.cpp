@@ -6,12 +6,20 @@
 #include "runtime/engine/frontend/HeadlessFrontEnd.h"
 #include "runtime/engine/frontend/StopSignals.h"
 #include "runtime/engine/frontend/TerminalFrontEnd.h"
+#include "runtime/engine/frontend/window/WindowFrontEnd.h"
 
 #include <cstdlib>
 #include <fmt/format.h>
 
 using engine::frontend::HeadlessFrontEnd;
 using engine::frontend::TerminalFrontEnd;
+using engine::frontend::WindowFrontEnd;
+
+namespace {
+
+constexpr const char* WindowTitle = "zorvik-launcher";
+
+} // namespace
 
 LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
     if (options.headless) {
@@ -24,6 +32,24 @@ LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
         _stopSignals = std::make_unique<engine::frontend::StopSignals>();
         return;
     }
+    if (options.window || (!options.terminal && WindowFrontEnd::DisplayNamed())) {
+        auto window = WindowFrontEnd::Open({WindowTitle});
+        if (window) {
+            _frontEnd = std::move(window.Value());
+            _sink = base::Log::AddSink(&base::Log::WriteToStderr);
+            return;
+        }
+        if (options.window) {
+            _error = window.Error();
+            return;
+        }
+        fmt::print(stderr, "zorvik-launcher: {}; the patch window is shown on the terminal\n",
+                   window.Error());
+    }
+    OpenTerminal();
+}
+
+void LauncherFrontEnd::OpenTerminal() {
     if (!TerminalFrontEnd::Available()) {
         _error = "the full-screen front end needs a terminal on standard input and output; use --headless";
         return;

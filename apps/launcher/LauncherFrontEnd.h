@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-// The front end the command line asks for, with the log routed to suit it: headless (log on stderr), or the
-// full-screen terminal (log on its status row, then on stderr once the screen is given back), or lines on a
-// terminal that takes no escape sequences (log on stderr). Create it
-// before the engine so that it outlives it.
+// The front end the command line asks for, with the log routed to suit it: headless (log on stderr), the
+// window (log on stderr), the full-screen terminal (log on its status row, then on stderr once the screen is
+// given back), or lines on a terminal that takes no escape sequences (log on stderr). Without a choice: the
+// window when a display is named and a window opens, else the terminal. Create it before the engine so that
+// it outlives it.
 class LauncherFrontEnd {
 public:
     explicit LauncherFrontEnd(const LauncherOptions& options);
@@ -23,6 +24,8 @@ public:
     [[nodiscard]] const std::string& Error() const { return _error; }
 
 private:
+    void OpenTerminal();
+
     std::unique_ptr<engine::frontend::StopSignals> _stopSignals;
     std::unique_ptr<engine::FrontEnd> _frontEnd;
     std::string _error;

@@ -42,14 +42,25 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
         "draw nothing: print each tip and each message box as one line on stdout; once the patch flow "
         "has completed (home scene loaded, patch window gone, the game given its second to start) the "
         "launcher quits with status 0");
+    auto* headless = app.get_option("--headless");
     app.add_flag("--yes", options.yes, "headless: confirm the download box");
     options.log.AddTo(app);
+    auto* window = app.add_flag("--window", options.window,
+                                "show the patch window in a window (status 2 when none can open)");
+    auto* terminal = app.add_flag("--terminal", options.terminal, "show the patch window on this terminal");
+    window->excludes(terminal)->excludes(headless);
+    terminal->excludes(headless);
     app.footer(
-        R"(Without --headless the launcher takes the whole terminal: the tips line, a progress bar and the
-message boxes, newest on top. Enter or y presses the top box's confirm button, Esc or n its cancel
-(quit) button; Ctrl-C quits at any time. On a terminal that takes no escape sequences (TERM=dumb, or
-a type the terminal database does not describe) the launcher prints lines as --headless does and asks
-for each box: a line "y" (or an empty one) confirms, "n" cancels.
+        R"(Without --headless the launcher shows the patch window in a window titled zorvik-launcher when a
+display is there (DISPLAY or WAYLAND_DISPLAY set, and a window opens), else on the whole terminal;
+--window and --terminal choose one. The window draws the background, the tips line, the progress
+bar and the message boxes, newest on top, scaled from 1280x720 to the window's size: a click on a
+button presses it, Enter or y the top box's confirm button, Esc or n its cancel (quit) button, and
+closing the window quits. Texts need a font with Chinese characters: fonts-noto-cjk, found through
+fontconfig, or the font file named by ZORVIK_UI_FONT. On the terminal the same keys answer the top
+box; Ctrl-C quits at any time. On a terminal that takes no escape sequences (TERM=dumb, or a type
+the terminal database does not describe) the launcher prints lines as --headless does and asks for
+each box: a line "y" (or an empty one) confirms, "n" cancels.
 
 Every log line goes to stderr as "[level] text"; on the full-screen terminal the last line shows at
 the bottom and all of them are written to stderr when the screen closes.
@@ -57,8 +68,8 @@ the bottom and all of them are written to stderr when the screen closes.
 Exit status:
   0    the game ran and quit, the headless patch flow completed, the user quit from a message box,
        or --help/--version
-  2    bad command line (a log file that cannot be written too), or no terminal for the full-screen
-       front end
+  2    bad command line (a log file that cannot be written too), no terminal for the full-screen
+       front end, or --window and no window could open
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM

@@ -15,6 +15,9 @@ struct LauncherOptions {
     bool headless = false;
     bool yes = false;
     cli::LogOptions log;
+    // Force the window or the terminal; by default the window when a display is there, else the terminal.
+    bool window = false;
+    bool terminal = false;
 };
 
 // Exit statuses, documented in --help.

@@ -1,3 +1,4 @@
+#include "patch/window/BhvBackgroundScroller.h"
 #include "patch/window/PatchWindowTemplate.h"
 #include "runtime/engine/ComponentRegistry.h"
 #include "runtime/engine/Fields.h"
@@ -36,6 +37,7 @@ protected:
         RegisterUiEffects();
         engine::RegisterUiComponents();
         engine::ComponentRegistry::Instance().Register<timeline::TimelinePlayer>("TimelinePlayer");
+        engine::ComponentRegistry::Instance().Register<BhvBackgroundScroller>("BhvBackgroundScroller");
         auto parsed = engine::ParseTemplate("PatchWindow", PatchWindowTemplateJson);
         ASSERT_TRUE(parsed.Ok()) << parsed.Error();
         engine::Template source = parsed.Value();

@@ -57,10 +57,9 @@ TEST(HeadlessPatchWindow, PrintsTheBoxAndConfirmsOnlyTheDownloadWithYes) {
         world.Step();
         PatchEventDefine::PatchStatesChange::SendEventMessage("创建补丁下载器！");
         c.send();
-        // The box fades in: it is shown from its second frame, and the answer's click lands in the next.
-        world.Step();
-        world.Step();
-        world.Step();
+        // The box fades in: it is printed from its first frame of some opacity, and the answer's click lands
+        // once the box takes clicks, part-way through the fade.
+        world.StepFor(0.5);
         world.Engine().SetFrontEnd(nullptr);
 
         EXPECT_EQ(printed, (std::vector<std::string>{"初始化游戏！", "创建补丁下载器！", c.printedBox}));

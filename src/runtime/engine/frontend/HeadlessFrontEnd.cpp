@@ -3,6 +3,7 @@
 #include "runtime/engine/Engine.h"
 #include "runtime/engine/frontend/DisplayWidth.h"
 #include "runtime/engine/frontend/StopSignals.h"
+#include "runtime/engine/ui/CanvasGroup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,9 +42,18 @@ void HeadlessFrontEnd::PollInput(Engine& engine) {
         engine.Quit(128 + signal);
         return;
     }
-    for (auto& ref : std::exchange(_pendingClicks, {}))
-        if (Button* button = ref.Get(); button && button->Owner().ActiveInHierarchy())
+    std::vector<ObjectRef<Button>> waiting;
+    for (auto& ref : std::exchange(_pendingClicks, {})) {
+        Button* button = ref.Get();
+        if (!button || !button->Owner().ActiveInHierarchy())
+            continue;
+        // A person clicks once the button takes clicks (a box that fades in takes them part-way).
+        if (GroupsAllowInput(button->Owner()))
             button->Click();
+        else
+            waiting.push_back(ref);
+    }
+    _pendingClicks.insert(_pendingClicks.end(), waiting.begin(), waiting.end());
 }
 
 void HeadlessFrontEnd::Present(Engine& engine) {

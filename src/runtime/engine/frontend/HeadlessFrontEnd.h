@@ -28,7 +28,8 @@ public:
     // `writeLine` gets every printed line without its line break; by default it goes to stdout, flushed.
     explicit HeadlessFrontEnd(AnswerFunction answer, LineWriter writeLine = {});
 
-    // Clicks the buttons that the previous frame's answers chose, as a person's click would arrive.
+    // Clicks the buttons that the previous frames' answers chose, as a person's click would arrive: each as
+    // soon as every canvas group above it lets input through.
     void PollInput(Engine& engine) override;
     void Present(Engine& engine) override;
 

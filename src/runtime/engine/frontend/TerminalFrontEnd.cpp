@@ -76,7 +76,7 @@ void TerminalFrontEnd::PollInput(Engine& engine) {
         const UiDialogView* top = ui.Top();
         if (!role || !top)
             continue;
-        if (const UiButtonView* view = top->ButtonWithRole(role))
+        if (const UiButtonView* view = top->ButtonWithRole(role); view && view->clickable)
             if (Button* button = view->button.Get(); button && button->Owner().ActiveInHierarchy()) {
                 button->Click();
                 // One key answers one box; what the click changed is seen by the next key's frame.

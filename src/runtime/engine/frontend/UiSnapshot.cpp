@@ -58,8 +58,8 @@ UiDialogView Dialog(const GameObject& object) {
         if (!Shown(child))
             continue;
         if (Button* button = child.GetComponent<Button>())
-            dialog.buttons.push_back(
-                {button, button, FirstText(child), button->Role(), child.LocalPosition().x});
+            dialog.buttons.push_back({button, button, FirstText(child), button->Role(),
+                                      child.LocalPosition().x, GroupsAllowInput(child)});
         else
             CollectContent(child, dialog.content);
     }
@@ -78,7 +78,7 @@ void Walk(const GameObject& object, UiSnapshot& snapshot) {
     for (const auto& component : object.Components()) {
         if (component->IsDestroyed())
             continue;
-        if (const auto* text = dynamic_cast<const Text*>(component.get()))
+        if (const auto* text = dynamic_cast<const Text*>(component.get()); text && !text->Decorative())
             snapshot.lines.push_back({UiLineView::Kind::Text, text, text->GetText(), 0});
         else if (const auto* image = dynamic_cast<const Image*>(component.get());
                  image && image->GetType() == Image::Type::Filled)

@@ -19,6 +19,9 @@ struct UiButtonView {
     std::string label;
     std::string role;
     float x = 0;
+    // Every canvas group above it is interactable and blocks raycasts, so a click or key reaches it. Not part
+    // of what the button shows: a box that becomes clickable while it fades in is still the same box.
+    bool clickable = true;
 
     friend bool operator==(const UiButtonView& a, const UiButtonView& b) {
         return a.id == b.id && a.label == b.label && a.role == b.role && a.x == b.x;
@@ -37,7 +40,7 @@ struct UiDialogView {
     friend bool operator==(const UiDialogView&, const UiDialogView&) = default;
 };
 
-// A line outside the dialogs: a text, or a filled image drawn as a bar.
+// A line outside the dialogs: a text (not a decorative one), or a filled image drawn as a bar.
 struct UiLineView {
     enum class Kind { Text, Bar };
     Kind kind = Kind::Text;

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+class GameObject;
+
 // Fades and blocks a UI subtree as a whole. Template fields: "alpha", "blocksRaycasts", "interactable".
 class CanvasGroup : public ComponentOf<CanvasGroup> {
 public:
@@ -17,5 +19,12 @@ public:
         interactable = fields.Bool("interactable", interactable);
     }
 };
+
+// The product of the alphas of every canvas group on `object` and its ancestors: how opaque it is drawn.
+[[nodiscard]] float GroupAlpha(const GameObject& object);
+
+// Whether a pointer or key may reach `object`: every canvas group on it and its ancestors is interactable and
+// blocks raycasts.
+[[nodiscard]] bool GroupsAllowInput(const GameObject& object);
 
 } // namespace engine

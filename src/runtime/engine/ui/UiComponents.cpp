@@ -4,6 +4,7 @@
 #include "runtime/engine/ui/Button.h"
 #include "runtime/engine/ui/CanvasGroup.h"
 #include "runtime/engine/ui/Image.h"
+#include "runtime/engine/ui/RectTransform.h"
 #include "runtime/engine/ui/Text.h"
 
 namespace engine {
@@ -14,6 +15,7 @@ void RegisterUiComponents() {
     registry.Register<Image>("Image");
     registry.Register<Button>("Button");
     registry.Register<CanvasGroup>("CanvasGroup");
+    registry.Register<RectTransform>("RectTransform");
 }
 
 } // namespace engine

@@ -2,7 +2,8 @@
 
 namespace engine {
 
-// Registers the UI element types by name ("Text", "Image", "Button", "CanvasGroup") for templates and scenes.
+// Registers the UI element types by name ("Text", "Image", "Button", "CanvasGroup",
+// "RectTransform") for templates and scenes.
 void RegisterUiComponents();
 
 } // namespace engine

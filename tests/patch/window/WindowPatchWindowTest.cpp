@@ -1,0 +1,173 @@
+#include "patch/messages/PatchEventDefine.h"
+#include "patch/messages/UserEventDefine.h"
+#include "patch/window/PatchWindowComponents.h"
+#include "runtime/engine/Resources.h"
+#include "runtime/engine/frontend/window/WindowTestSupport.h"
+#include "runtime/engine/graphics/MeshRebuild.h"
+#include "runtime/engine/ui/Image.h"
+#include "runtime/engine/ui/RectTransform.h"
+#include "runtime/engine/ui/UiComponents.h"
+#include "support/World.h"
+#include "uieffects/UIGradient.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::Color32;
+using engine::frontend::DrawList;
+using testing_support::MessageRecorder;
+
+// The box's panel, in the box's upper left corner: clear of its text and buttons (the box is centred 10
+// pixels below the screen's centre).
+constexpr int PanelX = 375;
+constexpr int PanelY = 255;
+// The confirm button's centre: the box's centre plus (-110, -70) in the world, y up.
+constexpr int OkX = 640 - 110;
+constexpr int OkY = 370 + 70;
+
+// `top` drawn with opacity `alpha` over `under`, one channel.
+float Over(float top, float alpha, float under) {
+    return top * alpha + under * (1 - alpha);
+}
+
+// What the box's two layers (the frame, then the panel) give over `background` at the box's opacity.
+Color32 BoxOver(Color32 background, float opacity) {
+    const float frame[] = {0.42f, 0.46f, 0.62f, 0.9f};
+    const float panel[] = {0.1f, 0.11f, 0.16f, 0.98f};
+    const float under[] = {background.r / 255.0f, background.g / 255.0f, background.b / 255.0f};
+    std::uint8_t out[3];
+    for (int c = 0; c < 3; ++c) {
+        const float framed = Over(frame[c], frame[3] * opacity, under[c]);
+        out[c] = static_cast<std::uint8_t>(std::lround(255 * Over(panel[c], panel[3] * opacity, framed)));
+    }
+    return {out[0], out[1], out[2], 255};
+}
+
+void ExpectNear(Color32 seen, Color32 expected, int tolerance, const std::string& what) {
+    EXPECT_NEAR(seen.r, expected.r, tolerance) << what;
+    EXPECT_NEAR(seen.g, expected.g, tolerance) << what;
+    EXPECT_NEAR(seen.b, expected.b, tolerance) << what;
+}
+
+bool DrawsText(const DrawList& list, const std::string& prefix) {
+    return std::any_of(list.items.begin(), list.items.end(), [&](const DrawList::Item& item) {
+        return item.kind == DrawList::Item::Kind::Label && item.label.text.starts_with(prefix);
+    });
+}
+
+// The patch window's own template in an offscreen window, stepped 1/16 s at a time.
+class WindowPatchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::RegisterUiComponents();
+        RegisterPatchWindowComponents();
+        window = window_test::OpenOffscreen();
+        ASSERT_NE(window, nullptr);
+        world.Engine().SetFrontEnd(window.get());
+        auto created =
+            world.Engine().Instantiate(engine::Resources::Instance().LoadTemplate("PatchWindow").Value());
+        ASSERT_TRUE(created.Ok()) << created.Error();
+        root = created.Value();
+        Step();
+    }
+    void TearDown() override { world.Engine().SetFrontEnd(nullptr); }
+
+    void Step() { world.Step(1.0 / 16); }
+
+    testing_support::World world;
+    std::unique_ptr<engine::frontend::WindowFrontEnd> window;
+    engine::GameObject* root = nullptr;
+};
+
+// The fade runs over a quarter second; a box shown between two frames is drawn at the fade's start (nothing
+// of it), then at 0.25, 0.5, 0.75 and 1 of its opacity, never at an opacity it had before.
+TEST_F(WindowPatchWindowTest, ABoxFadesInFromItsFirstDrawnFrame) {
+    const Color32 background = window->PixelAt(PanelX, PanelY);
+    for (const char* round : {"a new box", "the same box reused"}) {
+        SCOPED_TRACE(round);
+        PatchEventDefine::PatchManifestUpdateFailed::SendEventMessage();
+        std::vector<bool> drawn;
+        for (int frame = 0; frame < 8; ++frame) {
+            Step();
+            const float opacity = std::min(1.0f, frame / 4.0f);
+            ExpectNear(window->PixelAt(PanelX, PanelY), BoxOver(background, opacity), 3,
+                       "frame " + std::to_string(frame));
+            drawn.push_back(DrawsText(window->Shown(), "更新补丁清单失败"));
+        }
+        // Not drawn at opacity 0, then drawn in every frame from its first.
+        EXPECT_EQ(drawn, (std::vector<bool>{false, true, true, true, true, true, true, true}));
+        window_test::PushClick(OkX, OkY); // retries, which hides the box for the next round
+        Step();
+        Step();
+        ExpectNear(window->PixelAt(PanelX, PanelY), background, 3, "hidden again");
+    }
+}
+
+TEST_F(WindowPatchWindowTest, AClickOnConfirmRunsItsActionOnlyOnceTheBoxTakesClicks) {
+    auto download = MessageRecorder::For<UserEventDefine::UserBeginDownloadWebFiles>();
+    PatchEventDefine::FoundUpdateFiles::SendEventMessage(3, 2 << 20);
+    Step(); // time 0: the box is neither interactable nor blocking
+    window_test::PushClick(OkX, OkY);
+    Step();
+    EXPECT_EQ(download.Count<UserEventDefine::UserBeginDownloadWebFiles>(), 0u);
+    for (int frame = 0; frame < 4; ++frame)
+        Step();
+    window_test::PushClick(OkX, OkY);
+    Step();
+    EXPECT_EQ(download.Count<UserEventDefine::UserBeginDownloadWebFiles>(), 1u);
+
+    // Enter answers the top box as well, once it takes input.
+    PatchEventDefine::WebFileDownloadFailed::SendEventMessage("a.bundle", "reset");
+    auto retry = MessageRecorder::For<UserEventDefine::UserTryDownloadWebFiles>();
+    for (int frame = 0; frame < 5; ++frame)
+        Step();
+    window_test::PushKey(SDLK_RETURN);
+    Step();
+    EXPECT_EQ(retry.Count<UserEventDefine::UserTryDownloadWebFiles>(), 1u);
+}
+
+TEST_F(WindowPatchWindowTest, TheBackgroundGradientShowsUIGradientsColoursAtItsVertices) {
+    engine::GameObject* gradient = root->Find("UIWindow/Gradient");
+    ASSERT_NE(gradient, nullptr);
+    const auto* image = gradient->GetComponent<engine::Image>();
+    // The mesh the gradient makes of the full-screen quad, in world space (y up), and what lies below it.
+    const engine::UIMesh mesh = engine::RebuildMesh(*image, {-640, -360, 1280, 720});
+    ASSERT_EQ(mesh.vertices.size(), 4u);
+    const engine::Color base = root->Find("UIWindow/Background")->GetComponent<engine::Image>()->GetColor();
+    // The screen pixel at each vertex: bottom-left, top-left, top-right, bottom-right.
+    const int corners[4][2] = {{0, 719}, {0, 0}, {1279, 0}, {1279, 719}};
+    for (int i = 0; i < 4; ++i) {
+        const Color32 vertex = mesh.vertices[std::size_t(i)].color;
+        const float alpha = vertex.a / 255.0f;
+        const Color32 expected{static_cast<std::uint8_t>(std::lround(Over(vertex.r, alpha, 255 * base.r))),
+                               static_cast<std::uint8_t>(std::lround(Over(vertex.g, alpha, 255 * base.g))),
+                               static_cast<std::uint8_t>(std::lround(Over(vertex.b, alpha, 255 * base.b))),
+                               255};
+        ExpectNear(window->PixelAt(corners[i][0], corners[i][1]), expected, 3, "vertex " + std::to_string(i));
+    }
+    // The quad is no single colour: its corners differ as the gradient's bytes do.
+    EXPECT_NE(mesh.vertices[1].color, mesh.vertices[3].color);
+}
+
+TEST_F(WindowPatchWindowTest, TheProgressFillIsDrawnToThreeQuartersAtThreeFilesOfFour) {
+    PatchEventDefine::DownloadProgressUpdate::SendEventMessage(4, 3, 10 << 20, 1 << 20);
+    Step();
+    // The bar is 900 wide, centred; 250 below the centre.
+    const engine::Color fill =
+        root->Find("UIWindow/Slider/Fill Area/Fill")->GetComponent<engine::Image>()->GetColor();
+    const int row = 360 + 250;
+    int filled = 0;
+    for (int x = 0; x < 1280; ++x) {
+        const Color32 pixel = window->PixelAt(x, row);
+        filled += std::abs(pixel.g - std::lround(255 * fill.g)) <= 2 &&
+                  std::abs(pixel.r - std::lround(255 * fill.r)) <= 2;
+    }
+    EXPECT_NEAR(filled, 675, 1);
+}
+
+} // namespace
