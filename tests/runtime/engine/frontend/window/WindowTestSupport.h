@@ -12,7 +12,7 @@ namespace window_test {
 // A hidden window on SDL's offscreen driver with the software renderer, so that tests read back what it drew
 // without a display.
 inline std::unique_ptr<engine::frontend::WindowFrontEnd> OpenOffscreen() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     auto opened =
         engine::frontend::WindowFrontEnd::Open({"zorvik-launcher", 1280, 720, true, true, {0, 0, 0, 255}});
     EXPECT_TRUE(opened.Ok()) << opened.Error();

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The launcher in a real window: Xvfb as the display, the sample content served by nginx on loopback. The
+# window opens with its title; once the download box has faded in, a screenshot of the window is saved as
+# SHOT_DIR/launcher-download-box.png and checked loosely (the box's panel and its confirm button show their
+# own colours, not the background's). Without a display, --window ends with status 2.
+#   window_flow.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE SHOT_DIR
+set -euo pipefail
+launcher=$1 tool=$2 source=$3 shots=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+for needed in Xvfb xwininfo xwd python3 nginx; do
+  command -v "$needed" >/dev/null || { echo "SKIP: $needed is not installed (scripts/setup installs it)"; exit 77; }
+done
+
+source "$here/../../scripts/lib/nginx.sh"
+work=$(mktemp -d)
+xvfb_pid=""
+launcher_pid=""
+cleanup() {
+  if [ -n "$launcher_pid" ]; then kill "$launcher_pid" 2>/dev/null || true; wait "$launcher_pid" 2>/dev/null || true; fi
+  nginx_stop
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/launcher.err" ] && { echo "--- launcher's log"; cat "$work/launcher.err"; }; exit 1; }
+
+# No display: the window cannot open, and --window says so.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" --window --host 127.0.0.1:1 >/dev/null 2>"$work/nodisplay.err" || status=$?
+[ "$status" -eq 2 ] || fail "--window without a display exited with $status"
+grep -q "no display" "$work/nodisplay.err" || fail "--window without a display said: $(cat "$work/nodisplay.err")"
+
+# Xvfb chooses a free display and writes its number to descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "SKIP: Xvfb cannot start here: $(tail -3 "$work/xvfb.log")"; exit 77; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY
+
+"$tool" build "$source" "$work/out" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build"; }
+nginx_start "$work/out/server" "$work/nginx"
+
+"$launcher" --window --host "127.0.0.1:$nginx_port" --cache "$work/cache" >"$work/launcher.out" 2>"$work/launcher.err" &
+launcher_pid=$!
+
+window=""
+for _ in $(seq 200); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/"zorvik-launcher"/ {print $1; exit}')
+  [ -n "$window" ] && break
+  kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended before its window opened"
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window titled zorvik-launcher opened"
+
+# The box fades in over a quarter second after the download is found; the screenshot is retaken until the
+# box shows (or ten seconds pass) and the last one is kept.
+mkdir -p "$shots"
+shot="$shots/launcher-download-box.png"
+# The panel in the box's upper left corner, and the confirm button left of its label.
+checks=(375,255=26,28,41 455,425=56,148,97)
+shown=0
+for _ in $(seq 50); do
+  kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended while the download box was awaited"
+  xwd -silent -id "$window" >"$work/window.xwd" 2>/dev/null || { sleep 0.2; continue; }
+  if python3 "$here/screenshot.py" "$work/window.xwd" "$shot" "${checks[@]}" >"$work/check.log"; then
+    shown=1
+    break
+  fi
+  sleep 0.2
+done
+[ "$shown" -eq 1 ] || fail "the download box did not show ($(cat "$work/check.log")); see $shot"
+grep -q "Found total 3 files that need download ！" "$work/launcher.err" || fail "the launcher found no download"
+echo "screenshot at the download box: $shot"
+
+# SIGTERM ends the window front end with 128 + 15.
+kill -TERM "$launcher_pid"
+status=0
+wait "$launcher_pid" || status=$?
+launcher_pid=""
+[ "$status" -eq 143 ] || fail "SIGTERM ended the launcher with $status"
