@@ -1,5 +1,6 @@
 #include "DemoScreen.h"
 
+#include "DemoRequests.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/engine/frontend/DisplayWidth.h"
 #include "runtime/java/JavaCall.h"
@@ -15,24 +16,7 @@ constexpr std::size_t kKeptLines = 200;
 } // namespace
 
 DemoScreen::DemoScreen(engine::ObjectRef<ZorvikGameDemo> demo, java::Object standIn)
-    : _demo(std::move(demo)), _standIn(std::move(standIn)) {
-    _buttons = {
-        {'i', "init", [](ZorvikGameDemo& d) { d.init(); }},
-        {'l', "login", [](ZorvikGameDemo& d) { d.login(); }},
-        {'o', "logout", [](ZorvikGameDemo& d) { d.logout(); }},
-        {'x', "exit", [](ZorvikGameDemo& d) { d.exit(); }},
-        {'r', "submitRoleInfo", [](ZorvikGameDemo& d) { d.submitRoleInfo(); }},
-        {'p', "pay", [](ZorvikGameDemo& d) { d.pay(); }},
-        {'u', "openUserCenter", [](ZorvikGameDemo& d) { d.openUserCenter(); }},
-        {'a', "playRewardedAd", [](ZorvikGameDemo& d) { d.playRewardedAd(); }},
-        {'s', "playInsterstitialAd", [](ZorvikGameDemo& d) { d.playInsterstitialAd(); }},
-        {'w', "uploadArchivesFile", [](ZorvikGameDemo& d) { d.uploadArchivesFile(); }},
-        {'d', "downloadArchivesFile", [](ZorvikGameDemo& d) { d.downloadArchivesFile(); }},
-        {'c', "closeRightAgeFloatView", [](ZorvikGameDemo& d) { d.closeRightAgeFloatView(); }},
-        {'k', "setAccountChangeClose", [](ZorvikGameDemo& d) { d.setAccountChangeClose(); }},
-        {'g', "submitGameProgressPoint", [](ZorvikGameDemo& d) { d.submitGameProgressPoint(); }},
-    };
-}
+    : _demo(std::move(demo)), _standIn(std::move(standIn)) {}
 
 void DemoScreen::PollInput(engine::Engine& engine) {
     if (int signal = engine::frontend::StopSignals::Requested()) {
@@ -64,7 +48,7 @@ void DemoScreen::PressKey(char key) {
         return;
     }
     ZorvikGameDemo* demo = _demo.Get();
-    for (const auto& button : _buttons)
+    for (const auto& button : DemoRequests())
         if (button.key == key && demo) {
             Append(fmt::format("» {}", button.label));
             button.press(*demo);
@@ -116,7 +100,7 @@ std::string DemoScreen::Compose(int width, int height) {
                                _answerFailure ? "FAILURE" : "success"));
     rows.push_back(std::string(static_cast<std::size_t>(width), '-'));
     std::string row;
-    for (const auto& button : _buttons) {
+    for (const auto& button : DemoRequests()) {
         std::string cell = fmt::format("[{}] {}", button.key, button.label);
         int cellWidth = engine::frontend::DisplayWidth(cell) + 2;
         if (!row.empty() && engine::frontend::DisplayWidth(row) + cellWidth > width) {

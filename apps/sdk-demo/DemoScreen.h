@@ -35,12 +35,6 @@ public:
     void PressKey(char key);
 
 private:
-    struct Button {
-        char key;
-        const char* label;
-        std::function<void(ZorvikGameDemo&)> press;
-    };
-
     // Shows each call that reached the stand-in since the last look, beside the answers.
     void ShowJavaCalls();
     void Append(std::string line);
@@ -50,7 +44,6 @@ private:
     java::Object _standIn;
     const engine::frontend::TerminalSession* _session = nullptr;
     engine::frontend::KeyDecoder _keys;
-    std::vector<Button> _buttons;
     bool _answerFailure = false;
     std::mutex _mutex;
     std::deque<std::string> _lines;

@@ -1,7 +1,8 @@
-// zorvik-sdk-demo: the SDK demo screen on a terminal, against the desktop stand-in of the publisher SDK's
-// activity in a Java VM hosted by this process.
+// zorvik-sdk-demo: the SDK demo screen in a window or on a terminal, against the desktop stand-in of the
+// publisher SDK's activity in a Java VM hosted by this process.
 #include "CommandLine.h"
 #include "DemoScreen.h"
+#include "DemoWindow.h"
 #include "LogOptions.h"
 #include "demo/ZorvikGameDemo.h"
 #include "runtime/base/Log.h"
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <exception>
 #include <fmt/format.h>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -23,7 +26,39 @@ namespace {
 struct Options {
     bool fail = false;
     std::string classPath = ZORVIK_JAVA_JAR;
+    bool window = false;
+    bool terminal = false;
 };
+
+// The window when one is asked for, or when a display is named and a window opens; null for the terminal.
+// A window that was asked for and cannot open is an error.
+std::unique_ptr<engine::frontend::WindowFrontEnd> OpenWindow(const Options& options) {
+    using engine::frontend::WindowFrontEnd;
+    if (options.terminal || (!options.window && !WindowFrontEnd::DisplayNamed()))
+        return nullptr;
+    auto window = WindowFrontEnd::Open({"zorvik-sdk-demo"});
+    if (window)
+        return std::move(window.Value());
+    if (options.window)
+        throw std::runtime_error(window.Error());
+    std::fprintf(stderr, "zorvik-sdk-demo: %s; the demo screen is shown on the terminal\n",
+                 window.Error().c_str());
+    return nullptr;
+}
+
+int RunInWindow(engine::Engine& engine, ZorvikGameDemo& demo, const java::Object& standIn,
+                const Options& options, std::unique_ptr<engine::frontend::WindowFrontEnd> window) {
+    DemoWindow screen(engine, &demo, standIn, std::move(window));
+    if (options.fail)
+        screen.SwitchAnswers();
+    int sink =
+        base::Log::AddSink([&screen](base::Level level, std::string_view line) { screen.Log(level, line); });
+    engine.SetFrontEnd(&screen);
+    const int code = engine.Run();
+    engine.SetFrontEnd(nullptr);
+    base::Log::RemoveSink(sink);
+    return code;
+}
 
 int Run(const Options& options) {
     engine::Engine engine;
@@ -34,6 +69,12 @@ int Run(const Options& options) {
     auto standIn = java::CallStatic<java::Object>(
         java::Class::Find("com/zorvik/sdk/desktop/DesktopSdkActivity"), "install");
     auto& demo = engine.CreateObject("ZorvikGameDemo").AddComponent<ZorvikGameDemo>();
+    if (auto window = OpenWindow(options)) {
+        const int code = RunInWindow(engine, demo, standIn, options, std::move(window));
+        // Answers still on their way would find no engine.
+        java::Call(standIn, "flush");
+        return code;
+    }
     DemoScreen screen(&demo, standIn);
     if (options.fail)
         screen.PressKey('f');
@@ -71,12 +112,19 @@ int main(int argc, char** argv) {
         ->type_name("PATH");
     cli::LogOptions log;
     log.AddTo(app);
+    auto* window = app.add_flag("--window", options.window, "show the demo screen in a window");
+    auto* terminal = app.add_flag("--terminal", options.terminal, "show the demo screen on this terminal");
+    window->excludes(terminal);
     app.footer(
         R"(The requests go to a desktop stand-in of the publisher SDK's activity, which answers as the SDK would.
 Esc sends the exit request; the program ends when the answer onExitGame arrives.
 
-Exit status: 0 after onExitGame, 1 on a failure (no terminal, no Java VM), 2 on a bad command line,
-128+N when signal N stopped it.
+The screen is a window titled zorvik-sdk-demo when a display is there (DISPLAY or WAYLAND_DISPLAY set,
+and a window opens): a click on a button sends its request; closing the window quits at once. Else,
+or with --terminal, it takes the terminal: one key per request. --window asks for the window.
+
+Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no window with
+--window, no Java VM), 2 on a bad command line, 128+N when signal N stopped it.
 )");
     if (auto done = line.Parse(argc, argv))
         return *done;

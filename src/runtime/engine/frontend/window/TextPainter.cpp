@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace engine::frontend {
@@ -136,7 +137,8 @@ void TextPainter::Draw(const DrawList::Label& label) {
                 x = (label.rect.width > 0 ? label.rect.x + label.rect.width : centreX) - float(line->width);
             SDL_SetTextureColorMod(line->texture, label.color.r, label.color.g, label.color.b);
             SDL_SetTextureAlphaMod(line->texture, label.color.a);
-            const SDL_FRect where{x, y, float(line->width), float(line->height)};
+            // On whole pixels: a texture drawn between pixels loses parts of its thin strokes.
+            const SDL_FRect where{std::round(x), std::round(y), float(line->width), float(line->height)};
             SDL_RenderCopyF(_renderer, line->texture, nullptr, &where);
         }
         y += float(skip);
