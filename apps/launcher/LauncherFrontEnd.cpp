@@ -1,25 +1,18 @@
 #include "LauncherFrontEnd.h"
 
+#include "LauncherWindow.h"
 #include "LineFrontEnd.h"
 #include "patch/window/PatchWindowAnswers.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/frontend/HeadlessFrontEnd.h"
 #include "runtime/engine/frontend/StopSignals.h"
 #include "runtime/engine/frontend/TerminalFrontEnd.h"
-#include "runtime/engine/frontend/window/WindowFrontEnd.h"
 
 #include <cstdlib>
 #include <fmt/format.h>
 
 using engine::frontend::HeadlessFrontEnd;
 using engine::frontend::TerminalFrontEnd;
-using engine::frontend::WindowFrontEnd;
-
-namespace {
-
-constexpr const char* WindowTitle = "zorvik-launcher";
-
-} // namespace
 
 LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
     if (options.headless) {
@@ -32,8 +25,8 @@ LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
         _stopSignals = std::make_unique<engine::frontend::StopSignals>();
         return;
     }
-    if (options.window || (!options.terminal && WindowFrontEnd::DisplayNamed())) {
-        auto window = WindowFrontEnd::Open({WindowTitle});
+    if (options.window || (!options.terminal && LauncherDisplayNamed())) {
+        auto window = OpenLauncherWindow();
         if (window) {
             _frontEnd = std::move(window.Value());
             _sink = base::Log::AddSink(&base::Log::WriteToStderr);

@@ -126,6 +126,9 @@ bool LineFrontEnd::Answer(engine::Engine& engine, const std::string& line) {
         button = top->ButtonWithRole("cancel");
     if (!button)
         return true;
+    // A box that fades in takes clicks part-way; the answer waits until it does.
+    if (!button->clickable)
+        return false;
     if (engine::Button* target = button->button.Get())
         target->Click();
     _askedBox.clear();

@@ -1,13 +1,12 @@
 #include "runtime/engine/frontend/window/WindowFrontEnd.h"
 
 #include "runtime/engine/Engine.h"
+#include "runtime/engine/frontend/StopSignals.h"
 #include "runtime/engine/frontend/UiSnapshot.h"
 #include "runtime/engine/frontend/window/TextPainter.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <array>
-#include <csignal>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <optional>
@@ -18,28 +17,7 @@ namespace engine::frontend {
 
 namespace {
 
-constexpr std::array QuitSignals{SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[QuitSignals.size()];
-volatile std::sig_atomic_t quitSignal = 0;
 bool open = false;
-
-void OnQuitSignal(int signal) {
-    quitSignal = signal;
-}
-
-void InstallSignals() {
-    quitSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < QuitSignals.size(); ++i)
-        sigaction(QuitSignals[i], &action, &previousActions[i]);
-}
-
-void RestoreSignals() {
-    for (std::size_t i = 0; i < QuitSignals.size(); ++i)
-        sigaction(QuitSignals[i], &previousActions[i], nullptr);
-}
 
 // A quad of one colour, as an image without mesh effects is, fills its rectangle: far cheaper to draw than
 // the same two triangles.
@@ -130,15 +108,14 @@ base::Result<std::unique_ptr<WindowFrontEnd>> WindowFrontEnd::Open(Options optio
     frontEnd->_text = std::make_unique<TextPainter>(frontEnd->_renderer, font.Value());
     if (base::Status checked = frontEnd->_text->Check(); !checked)
         return Opened::Fail(checked.Error());
-    InstallSignals();
+    frontEnd->_stopSignals = std::make_unique<StopSignals>();
     return Opened(std::move(frontEnd));
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
     if (!open)
         return;
-    if (_text)
-        RestoreSignals();
+    _stopSignals.reset();
     _text.reset();
     if (_renderer)
         SDL_DestroyRenderer(_renderer);
@@ -151,8 +128,8 @@ WindowFrontEnd::~WindowFrontEnd() {
 }
 
 void WindowFrontEnd::PollInput(Engine& engine) {
-    if (quitSignal) {
-        engine.Quit(128 + quitSignal);
+    if (StopSignals::Requested()) {
+        engine.Quit(StopSignals::ExitCode());
         return;
     }
     bool clicked = false;

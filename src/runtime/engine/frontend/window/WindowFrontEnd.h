@@ -14,6 +14,7 @@ struct SDL_Renderer;
 
 namespace engine::frontend {
 
+class StopSignals;
 class TextPainter;
 
 // A window that draws the engine's UI as a game does, on SDL2: images and meshes with their per-vertex
@@ -29,7 +30,7 @@ class TextPainter;
 // confirm button and Esc (or n) its cancel button, and the keys also reach the engine's input. A button takes
 // clicks and keys only while every canvas group above it is interactable and blocks raycasts; a group that
 // does not block raycasts lets a pointer through to what lies below. Closing the window quits with status 0;
-// SIGINT, SIGTERM and SIGHUP quit with 128 + the signal. One window front end at a time.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT quit with 128 + the signal. One window front end at a time.
 class WindowFrontEnd : public FrontEnd {
 public:
     struct Options {
@@ -74,6 +75,7 @@ private:
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
     std::unique_ptr<TextPainter> _text;
+    std::unique_ptr<StopSignals> _stopSignals;
     DrawList _shown;
     bool _needsRedraw = true;
     int _drawnFrames = 0;
