@@ -10,6 +10,38 @@
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/base/Log.h"
+#include "runtime/engine/Engine.h"
+#include "runtime/tasks/Scheduler.h"
+
+namespace {
+
+// Built outside the coroutine: GCC 12 destroys the captures of a lambda made inside a co_await expression
+// once too often.
+tasks::detail::WaitAwaiter DoneOrWaitingForCache(std::shared_ptr<assets::InitializationOperation> operation) {
+    return tasks::WaitUntil([operation] { return operation->IsDone() || operation->WaitsForCache(); });
+}
+
+tasks::detail::WaitAwaiter DoneOrEscape(std::shared_ptr<assets::InitializationOperation> operation) {
+    return tasks::WaitUntil([operation] {
+        return operation->IsDone() || engine::Engine::Get().Input().GetKeyDown(engine::Key::Escape);
+    });
+}
+
+// Waits for the initialization. While another launcher holds the package's cache the tip says so, the frames
+// go on, and Esc quits the app: then false.
+tasks::Task<bool> AwaitInitialization(std::shared_ptr<assets::InitializationOperation> operation) {
+    co_await DoneOrWaitingForCache(operation);
+    if (operation->IsDone())
+        co_return true;
+    PatchEventDefine::PatchStatesChange::SendEventMessage("等待另一个启动器释放资源缓存！");
+    co_await DoneOrEscape(operation);
+    if (operation->IsDone())
+        co_return true;
+    engine::Engine::Get().Quit();
+    co_return false;
+}
+
+} // namespace
 
 tasks::Task<> FsmInitialize::OnEnter() {
     PatchEventDefine::PatchStatesChange::SendEventMessage("初始化资源包！");
@@ -48,7 +80,8 @@ tasks::Task<> FsmInitialize::InitPackage() {
         // Only the simulated build throws, outside the development tree: the user sees the same retry box.
         operation = assets::InitializationOperation::Refused(*package, error.what());
     }
-    co_await *operation;
+    if (!co_await AwaitInitialization(operation))
+        co_return;
 
     if (package->InitializeStatus() == assets::EOperationStatus::Succeed) {
         _machine->ChangeState<FsmUpdateVersion>();

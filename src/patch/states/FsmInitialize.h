@@ -6,7 +6,8 @@
 #include "runtime/assets/PlayMode.h"
 
 // Brings the package "DefaultPackage" to life for the run mode; on success goes on to FsmUpdateVersion, on
-// failure warns, sends PatchEventDefine.InitializeFailed and waits for the user's retry.
+// failure warns, sends PatchEventDefine.InitializeFailed and waits for the user's retry. While another
+// launcher holds the package's cache, the tip "等待另一个启动器释放资源缓存！" shows and Esc quits.
 class FsmInitialize : public PatchStateNode {
 public:
     // Decrypts the package's encrypted bundles; created anew for each initialization and owned by the

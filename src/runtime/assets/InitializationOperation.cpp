@@ -3,11 +3,13 @@
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/base/Log.h"
 #include "runtime/base/Text.h"
 
 #include <fmt/format.h>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace assets {
 
@@ -47,6 +49,8 @@ std::shared_ptr<InitializationOperation> InitializationOperation::Refused(Resour
 void InitializationOperation::Work() {
     // A service that throws must still leave the package with a failed status, not a running one.
     try {
+        if (_mode == EPlayMode::HostPlayMode && !LockCache())
+            return;
         if (!_manifestFound)
             FindManifest();
         else
@@ -54,6 +58,29 @@ void InitializationOperation::Work() {
     } catch (const std::exception& error) {
         End(false, error.what());
     }
+}
+
+bool InitializationOperation::LockCache() {
+    if (_package.HoldsCacheLock())
+        return true;
+    if (_package.DefaultHostServer().empty()) {
+        End(false, "host mode needs the address of the package's remote root");
+        return false;
+    }
+    // The folder holds the lock file; making folders that exist already is harmless to another writer.
+    base::Status status = _package.Cache().EnsureFolders();
+    auto locked = status.Ok() ? _package.TryLockCache() : base::Result<bool>::Fail(status.Error());
+    if (!locked.Ok()) {
+        End(false, locked.Error());
+        return false;
+    }
+    std::string root = _package.Cache().Root().string();
+    if (*locked && std::exchange(_waitingForCache, false))
+        base::Log::Info(fmt::format("The package cache {} is free now", root));
+    else if (!*locked && !std::exchange(_waitingForCache, true))
+        base::Log::Info(
+            fmt::format("Another launcher is using the package cache {}; waiting until it is done", root));
+    return *locked;
 }
 
 void InitializationOperation::FindManifest() {
@@ -79,13 +106,22 @@ void InitializationOperation::FindManifest() {
 }
 
 base::Status InitializationOperation::HostManifest() {
-    if (_package.DefaultHostServer().empty())
-        return base::Status::Fail("host mode needs the address of the package's remote root");
-    if (auto status = _package.Cache().EnsureFolders(); !status.Ok())
-        return status;
     const std::string& name = _package.PackageName();
-    if (auto saved = _package.Cache().ReadSavedVersion())
-        return TakeManifest(_package.Cache().ManifestPath(*saved));
+    if (auto saved = _package.Cache().ReadSavedVersion()) {
+        std::filesystem::path cached = _package.Cache().ManifestPath(*saved);
+        auto status = TakeManifest(cached);
+        if (status.Ok())
+            return status;
+        // A cache file damaged or lost (a power cut, a user's tool) must not stop every start: the manifest
+        // update fetches the version again.
+        std::error_code error;
+        std::filesystem::remove(cached, error);
+        base::Log::Warning(
+            fmt::format("The cached manifest of the saved package version {} is unusable ({}); "
+                        "the package goes on from the built-in manifest, or none until the "
+                        "manifest update",
+                        *saved, status.Error()));
+    }
     IQueryServices* query = _package.QueryServices();
     if (!query || !query->QueryBuiltinAssets(name + "/" + PackageVersionFileName(name)))
         return {};

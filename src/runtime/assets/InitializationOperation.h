@@ -14,7 +14,9 @@ class ResourcePackage;
 
 // A package's initialization: finds the manifest of the run mode (the simulation build's, the built-in
 // files', or in host mode the cache's, else the built-in files', else none yet) and, where all content must
-// already be local, checks that every bundle file is there with its size. Ends with the package's
+// already be local, checks that every bundle file is there with its size. Host mode first takes the cache's
+// lock, waiting without blocking while another launcher holds it; a cached manifest that cannot be read is
+// removed with a warning and the built-in one (or none) is used instead. Ends with the package's
 // initialization status set to the same outcome.
 class InitializationOperation : public AsyncOperationBase {
 public:
@@ -23,10 +25,16 @@ public:
     [[nodiscard]] static std::shared_ptr<InitializationOperation> Refused(ResourcePackage& package,
                                                                           std::string error);
 
+    // True while host mode waits for another process to release the package's cache lock (CacheLock); the
+    // operation tries again in each frame's step.
+    [[nodiscard]] bool WaitsForCache() const { return _waitingForCache; }
+
 protected:
     void Work() override;
 
 private:
+    // True once the package holds its cache lock; false while it waits, or after ending the operation.
+    [[nodiscard]] bool LockCache();
     void FindManifest();
     void CheckBundles();
     void End(bool succeeded, std::string error = {});
@@ -39,6 +47,7 @@ private:
     std::optional<PackageManifest> _manifest;
     std::size_t _nextBundle = 0;
     bool _manifestFound = false;
+    bool _waitingForCache = false;
 };
 
 } // namespace assets

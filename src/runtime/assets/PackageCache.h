@@ -17,6 +17,7 @@ namespace assets {
 //   <cache root>/<package>/PackageVersion.txt   the saved package version
 //   <cache root>/<package>/ReleaseTrust.json    the highest keys version and release number accepted; never
 //                                               cleared with the cache's content, so a rollback stays refused
+//   <cache root>/<package>/.lock                 locked by the one process that may write into the cache
 //   <cache root>/<package>/manifests/<package>_<version>.json
 //   <cache root>/<package>/bundles/<bundle file name>
 //   <cache root>/<package>/temp/                files being written; never read as content
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] std::filesystem::path SimulateFolder() const { return _root / "simulate"; }
     [[nodiscard]] std::filesystem::path VersionPath() const { return _root / "PackageVersion.txt"; }
     [[nodiscard]] std::filesystem::path TrustPath() const { return _root / "ReleaseTrust.json"; }
+    // The lock file of the cache lock (CacheLock) that a process holds while it may write into this cache.
+    [[nodiscard]] std::filesystem::path LockPath() const { return _root / ".lock"; }
     // Null paths for unsafe names.
     [[nodiscard]] std::filesystem::path BundlePath(std::string_view fileName) const;
     [[nodiscard]] std::filesystem::path ManifestPath(std::string_view packageVersion) const;

@@ -23,7 +23,7 @@ template <typename Handle> std::shared_ptr<Handle> Start(std::shared_ptr<Handle>
 } // namespace
 
 ResourcePackage::ResourcePackage(std::string name)
-    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name) {}
+    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name), _cacheLock(_cache.LockPath()) {}
 
 ResourcePackage::~ResourcePackage() = default;
 

@@ -2,6 +2,7 @@
 
 #include "runtime/assets/AsyncOperation.h"
 #include "runtime/assets/BundleArchive.h"
+#include "runtime/assets/CacheLock.h"
 #include "runtime/assets/InitializeParameters.h"
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageManifest.h"
@@ -60,6 +61,11 @@ public:
 
     [[nodiscard]] PackageCache& Cache() { return _cache; }
     [[nodiscard]] const PackageCache& Cache() const { return _cache; }
+    // Takes the lock of the cache between processes without waiting; once taken it is held for the life of
+    // the package, since the package may write into its cache at any time (downloads, repairs, clearing).
+    // True once held, false while another process holds it. Host mode's initialization takes it.
+    [[nodiscard]] base::Result<bool> TryLockCache() { return _cacheLock.TryAcquire(); }
+    [[nodiscard]] bool HoldsCacheLock() const { return _cacheLock.Held(); }
     // <built-in files>/<AssetSystem::BuiltinFolderName()>/<package>.
     [[nodiscard]] std::filesystem::path BuiltinFolder() const;
 
@@ -101,6 +107,7 @@ private:
 
     std::string _name;
     PackageCache _cache;
+    CacheLock _cacheLock;
     EOperationStatus _initializeStatus = EOperationStatus::None;
     std::optional<EPlayMode> _playMode;
     std::unique_ptr<IDecryptionServices> _decryption;

@@ -8,6 +8,7 @@
 #include "patch/states/FsmClearCache.h"
 #include "patch/states/FsmCreateDownloader.h"
 #include "patch/states/FsmDownloadFiles.h"
+#include "patch/states/FsmInitialize.h"
 #include "patch/states/FsmPatchDone.h"
 #include "patch/states/FsmUpdateManifest.h"
 #include "patch/states/FsmUpdateVersion.h"
@@ -22,8 +23,12 @@
 #include "runtime/web/WebSystem.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <fstream>
 #include <gmock/gmock.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +97,71 @@ protected:
     TempFolder content;
     std::vector<std::string> remoteFiles;
 };
+
+// The cache lock as another launcher holds it: a lock of its own open file, which conflicts with the
+// package's as another process's would.
+class OtherLauncher {
+public:
+    explicit OtherLauncher(const std::filesystem::path& lockFile) {
+        std::filesystem::create_directories(lockFile.parent_path());
+        _fd = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (_fd < 0 || flock(_fd, LOCK_EX | LOCK_NB) != 0)
+            throw std::runtime_error("cannot take the cache lock");
+    }
+    ~OtherLauncher() { Quit(); }
+    void Quit() {
+        if (_fd >= 0)
+            close(std::exchange(_fd, -1));
+    }
+
+private:
+    int _fd = -1;
+};
+
+TEST_F(PatchDownloadFlow, WhileAnotherLauncherHoldsTheCacheTheFlowWaitsWithItsTipThenGoesOn) {
+    const std::filesystem::path cache = builtinFiles / "cache" / "DefaultPackage";
+    OtherLauncher other(cache / ".lock");
+    Run(assets::EPlayMode::HostPlayMode);
+    ASSERT_TRUE(
+        StepUntil([&] { return !Tips().empty() && Tips().back() == "等待另一个启动器释放资源缓存！"; }));
+    for (int frame = 0; frame < 100; ++frame)
+        world.Step(0.1);
+    EXPECT_TRUE(InState<FsmInitialize>());
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage.version")), 0);
+    EXPECT_EQ(world.Log().Count("Another launcher is using the package cache " + cache.string() +
+                                "; waiting until it is done"),
+              1u);
+
+    other.Quit();
+    ASSERT_TRUE(StepUntil([&] { return messages.Count<PatchEventDefine::FoundUpdateFiles>() > 0; }));
+    EXPECT_THAT(Tips(), ElementsAre("初始化资源包！", "等待另一个启动器释放资源缓存！",
+                                    "获取最新的资源版本 !", "更新资源清单！", "创建补丁下载器！"));
+    EXPECT_TRUE(world.Log().Contains("The package cache " + cache.string() + " is free now"));
+}
+
+TEST_F(PatchDownloadFlow, AnEmptyCachedManifestOfTheSavedVersionIsNoDeadEnd) {
+    const std::filesystem::path cache = builtinFiles / "cache" / "DefaultPackage";
+    std::filesystem::create_directories(cache / "manifests");
+    std::ofstream(cache / "PackageVersion.txt") << "v1";
+    std::ofstream(cache / "manifests" / "DefaultPackage_v1.json");
+    RunToFoundFiles();
+    EXPECT_EQ(messages.Count<PatchEventDefine::InitializeFailed>(), 0u);
+    EXPECT_EQ(Manifest().PackageVersion, "v1");
+    EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage_v1.json")), 1);
+}
+
+TEST_F(PatchDownloadFlow, EscQuitsWhileWaitingForTheCache) {
+    OtherLauncher other(builtinFiles / "cache" / "DefaultPackage" / ".lock");
+    Run(assets::EPlayMode::HostPlayMode);
+    ASSERT_TRUE(
+        StepUntil([&] { return !Tips().empty() && Tips().back() == "等待另一个启动器释放资源缓存！"; }));
+    world.Step(0.1);
+    EXPECT_FALSE(world.Engine().App().quitRequested);
+    world.Engine().Input().Press(engine::Key::Escape);
+    world.Step(0.1);
+    EXPECT_TRUE(world.Engine().App().quitRequested);
+}
 
 TEST_F(PatchDownloadFlow, FindsTheVersionUsesItForTheManifestAndAsksBeforeDownloadingAnything) {
     RunToFoundFiles();

@@ -13,9 +13,12 @@
 #include "runtime/assets/download/Sha256.h"
 #include "support/World.h"
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -250,6 +253,53 @@ TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
                     .Ok());
     EXPECT_EQ(package.LocateBundle(later).From, assets::BundleLocation::Source::Cache);
     EXPECT_EQ(RawText(package, "later"), "only on the server");
+}
+
+// A saved version whose cached manifest is gone, empty or damaged: the start goes on from the built-in
+// manifest, or none, with a warning; a damaged file is removed so that the manifest update fetches it again.
+TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
+    testing_support::BuildTestContent(_source, _out, true);
+    struct Case {
+        const char* label;
+        std::optional<std::string> cached;
+        bool builtin;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, true},
+        {"empty", "", true},
+        {"corrupt", R"({"format": 1, "package": "DefaultPackage", "bund)", true},
+        {"corrupt, nothing built in", "\x01\x02not json", false},
+    };
+    const fs::path cache = _cache / "DefaultPackage";
+    const fs::path manifest = cache / "manifests" / "DefaultPackage_v9.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::create_directories(manifest.parent_path());
+        std::ofstream(cache / "PackageVersion.txt") << "v9";
+        fs::remove(manifest);
+        if (c.cached)
+            std::ofstream(manifest, std::ios::binary) << *c.cached;
+        fs::path builtin = c.builtin ? _out / "builtin" : _folder / "nowhere";
+        UseBuiltin(builtin);
+        std::map<std::string, int> asked;
+        _world.Log().Clear();
+        assets::ResourcePackage& package = Package();
+        auto operation = package.InitializeAsync(
+            assets::HostPlayModeParameters{std::make_unique<TestDecryption>(),
+                                           std::make_unique<TestQuery>(builtin / "AssetPackages", &asked),
+                                           "http://127.0.0.1:1/root/1.0.3", ""});
+        Await(*operation);
+        ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
+        EXPECT_EQ(package.GetPackageVersion(), c.builtin ? "v1" : "");
+        auto texts = _world.Log().Texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& text) {
+                                    return text.starts_with(
+                                        "The cached manifest of the saved package version v9 is unusable");
+                                }),
+                  1);
+        EXPECT_FALSE(fs::exists(manifest));
+    }
 }
 
 TEST_F(PackageTest, HostModeWithNothingLocalStartsWithoutAManifestAndNeedsARemoteRoot) {

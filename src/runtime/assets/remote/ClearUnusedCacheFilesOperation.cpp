@@ -38,6 +38,8 @@ void ClearUnusedCacheFilesOperation::Work() {
     if (!_unused) {
         if (!_package.ActiveManifest())
             return Fail("The package has no active manifest");
+        if (!_package.HoldsCacheLock())
+            return Fail("The package does not hold its cache lock; only host mode clears the cache");
         FindUnused();
     }
     std::size_t end = std::min(_unused->size(), _next + FilesPerStep);

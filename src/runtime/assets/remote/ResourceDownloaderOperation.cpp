@@ -4,6 +4,7 @@
 #include "runtime/web/UrlEncoding.h"
 
 #include <fmt/format.h>
+#include <stdexcept>
 
 namespace assets {
 
@@ -19,6 +20,10 @@ std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create
                     {fmt::format("{}/{}", package.DefaultHostServer(), web::EncodeUrlPath(bundle.FileName)),
                      std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size),
                      std::string(bundle.Sha256)});
+    // The downloader continues and removes the partial files in the cache: only the one process that may
+    // write into the cache may do that.
+    if (!files.empty() && !package.HoldsCacheLock())
+        throw std::logic_error("a downloader needs the package's cache lock (host mode's initialization)");
     download::DownloaderOptions options;
     options.cacheDir = package.Cache().BundlesFolder();
     options.maxConcurrent = downloadingMaxNumber;
