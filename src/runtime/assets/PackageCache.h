@@ -17,7 +17,7 @@ namespace assets {
 //   <cache root>/<package>/PackageVersion.txt   the saved package version
 //   <cache root>/<package>/ReleaseTrust.json    the highest keys version and release number accepted; never
 //                                               cleared with the cache's content, so a rollback stays refused
-//   <cache root>/<package>/.lock                 locked by the one process that may write into the cache
+//   <cache root>/<package>/.lock                locked by the one process that may write into the cache
 //   <cache root>/<package>/manifests/<package>_<version>.json
 //   <cache root>/<package>/bundles/<bundle file name>
 //   <cache root>/<package>/temp/                files being written; never read as content
