@@ -65,7 +65,12 @@ TEST_F(PublishTest, ANewBuildWritesOnlyWhatIsNewAndThenThePointersThatChanged) {
     Publish();
     std::string oldManifest = ReadText(_dest / Channel / "1.0.3/DefaultPackage_v1.json");
     testing_support::WriteText(_source / "notes.txt", "new notes");
-    auto build = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
+    // The keys statement of the first build: a development build issues a new one, dated to the second, so
+    // a rebuild in another second would change the published one too.
+    fs::path keys = _folder / "keys.json";
+    fs::copy_file(_out / "server" / Channel / "1.0.3/keys.json", keys);
+    auto build = RunContentTool(
+        {"build", _source.string(), _out.string(), "--package-version", "v2", "--keys", keys.string()});
     ASSERT_EQ(build.status, 0) << build.output;
 
     std::map<std::string, std::string> before = Files(_dest);
