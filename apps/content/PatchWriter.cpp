@@ -1,9 +1,9 @@
 #include "PatchWriter.h"
 
 #include "runtime/assets/AtomicFile.h"
-#include "runtime/assets/BundlePatch.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/download/BundlePatch.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <algorithm>
@@ -105,8 +105,8 @@ base::Result<std::optional<Made>> PatchFile(const fs::path& path, const fs::path
     MappedFile oldFile(old);
     if (oldFile.Bytes().empty())
         return Result::Fail(fmt::format("cannot read {}: {}", old.string(), std::strerror(errno)));
-    std::vector<std::uint8_t> patch = assets::MakePatch(oldFile.Bytes(), bundle.Stored);
-    if (!assets::PatchLimits::WorthIt(patch.size(), bundle.Stored.size()))
+    std::vector<std::uint8_t> patch = assets::download::MakePatch(oldFile.Bytes(), bundle.Stored);
+    if (!assets::download::PatchLimits::WorthIt(patch.size(), bundle.Stored.size()))
         return std::optional<Made>();
     if (auto status = assets::WriteFileAtomically(path, patch, assets::FlushPolicy::RenameOnly); !status.Ok())
         return Result::Fail(status.Error());
@@ -130,7 +130,7 @@ base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
             const assets::BundleInfo* old = version.Manifest.FindBundle(bundle.Name);
             fs::path oldPath = version.Folder / std::string(old ? old->FileName : "");
             if (!old || old->Sha256 == bundle.Sha256 || from.contains(old->Sha256) ||
-                !assets::PatchLimits::CanPatch(old->Size, bundle.Stored.size()) ||
+                !assets::download::PatchLimits::CanPatch(old->Size, bundle.Stored.size()) ||
                 fs::file_size(oldPath, error) != old->Size)
                 continue;
             std::string name = fmt::format("{}_{}.patch", old->Sha256, bundle.Sha256);

@@ -6,6 +6,7 @@
 #                                     WORKERS worker processes under a master (for benchmarks) instead of one
 #                                     process
 #   nginx_stop
+# With nginx_access_log set to a file before nginx_start, every request is logged there.
 nginx_pid=""
 nginx_port=""
 # The cache rules and compression of docs/publishing.md, the same file a production server includes.
@@ -28,7 +29,7 @@ error_log $work/logs/error.log;
 pid $work/nginx.pid;
 events { worker_connections 256; }
 http {
-  access_log off;
+  access_log ${nginx_access_log:-off};
   sendfile on;
   tcp_nopush on;
   keepalive_requests 100000;

@@ -43,6 +43,24 @@ std::filesystem::path PackageCache::TempPath(std::string_view fileName) const {
     return TempFolder() / TemporaryFileName(fileName);
 }
 
+std::map<std::string, std::filesystem::path, std::less<>> PackageCache::BundlesByHash() const {
+    constexpr std::string_view extension = ".bundle";
+    constexpr std::size_t hashLength = 64;
+    std::map<std::string, std::filesystem::path, std::less<>> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(BundlesFolder(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name.size() <= hashLength + extension.size() || !name.ends_with(extension) ||
+            name[name.size() - extension.size() - hashLength - 1] != '_' || !it->is_regular_file(error))
+            continue;
+        std::string hash = name.substr(name.size() - extension.size() - hashLength, hashLength);
+        if (download::IsSha256Hex(hash))
+            files.emplace(std::move(hash), it->path());
+    }
+    return files;
+}
+
 base::Status PackageCache::EnsureFolders() const {
     std::error_code error;
     for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()}) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +61,9 @@ public:
 
     // A bundle file of the right size is in the cache (its hash was checked when it entered).
     [[nodiscard]] bool HasBundle(const BundleInfo& bundle) const;
+    // The cached bundle files by the SHA-256 their names carry ("<name>_<sha256>.bundle"): the old files a
+    // patch can apply to.
+    [[nodiscard]] std::map<std::string, std::filesystem::path, std::less<>> BundlesByHash() const;
 
     // Writes `bytes` into place once their size and hash match.
     [[nodiscard]] base::Status WriteVerified(const std::filesystem::path& destination,

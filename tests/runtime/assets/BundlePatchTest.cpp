@@ -1,4 +1,4 @@
-#include "runtime/assets/BundlePatch.h"
+#include "runtime/assets/download/BundlePatch.h"
 
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/ContentFixture.h"
@@ -37,7 +37,7 @@ public:
         testing_support::WriteText(_folder / "old", {reinterpret_cast<const char*>(old.data()), old.size()});
         std::filesystem::remove(_folder / "new");
         int output = ::open((_folder / "new").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        auto applier = assets::PatchApplier::Open(_folder / "old", output, newSize);
+        auto applier = assets::download::PatchApplier::Open(_folder / "old", output, newSize);
         ::close(output);
         if (!applier.Ok())
             return base::Result<Bytes>::Fail(applier.Error());
@@ -69,7 +69,7 @@ TEST_F(PatchTest, ScatteredEditsMakeASmallPatchThatMakesTheNewFile) {
             table[at + i] = 'x';
     table.insert(table.begin() + 3'000'000, {'n', 'e', 'w', '\n'});
     Bytes updated = BundleOf(table);
-    Bytes patch = assets::MakePatch(old, updated);
+    Bytes patch = assets::download::MakePatch(old, updated);
     EXPECT_LT(patch.size(), updated.size() / 10) << patch.size() << " of " << updated.size();
     for (std::size_t piece : {std::size_t{1}, std::size_t{4096}, patch.size()}) {
         auto made = Apply(old, patch, updated.size(), piece);
@@ -84,7 +84,7 @@ TEST_F(PatchTest, BrokenPatchesFailWithTheirLine) {
     Bytes table = Table(300'000);
     table[150'000] = '!';
     Bytes updated = BundleOf(table);
-    Bytes patch = assets::MakePatch(old, updated);
+    Bytes patch = assets::download::MakePatch(old, updated);
     Bytes otherOld = BundleOf(Table(300'000, 99));
     auto damaged = patch;
     damaged[damaged.size() / 2] ^= 0x55;
@@ -116,11 +116,11 @@ TEST_F(PatchTest, BrokenPatchesFailWithTheirLine) {
 }
 
 TEST(PatchLimits, SharesAndSizes) {
-    EXPECT_TRUE(assets::PatchLimits::WorthIt(50, 100));
-    EXPECT_FALSE(assets::PatchLimits::WorthIt(51, 100));
-    EXPECT_TRUE(assets::PatchLimits::CanPatch(1, std::uint64_t{1} << 30));
-    EXPECT_FALSE(assets::PatchLimits::CanPatch(0, 10));
-    EXPECT_FALSE(assets::PatchLimits::CanPatch(std::uint64_t{1} << 30, (std::uint64_t{1} << 30) + 1));
+    EXPECT_TRUE(assets::download::PatchLimits::WorthIt(50, 100));
+    EXPECT_FALSE(assets::download::PatchLimits::WorthIt(51, 100));
+    EXPECT_TRUE(assets::download::PatchLimits::CanPatch(1, std::uint64_t{1} << 30));
+    EXPECT_FALSE(assets::download::PatchLimits::CanPatch(0, 10));
+    EXPECT_FALSE(assets::download::PatchLimits::CanPatch(std::uint64_t{1} << 30, (std::uint64_t{1} << 30) + 1));
 }
 
 } // namespace

@@ -2,9 +2,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace assets::download {
+
+// A patch that makes a file from an older file in the cache (docs/content-format.md).
+struct DownloadPatch {
+    std::string url;
+    // The patch file's name, for the log.
+    std::string name;
+    std::int64_t size = 0;
+    // Of the patch file.
+    std::string sha256;
+    // The cached file the patch applies to.
+    std::filesystem::path oldFile;
+};
 
 // One file to fetch into the cache: where it comes from, its name in the cache folder and what it must be.
 struct DownloadFile {
@@ -13,6 +26,11 @@ struct DownloadFile {
     std::int64_t size = 0;
     // Lower- or upper-case hex of the SHA-256 of the whole file.
     std::string sha256;
+    // Fetched and applied instead of the whole file; any failure of it falls back to the whole file.
+    std::optional<DownloadPatch> patch = std::nullopt;
+
+    // What a transfer of this file costs: the patch's size when there is one.
+    [[nodiscard]] std::int64_t TransferSize() const { return patch ? patch->size : size; }
 };
 
 struct DownloaderOptions {

@@ -1,5 +1,6 @@
 #include "runtime/assets/download/Downloader.h"
 
+#include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/download/TransferLoop.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
@@ -29,6 +30,10 @@ std::vector<DownloadFile> Downloader::WithoutRepeats(std::vector<DownloadFile> f
     // Two transfers into one temporary file would write into each other, even into the renamed result.
     std::unordered_set<std::string> seen;
     std::erase_if(files, [&](const DownloadFile& file) { return !seen.insert(file.name).second; });
+    // A patch that cannot be checked is not tried; the file is fetched whole.
+    for (auto& file : files)
+        if (file.patch && (file.patch->size < 0 || !IsSha256Hex(file.patch->sha256)))
+            file.patch.reset();
     return files;
 }
 
@@ -37,7 +42,7 @@ std::vector<std::int64_t> Downloader::Sizes(const std::vector<DownloadFile>& fil
     sizes.reserve(files.size());
     // A negative size is refused when its file's turn comes; it must not shrink the total meanwhile.
     for (const auto& file : files)
-        sizes.push_back(std::max<std::int64_t>(file.size, 0));
+        sizes.push_back(std::max<std::int64_t>(file.TransferSize(), 0));
     return sizes;
 }
 
@@ -93,6 +98,8 @@ void Downloader::Pump() {
         return;
     // Read before the progress, so that the last report of a finished download is complete.
     bool finished = _loop->Finished();
+    for (const std::string& notice : _loop->TakeNotices())
+        base::Log::Warning(notice);
     DownloadProgress progress = _ledger.Read();
     if (progress != _reported) {
         _reported = progress;

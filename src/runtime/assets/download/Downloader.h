@@ -30,7 +30,9 @@ public:
     using ErrorHook = std::function<void(std::string, std::string)>;
 
     // Returns at once; the count and byte total are fixed here (a name listed again counts once, with its
-    // first entry). Nothing is touched on disk before Begin.
+    // first entry; a file with a patch counts with the patch's size). Nothing is touched on disk before
+    // Begin. A patch that fails in any way gives way to the whole file, logged once, and the total grows by
+    // the difference.
     [[nodiscard]] static std::shared_ptr<Downloader> Create(std::vector<DownloadFile> files,
                                                             DownloaderOptions options);
     // Stops what is under way; temporary files stay for a later download to continue.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/download/DownloadSink.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <atomic>
@@ -15,34 +16,28 @@ namespace assets::download {
 // exactly the bytes that were hashed. It holds on disk only the bytes received so far: nothing is reserved
 // ahead. Used on one strand of
 // the disk pool at a time; never touched by two threads at once.
-class FileSink {
+class FileSink : public DownloadSink {
 public:
     FileSink(std::filesystem::path temporaryPath, std::filesystem::path finalPath, std::int64_t size,
              std::string sha256);
-    ~FileSink();
+    ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
     // Starts an attempt that continues after the first `offset` bytes already in the temporary file (0 starts
     // from nothing). A prefix this sink did not write itself (a previous run's) is hashed again from disk.
-    void Begin(std::int64_t offset);
-    void Write(std::span<const std::byte> bytes);
+    void Begin(std::int64_t offset) override;
+    void Write(std::span<const std::byte> bytes) override;
 
-    struct Outcome {
-        bool committed = false;
-        std::string error;
-        // Verified-so-far bytes in the temporary file that a next attempt can continue from.
-        std::int64_t kept = 0;
-    };
     // Ends the attempt. With an empty `transferError` the transfer claims to be complete: the file is checked
     // and, when it matches, renamed into place. Otherwise the temporary file is kept for a resumed attempt.
     // `keep` false drops the temporary file even after a transfer error (its bytes are not to be trusted).
-    Outcome Finish(const std::string& transferError, bool keep = true);
+    Outcome Finish(const std::string& transferError, bool keep = true) override;
     // Ends an attempt that never began (it failed before any byte came): the temporary file keeps its `kept`
     // bytes, or goes when `keep` is false.
-    Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept);
+    Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) override;
     // True once a disk error has spoilt the attempt, so the receiver can stop early. Any thread.
-    [[nodiscard]] bool Broken() const { return _broken.load(std::memory_order_relaxed); }
+    [[nodiscard]] bool Broken() const override { return _broken.load(std::memory_order_relaxed); }
 
 private:
     Outcome Check(const std::string& transferError, bool keep);

@@ -23,8 +23,8 @@ IoPool::~IoPool() {
 int IoPool::DefaultThreadCount() {
     // One per core the process may run on (fewer than the machine has in a container or under an affinity
     // mask), at least two: the receiving thread mostly waits on the network, and a single disk thread leaves
-    // the second of two cores idle while it hashes (measured: 1.44x curl's throughput on large files with one,
-    // 1.75x with two). More than four only contend for the disk.
+    // the second of two cores idle while it hashes (measured: 1.44x curl's throughput on large files with
+    // one, 1.75x with two). More than four only contend for the disk.
     cpu_set_t allowed;
     int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
                     ? CPU_COUNT(&allowed)

@@ -15,6 +15,7 @@ ProgressLedger::ProgressLedger(const std::vector<std::int64_t>& sizes)
     for (std::int64_t size : sizes)
         if (__builtin_add_overflow(_totals.totalBytes, size, &_totals.totalBytes))
             _totals.totalBytes = std::numeric_limits<std::int64_t>::max();
+    _totalBytes.store(_totals.totalBytes, std::memory_order_relaxed);
 }
 
 void ProgressLedger::Hold(std::size_t index, std::int64_t bytes) {
@@ -30,8 +31,17 @@ void ProgressLedger::Complete(std::size_t index) {
     _doneCount.fetch_add(1, std::memory_order_release);
 }
 
+void ProgressLedger::Resize(std::size_t index, std::int64_t size) {
+    std::int64_t total = _totalBytes.load(std::memory_order_relaxed) - _sizes[index];
+    if (__builtin_add_overflow(total, size, &total))
+        total = std::numeric_limits<std::int64_t>::max();
+    _sizes[index] = size;
+    _totalBytes.store(total, std::memory_order_relaxed);
+}
+
 DownloadProgress ProgressLedger::Read() const {
     DownloadProgress progress = _totals;
+    progress.totalBytes = _totalBytes.load(std::memory_order_relaxed);
     progress.doneCount = _doneCount.load(std::memory_order_acquire);
     progress.doneBytes = _doneBytes.load(std::memory_order_relaxed);
     return progress;

@@ -18,8 +18,12 @@ public:
     // The file at `index` now holds `bytes` (capped at its size).
     void Hold(std::size_t index, std::int64_t bytes);
     void Complete(std::size_t index);
+    // The file at `index` now costs `size` bytes (a patch that failed gives way to the whole file); the total
+    // follows, the bytes held so far stay.
+    void Resize(std::size_t index, std::int64_t size);
 
     [[nodiscard]] DownloadProgress Read() const;
+    // As at the start.
     [[nodiscard]] const DownloadProgress& Totals() const { return _totals; }
 
 private:
@@ -28,6 +32,7 @@ private:
     DownloadProgress _totals;
     std::atomic<std::int32_t> _doneCount{0};
     std::atomic<std::int64_t> _doneBytes{0};
+    std::atomic<std::int64_t> _totalBytes{0};
 };
 
 } // namespace assets::download

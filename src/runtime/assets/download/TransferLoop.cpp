@@ -58,11 +58,21 @@ std::string InvalidEntryError(const DownloadFile& file) {
 struct TransferLoop::FileState {
     FileState(DownloadFile entry, const std::filesystem::path& cacheDir)
         : file(std::move(entry)), invalid(InvalidEntryError(file)),
-          sink(IncomingFolder(cacheDir) / file.name, cacheDir / file.name, file.size, file.sha256) {}
+          sink(IncomingFolder(cacheDir) / file.name, cacheDir / file.name, file.size, file.sha256) {
+        if (invalid.empty() && file.patch)
+            patchSink = std::make_unique<PatchSink>(IncomingFolder(cacheDir) / ".patched" / file.name,
+                                                    cacheDir / file.name, file);
+    }
+
+    // The patch while it is tried, else the whole file.
+    [[nodiscard]] DownloadSink& Sink() { return patchSink ? static_cast<DownloadSink&>(*patchSink) : sink; }
+    [[nodiscard]] const std::string& Url() const { return patchSink ? file.patch->url : file.url; }
+    [[nodiscard]] std::int64_t TransferSize() const { return patchSink ? file.patch->size : file.size; }
 
     DownloadFile file;
     std::string invalid;
     FileSink sink;
+    std::unique_ptr<PatchSink> patchSink;
     IoPool::Strand strand;
     int attempts = 0;
     // Bytes of earlier attempts (or of an earlier run) in the temporary file.
@@ -223,7 +233,7 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
     ++file.attempts;
     transfer.active = true;
     transfer.index = index;
-    transfer.offset = ResumeOffset(file.kept, file.file.size);
+    transfer.offset = ResumeOffset(file.kept, file.TransferSize());
     transfer.received = 0;
     transfer.begun = false;
     transfer.responseChecked = false;
@@ -239,7 +249,7 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
 void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     CURL* easy = transfer.easy;
     curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, file.file.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_URL, file.Url().c_str());
     // No Accept-Encoding: bundles are resumed by byte ranges of the file as stored, and hold compressed data.
     curl_easy_setopt(easy, CURLOPT_USERAGENT, web::UserAgent().c_str());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
@@ -259,7 +269,7 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     // Over TLS the server may offer HTTP/2: new transfers then wait to share its connection. Plain HTTP is
     // HTTP/1.1 here, where waiting would only queue the transfers behind one connection.
-    if (file.file.url.starts_with("https://"))
+    if (file.Url().starts_with("https://"))
         curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     if (transfer.offset > 0) {
         transfer.range = fmt::format("{}-", transfer.offset);
@@ -293,13 +303,14 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
     FileState& file = *_files[transfer.index];
     if (!transfer.responseChecked && !CheckResponse(transfer))
         return 0;
-    if (file.sink.Broken()) {
+    if (file.Sink().Broken()) {
         transfer.failure = "the file cannot be written";
         return 0;
     }
     std::int64_t held = transfer.offset + transfer.received + static_cast<std::int64_t>(length);
-    if (held > file.file.size) {
-        transfer.failure = fmt::format("the server sent more than the expected {} bytes", file.file.size);
+    if (held > file.TransferSize()) {
+        transfer.failure =
+            fmt::format("the server sent more than the expected {} bytes", file.TransferSize());
         transfer.keep = false;
         return 0;
     }
@@ -352,9 +363,9 @@ bool TransferLoop::CheckResponse(Transfer& transfer) {
     }
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced >= 0 && transfer.offset + announced != file.file.size) {
+    if (announced >= 0 && transfer.offset + announced != file.TransferSize()) {
         transfer.failure = fmt::format("the server announced {} bytes instead of {}",
-                                       transfer.offset + announced, file.file.size);
+                                       transfer.offset + announced, file.TransferSize());
         file.contradicted = true;
         return false;
     }
@@ -365,10 +376,10 @@ void TransferLoop::PostPiece(Transfer& transfer) {
     Piece* piece = std::exchange(transfer.piece, nullptr);
     bool begin = !std::exchange(transfer.begun, true);
     FileState& file = *_files[transfer.index];
-    _io->Post(file.strand, [this, &file, piece, begin, offset = transfer.offset] {
+    _io->Post(file.strand, [this, sink = &file.Sink(), piece, begin, offset = transfer.offset] {
         if (begin)
-            file.sink.Begin(offset);
-        file.sink.Write(piece->Bytes());
+            sink->Begin(offset);
+        sink->Write(piece->Bytes());
         _pieces.Release(piece);
     });
 }
@@ -414,16 +425,16 @@ void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
     std::size_t index = transfer.index;
     FileState& file = *_files[index];
     ++_finishing;
-    _io->Post(file.strand, [this, &file, index, piece, begin, touched, offset = transfer.offset,
+    _io->Post(file.strand, [this, sink = &file.Sink(), index, piece, begin, touched, offset = transfer.offset,
                             kept = file.kept, error = std::move(error), keep = transfer.keep] {
         if (begin)
-            file.sink.Begin(offset);
+            sink->Begin(offset);
         if (piece) {
-            file.sink.Write(piece->Bytes());
+            sink->Write(piece->Bytes());
             _pieces.Release(piece);
         }
-        FileSink::Outcome outcome =
-            touched ? file.sink.Finish(error, keep) : file.sink.Abandon(error, keep, kept);
+        DownloadSink::Outcome outcome =
+            touched ? sink->Finish(error, keep) : sink->Abandon(error, keep, kept);
         {
             std::lock_guard lock(_outcomesMutex);
             _outcomes.push_back({index, std::move(outcome)});
@@ -452,11 +463,37 @@ void TransferLoop::CollectSinkOutcomes() {
         file.kept = outcome.kept;
         if (_cancel.load())
             continue;
+        if (file.patchSink) {
+            FallBackToWholeFile(index, outcome.error);
+            continue;
+        }
         if (file.attempts <= _options.retries && !_stopStarting && !file.contradicted)
             _queue.push_front(index);
         else
             FailForGood(index, std::move(outcome.error));
     }
+}
+
+void TransferLoop::FallBackToWholeFile(std::size_t index, const std::string& error) {
+    FileState& file = *_files[index];
+    file.patchSink.reset();
+    // What the server contradicted was the patch's size, not the file's.
+    file.contradicted = false;
+    file.attempts = 0;
+    file.kept = 0;
+    _ledger.Resize(index, file.file.size);
+    {
+        std::lock_guard lock(_noticesMutex);
+        _notices.push_back(fmt::format("The patch {} for {} failed ({}); downloading the whole file",
+                                       file.file.patch->name, file.file.name, error));
+    }
+    if (!_stopStarting)
+        _queue.push_front(index);
+}
+
+std::vector<std::string> TransferLoop::TakeNotices() {
+    std::lock_guard lock(_noticesMutex);
+    return std::exchange(_notices, {});
 }
 
 void TransferLoop::FailForGood(std::size_t index, std::string error) {

@@ -3,6 +3,7 @@
 #include "runtime/assets/download/DownloadFile.h"
 #include "runtime/assets/download/FileSink.h"
 #include "runtime/assets/download/IoPool.h"
+#include "runtime/assets/download/PatchSink.h"
 #include "runtime/assets/download/PiecePool.h"
 #include "runtime/assets/download/ProgressLedger.h"
 
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] bool Finished() const { return _finished.load(std::memory_order_acquire); }
     // The first file that failed for good; valid once Finished.
     [[nodiscard]] const std::optional<Failure>& FirstFailure() const { return _failure; }
+    // Lines for the log since the last call (a failed patch, once per file). Any thread.
+    [[nodiscard]] std::vector<std::string> TakeNotices();
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -56,6 +59,7 @@ private:
     void EndTransfer(Transfer& transfer, std::string error);
     void CollectSinkOutcomes();
     void FailForGood(std::size_t index, std::string error);
+    void FallBackToWholeFile(std::size_t index, const std::string& error);
     void CheckStalls();
     void CancelAll();
     void Poll();
@@ -87,9 +91,12 @@ private:
     std::mutex _outcomesMutex;
     struct SinkOutcome {
         std::size_t index;
-        FileSink::Outcome outcome;
+        DownloadSink::Outcome outcome;
     };
     std::vector<SinkOutcome> _outcomes;
+
+    std::mutex _noticesMutex;
+    std::vector<std::string> _notices;
 
     std::mutex _wakeMutex;
     std::atomic<bool> _polling{false};

@@ -26,8 +26,15 @@ void ClearUnusedCacheFilesOperation::FindUnused() {
     const PackageManifest* manifest = _package.ActiveManifest();
     const PackageCache& cache = _package.Cache();
     std::set<std::filesystem::path> keep;
-    for (const BundleInfo& bundle : manifest->Bundles)
+    auto cached = cache.BundlesByHash();
+    for (const BundleInfo& bundle : manifest->Bundles) {
         keep.insert(cache.BundlePath(bundle.FileName));
+        // An old file stays until the new one is in place: a patch may still make the new one from it.
+        if (!cache.HasBundle(bundle))
+            for (const PatchInfo& patch : manifest->PatchesOf(bundle))
+                if (auto old = cached.find(patch.From); old != cached.end())
+                    keep.insert(old->second);
+    }
     keep.insert(cache.ManifestPath(manifest->PackageVersion));
     _unused.emplace();
     CollectFiles(cache.BundlesFolder(), keep, *_unused);

@@ -1,6 +1,7 @@
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/download/BundlePatch.h"
 #include "runtime/web/UrlEncoding.h"
 
 #include <fmt/format.h>
@@ -8,18 +9,47 @@
 
 namespace assets {
 
+namespace {
+
+// The smallest listed patch that applies to a file in the cache and is worth fetching.
+std::optional<download::DownloadPatch>
+SmallestPatch(const ResourcePackage& package, const PackageManifest& manifest, const BundleInfo& bundle,
+              const std::map<std::string, std::filesystem::path, std::less<>>& cached) {
+    const PatchInfo* best = nullptr;
+    std::filesystem::path old;
+    for (const PatchInfo& patch : manifest.PatchesOf(bundle)) {
+        auto found = cached.find(patch.From);
+        if (found == cached.end() || !download::PatchLimits::WorthIt(patch.Size, bundle.Size) ||
+            (best && best->Size <= patch.Size))
+            continue;
+        best = &patch;
+        old = found->second;
+    }
+    if (!best)
+        return std::nullopt;
+    return download::DownloadPatch{
+        fmt::format("{}/{}", package.DefaultHostServer(), web::EncodeUrlPath(best->FileName)),
+        std::string(best->FileName), static_cast<std::int64_t>(best->Size), std::string(best->Sha256), old};
+}
+
+} // namespace
+
 std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create(ResourcePackage& package,
                                                                                  int downloadingMaxNumber,
                                                                                  int failedTryAgain,
                                                                                  int timeoutSeconds) {
     std::vector<download::DownloadFile> files;
-    if (const PackageManifest* manifest = package.ActiveManifest())
+    if (const PackageManifest* manifest = package.ActiveManifest()) {
+        auto cached = package.Cache().BundlesByHash();
         for (const BundleInfo& bundle : manifest->Bundles)
-            if (package.LocateBundle(bundle).From == BundleLocation::Source::Missing)
+            if (package.LocateBundle(bundle).From == BundleLocation::Source::Missing) {
                 files.push_back(
                     {fmt::format("{}/{}", package.DefaultHostServer(), web::EncodeUrlPath(bundle.FileName)),
                      std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size),
                      std::string(bundle.Sha256)});
+                files.back().patch = SmallestPatch(package, *manifest, bundle, cached);
+            }
+    }
     // The downloader continues and removes the partial files in the cache: only the one process that may
     // write into the cache may do that.
     if (!files.empty() && !package.HoldsCacheLock())

@@ -2,9 +2,12 @@
 
 #include "DownloadTesting.h"
 #include "FaultServer.h"
+#include "runtime/assets/download/BundlePatch.h"
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/tasks/Task.h"
+#include "support/LogRecorder.h"
 
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -485,3 +488,107 @@ TEST(DownloaderLifetimeTest, ADownloaderOutlivingItsEngineLeavesTheNextEngineAlo
 }
 
 } // namespace
+
+namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string Patch(const std::string& from, const std::string& to) {
+    auto bytes = [](const std::string& text) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    return AsText(assets::download::MakePatch(bytes(from), bytes(to)));
+}
+
+// A file of rows, and the same with a few rows changed.
+std::string Rows(int changed) {
+    std::string text;
+    for (int row = 0; row < 20000; ++row)
+        text += row % 5000 == 1 && changed ? fmt::format("row {} changed {}\n", row, changed)
+                                           : fmt::format("row {}: {} gold\n", row, row * 7 % 1000);
+    return text;
+}
+
+} // namespace
+
+// A file with a patch is fetched as the patch, applied onto the old file in the cache and checked like a
+// whole file; any failure of the patch falls back to the whole file, with one warning that says why, and the
+// total grows from the patch's size to the file's.
+TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
+    const std::string old = Rows(0);
+    const std::string updated = Rows(1);
+    const std::string patch = Patch(old, updated);
+    ASSERT_LT(patch.size() * 20, updated.size());
+    struct Case {
+        std::string name;
+        std::string served;
+        Fault fault;
+        // Written to the cache as the old file; none when empty.
+        std::string oldFile;
+        std::string listedSha;
+        std::string warning;
+    };
+    const std::string bad(64, '0');
+    const Case cases[] = {
+        {"applies", patch, Fault::None, old, "", ""},
+        {"truncated", patch, Fault::Truncate, old, "", "transfer closed with "},
+        {"missing on the server", patch, Fault::NotFound, old, "", "returned error: 404"},
+        {"another old file", patch, Fault::None, Rows(7), "", "the patch is damaged ("},
+        {"result with a wrong hash", Patch(old, Rows(2)), Fault::None, old,
+         download_testing::Sha256Hex(Patch(old, Rows(2))), "the patched file's SHA-256 "},
+        {"patch with a wrong hash", patch, Fault::None, old, bad, "the patch's SHA-256 "},
+        {"old file not in the cache", patch, Fault::None, "", "", "cannot open "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        download_testing::TempDir folder;
+        std::string name = "table-" + std::to_string(&test - cases) + ".bundle";
+        DownloadFile file = Add(name, updated);
+        std::string patchName = name + ".patch";
+        server.Serve(patchName, test.served, test.fault, test.served.size() / 2);
+        std::filesystem::path oldPath = folder.Path() / "old.bundle";
+        if (!test.oldFile.empty())
+            WriteFile(oldPath, test.oldFile);
+        file.patch = assets::download::DownloadPatch{
+            server.Url(patchName), patchName, static_cast<std::int64_t>(test.served.size()),
+            test.listedSha.empty() ? download_testing::Sha256Hex(test.served) : test.listedSha, oldPath};
+        progress.clear();
+        testing_support::LogRecorder log;
+        auto downloader = Make({file}, {folder.Path() / "cache"});
+        EXPECT_EQ(downloader->TotalDownloadBytes(), static_cast<std::int64_t>(test.served.size()));
+        ASSERT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+        EXPECT_EQ(ReadFile(folder.Path() / "cache" / name), updated);
+        EXPECT_EQ(server.Requests(patchName), 1);
+        EXPECT_EQ(server.Requests(name), test.warning.empty() ? 0 : 1);
+        std::vector<std::string> warnings;
+        for (const auto& line : log.Lines())
+            if (line.level == base::Level::Warning)
+                warnings.push_back(line.text);
+        if (test.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            EXPECT_EQ(progress.back().totalBytes, static_cast<std::int64_t>(test.served.size()));
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_THAT(warnings[0],
+                        testing::StartsWith("The patch " + patchName + " for " + name + " failed ("));
+            EXPECT_THAT(warnings[0], HasSubstr(test.warning));
+            EXPECT_THAT(warnings[0], testing::EndsWith("); downloading the whole file"));
+            EXPECT_EQ(progress.back().totalBytes, static_cast<std::int64_t>(updated.size()));
+        }
+        EXPECT_EQ(progress.back().doneBytes, progress.back().totalBytes);
+        EXPECT_FALSE(std::filesystem::exists(assets::download::IncomingFolder(folder.Path() / "cache") /
+                                             ".patched" / name));
+    }
+}

@@ -11,7 +11,7 @@
 
 struct ZSTD_DCtx_s;
 
-namespace assets {
+namespace assets::download {
 
 // A patch turns one bundle file into another: one zstd frame of the new file, compressed with the old file
 // as its prefix dictionary (docs/content-format.md). Both sides hold the limits below.
@@ -28,7 +28,8 @@ struct PatchLimits {
     }
     // Whether a patch of `patchSize` bytes is worth fetching instead of the new file.
     [[nodiscard]] static bool WorthIt(std::uint64_t patchSize, std::uint64_t newSize) {
-        return patchSize * 100 <= newSize * MaxSharePercent;
+        // Whole hundredths first: sizes come from outside and must not overflow.
+        return patchSize <= newSize / 100 * MaxSharePercent + newSize % 100 * MaxSharePercent / 100;
     }
 };
 
@@ -73,4 +74,4 @@ private:
     bool _ended = false;
 };
 
-} // namespace assets
+} // namespace assets::download

@@ -1,4 +1,4 @@
-#include "runtime/assets/BundlePatch.h"
+#include "runtime/assets/download/BundlePatch.h"
 
 #define ZSTD_STATIC_LINKING_ONLY
 #include <bit>
@@ -13,7 +13,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-namespace assets {
+namespace assets::download {
 
 namespace {
 
@@ -156,4 +156,4 @@ base::Status PatchApplier::Finish() const {
     return {};
 }
 
-} // namespace assets
+} // namespace assets::download

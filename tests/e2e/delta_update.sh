@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Updates by patches end to end, over nginx on loopback: the sample content plus a server-only table bundle,
+# built as version after version into one OUT, and headless runs of zorvik-launcher against one cache.
+#   delta_update.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE
+set -euo pipefail
+launcher=$1 tool=$2 source=$3
+
+command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
+
+source "$(dirname "$0")/../../scripts/lib/nginx.sh"
+work=$(mktemp -d)
+cleanup() {
+  nginx_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/run*.err "$work/access.log"; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+
+# Rows of an item table; the rows named by the arguments carry a version mark.
+write_table() {
+  python3 - "$work/source/raw/table.txt" "$@" <<'PY'
+import sys
+path, changed = sys.argv[1], set(int(a) for a in sys.argv[2:])
+rows = []
+for i in range(60000):
+    mark = " (changed)" if i in changed else ""
+    rows.append(f"item {i}: price {i * 7919 % 1000}, weight {i * 31 % 50}, rarity {i % 5}{mark}\n")
+open(path, "w").write("".join(rows))
+PY
+}
+
+build() {
+  "$tool" build "$work/source" "$work/out" --package-version "$1" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build $1"; }
+}
+
+run_launcher() {
+  local name=$1
+  : >"$work/access.log"
+  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$work/cache" \
+    >"$work/$name.out" 2>"$work/$name.err" || fail "$name exited with $?"
+  grep -q "开始游戏！" "$work/$name.out" || fail "$name did not reach the home scene"
+}
+
+# The file names the last run asked for.
+requested() { awk '{print $7}' "$work/access.log" | sed 's#.*/##' | sort; }
+cached() { ls "$work/cache/DefaultPackage/bundles" | sort; }
+
+cp -r "$source" "$work/source"
+write_table
+python3 - "$work/source/content.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+content = json.load(open(path))
+content["bundles"].append({"name": "table", "storage": "stream", "builtin": False,
+                           "assets": [{"location": "Table", "kind": "raw", "file": "raw/table.txt"}]})
+json.dump(content, open(path, "w"), indent=2)
+PY
+build v1
+root="$work/out/server/CDN/PC/DefaultPackage/Default/$(cat "$work/source/VERSION.txt")"
+nginx_access_log="$work/access.log" nginx_start "$work/out/server" "$work/nginx"
+port=$nginx_port
+
+run_launcher run1
+grep -q "Found total 4 files that need download ！" "$work/run1.err" || fail "run1 did not download the four bundles"
+requested | grep -q '\.patch$' && fail "run1 asked for a patch with nothing cached"
+
+# Version 2 changes rows here and there: the table comes as a patch, nothing else is fetched whole.
+write_table 100 20000 41000 59000
+build v2
+run_launcher run2
+grep -q "Found total 1 files that need download ！" "$work/run2.err" || fail "run2 did not find one file"
+grep -q "下载0.1MB内容" "$work/run2.out" || fail "run2 did not offer the patch's size"
+[ "$(requested | grep -c '\.patch$')" -eq 1 ] || fail "run2 did not fetch one patch"
+requested | grep -q '\.bundle$' && fail "run2 fetched whole bundles: $(requested | grep '\.bundle$')"
+table=$(cached | grep '^table_')
+[ "$(echo "$table" | wc -l)" -eq 1 ] || fail "the cache holds the tables $table"
+grep -q "$table" "$root/DefaultPackage_v2.json" || fail "the cache does not hold version 2's table"
+
+# Version 3 on a cache without the old table: the whole file.
+write_table 7 30000
+build v3
+rm "$work/cache/DefaultPackage/bundles/$table"
+run_launcher run3
+requested | grep -q '\.patch$' && fail "run3 fetched a patch without the old file"
+requested | grep -q '^table_.*\.bundle$' || fail "run3 did not fetch the table whole"
+
+# Version 4 lists its patch with a size beyond the limit: the launcher does not take it.
+write_table 8 30001
+build v4
+python3 - "$root" <<'PY'
+import hashlib, json, sys
+root = sys.argv[1]
+path = f"{root}/DefaultPackage_v4.json"
+manifest = json.load(open(path))
+table = next(b for b in manifest["bundles"] if b["name"] == "table")
+assert table["patches"], "version 4 has no patch for the table"
+for patch in table["patches"]:
+    patch["size"] = table["size"]
+text = json.dumps(manifest)
+open(path, "w").write(text)
+open(f"{root}/DefaultPackage_v4.sha256", "w").write(hashlib.sha256(text.encode()).hexdigest())
+PY
+run_launcher run4
+requested | grep -q '\.patch$' && fail "run4 fetched a patch beyond its limit"
+requested | grep -q '^table_.*\.bundle$' || fail "run4 did not fetch the table whole"
+
+echo "ok: v1 whole, v2 by one patch and no bundle, v3 whole without the old file, v4 whole past the limit"
