@@ -11,12 +11,13 @@ namespace assets {
 
 namespace {
 
-// Chunk bounds of the content-defined cut: a cut where the rolling hash's top 15 bits are zero, so about
-// every 32 KiB past the minimum; the hash covers the last 64 bytes, so equal content cuts equally wherever
-// it has moved to.
-constexpr std::size_t MinChunk = 8 * 1024;
-constexpr std::size_t MaxChunk = 128 * 1024;
-constexpr std::uint64_t CutMask = ~std::uint64_t{0} << (64 - 15);
+// Chunk bounds of the content-defined cut: a cut where the rolling hash's top 13 bits are zero, so about
+// every 8 KiB past the minimum; the hash covers the last 64 bytes, so equal content cuts equally wherever it
+// has moved to. Smaller chunks make smaller patches and compress worse: for game data these bounds keep a
+// patch for 1 % of changed bytes under 3 % of the plain bundle (docs/download.md).
+constexpr std::size_t MinChunk = 2 * 1024;
+constexpr std::size_t MaxChunk = 32 * 1024;
+constexpr std::uint64_t CutMask = ~std::uint64_t{0} << (64 - 13);
 
 constexpr std::array<std::uint64_t, 256> GearTable() {
     std::array<std::uint64_t, 256> table{};
@@ -63,8 +64,13 @@ std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
     std::vector<std::uint8_t> stored;
     stored.reserve(ZSTD_compressBound(plain.size()));
+    std::span<const std::uint8_t> previous;
     for (std::size_t at = 0; at < plain.size();) {
         std::span<const std::uint8_t> chunk = plain.subspan(at, ChunkLength(plain.subspan(at)));
+        // The chunk before as the frame's prefix: most of what a frame of its own would lose, for a change
+        // that now also changes the frame after it, not more.
+        if (!previous.empty())
+            ZSTD_CCtx_refPrefix(context.get(), previous.data(), previous.size());
         std::size_t before = stored.size();
         stored.resize(before + ZSTD_compressBound(chunk.size()));
         std::size_t written = ZSTD_compress2(context.get(), stored.data() + before, stored.size() - before,
@@ -73,6 +79,7 @@ std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint
             throw std::runtime_error(fmt::format("zstd: {}", ZSTD_getErrorName(written)));
         stored.resize(before + written);
         at += chunk.size();
+        previous = chunk;
         if (stored.size() >= plain.size())
             return std::nullopt;
     }
@@ -100,13 +107,29 @@ base::Status DecompressEntry(std::span<const std::uint8_t> stored, std::span<std
     thread_local std::unique_ptr<ZSTD_DCtx, FreeDCtx> context(ZSTD_createDCtx());
     if (!context)
         throw std::bad_alloc();
-    std::size_t got =
-        ZSTD_decompressDCtx(context.get(), plain.data(), plain.size(), stored.data(), stored.size());
-    if (ZSTD_isError(got))
-        return base::Status::Fail(fmt::format("bad zstd data ({})", ZSTD_getErrorName(got)));
-    if (got != plain.size())
-        return base::Status::Fail(
-            fmt::format("the frames hold {} bytes, the table says {}", got, plain.size()));
+    std::size_t in = 0;
+    std::size_t out = 0;
+    std::size_t previous = 0;
+    while (in < stored.size()) {
+        std::span<const std::uint8_t> rest = stored.subspan(in);
+        std::size_t frame = ZSTD_findFrameCompressedSize(rest.data(), rest.size());
+        unsigned long long content =
+            ZSTD_isError(frame) ? ZSTD_CONTENTSIZE_ERROR : ZSTD_getFrameContentSize(rest.data(), frame);
+        if (content == ZSTD_CONTENTSIZE_ERROR || content == ZSTD_CONTENTSIZE_UNKNOWN ||
+            content > plain.size() - out)
+            return base::Status::Fail("not zstd frames, or truncated ones");
+        if (out > 0)
+            ZSTD_DCtx_refPrefix(context.get(), plain.data() + previous, out - previous);
+        std::size_t got = ZSTD_decompressDCtx(context.get(), plain.data() + out, content, rest.data(), frame);
+        if (ZSTD_isError(got))
+            return base::Status::Fail(fmt::format("bad zstd data ({})", ZSTD_getErrorName(got)));
+        if (got != content)
+            return base::Status::Fail(
+                fmt::format("a frame holds {} bytes, its header says {}", got, content));
+        previous = out;
+        out += got;
+        in += frame;
+    }
     return {};
 }
 

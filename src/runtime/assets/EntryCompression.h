@@ -19,9 +19,10 @@ struct BundleCompression {
     int Level = DefaultLevel;
 };
 
-// The entry's bytes as zstd frames, one frame per content-defined chunk (about 32 KiB): a change in the
-// plain bytes changes only the frames of the chunks it touches, so a binary patch between two versions of a
-// bundle carries those frames and copies the rest. Nothing when compression would not make the entry smaller.
+// The entry's bytes as zstd frames, one frame per content-defined chunk (2 to 32 KiB, about 10 KiB), each
+// with the chunk before as its prefix: a change in the plain bytes changes only the frames of the chunks it
+// touches and of the chunk after, so a binary patch between two versions of a bundle carries those frames
+// and copies the rest. Nothing when compression would not make the entry smaller.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint8_t> plain,
                                                                      int level);
 
