@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Compares the downloader with `curl --parallel --parallel-max 10`: both fetch the same files from one nginx
 # on loopback into a fresh folder; wall times and peak memory (/usr/bin/time -v) in one run.
-#   bench/download/compare.sh [--launcher] [BUILD] [ROUNDS]
+#   [COMPRESSION=zstd|none] bench/download/compare.sh [--launcher] [BUILD] [ROUNDS]
 # BUILD is a build folder (default: build). Without --launcher the downloader runs alone in
 # BUILD/bench/download/download_driver over plain files. With --launcher each set becomes content (one plain
 # bundle per file, built with BUILD/apps/content/zorvik-content) and BUILD/apps/launcher/zorvik-launcher
 # --headless runs the whole patch flow into a fresh cache; its time is that of the download, from the tip
 # "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" on its stdout. Each set runs ROUNDS times (default 3),
-# alternating the two, and the medians are compared.
+# alternating the two, and the medians are compared. COMPRESSION is the bundles' "compression" (default zstd,
+# as content has by default; the random files do not compress, so their entries are stored as they are).
 set -euo pipefail
 
 mode=driver
@@ -75,9 +76,9 @@ prepare_launcher() { # set count size
   printf '[]' >"$source/HotUpdateDLLList.json"
   printf '{"format": 1, "objects": []}' >"$source/HomeScene.json"
   printf '1.0.0' >"$source/VERSION.txt"
-  python3 - "$source" <<'PY'
+  python3 - "$source" "${COMPRESSION:-zstd}" <<'PY'
 import json, sys
-source = sys.argv[1]
+source, compression = sys.argv[1], sys.argv[2]
 boot = [{"location": name, "kind": kind, "file": name + ".json"}
         for name, kind in (("AOTDLLList", "raw"), ("HotUpdateDLLList", "raw"), ("HomeScene", "scene"))]
 bundles = [{"name": "boot", "storage": "plain", "builtin": False, "assets": boot}]
@@ -85,6 +86,7 @@ with open(source + "/files.list") as listing:
     for line in listing:
         name = line.split()[0]
         bundles.append({"name": name.removesuffix(".bin"), "storage": "plain", "builtin": False,
+                        "compression": compression,
                         "assets": [{"location": "files/" + name, "kind": "raw", "file": "files/" + name}]})
 with open(source + "/content.json", "w") as content:
     json.dump({"format": 1, "package": "DefaultPackage", "bundles": bundles}, content)

@@ -2,6 +2,7 @@
 
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,18 +42,18 @@ public:
         ::close(output);
         if (!applier.Ok())
             return base::Result<Bytes>::Fail(applier.Error());
-        Bytes made;
         for (std::size_t at = 0; at < patch.size(); at += piece) {
             auto bytes = std::as_bytes(std::span(patch).subspan(at, std::min(piece, patch.size() - at)));
-            auto produced = (*applier)->Feed(bytes);
-            if (!produced.Ok())
-                return base::Result<Bytes>::Fail(produced.Error());
-            made.insert(made.end(), produced->begin(), produced->end());
+            if (auto status = (*applier)->Feed(bytes); !status.Ok())
+                return base::Result<Bytes>::Fail(status.Error());
         }
-        if (auto status = (*applier)->Finish(); !status.Ok())
-            return base::Result<Bytes>::Fail(status.Error());
+        auto digest = (*applier)->Finish();
+        if (!digest.Ok())
+            return base::Result<Bytes>::Fail(digest.Error());
+        applier->reset();
         std::string file = testing_support::ReadText(_folder / "new");
-        EXPECT_EQ(Bytes(file.begin(), file.end()), made);
+        Bytes made(file.begin(), file.end());
+        EXPECT_EQ(digest.Value(), assets::download::Sha256Hex(made)) << "the digest is the made file's";
         return made;
     }
 
@@ -120,7 +121,8 @@ TEST(PatchLimits, SharesAndSizes) {
     EXPECT_FALSE(assets::download::PatchLimits::WorthIt(51, 100));
     EXPECT_TRUE(assets::download::PatchLimits::CanPatch(1, std::uint64_t{1} << 30));
     EXPECT_FALSE(assets::download::PatchLimits::CanPatch(0, 10));
-    EXPECT_FALSE(assets::download::PatchLimits::CanPatch(std::uint64_t{1} << 30, (std::uint64_t{1} << 30) + 1));
+    EXPECT_FALSE(
+        assets::download::PatchLimits::CanPatch(std::uint64_t{1} << 30, (std::uint64_t{1} << 30) + 1));
 }
 
 } // namespace

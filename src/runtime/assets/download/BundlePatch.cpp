@@ -22,8 +22,12 @@ namespace {
 constexpr int DefaultWindowLog = 27;
 constexpr int SmallPatchLevel = 19;
 constexpr int LargePatchLevel = 9;
-// What the process may hold of the two mapped files before it lets the kernel take the pages back.
-constexpr std::uint64_t ResidentLimit = std::uint64_t{8} << 20;
+// Output made between two drops of what the process holds of the two mapped files: with both mappings
+// marked random (below) a drop every MiB keeps that to some 20 MiB whatever the file size; every 8 MiB it
+// was 50 MiB (docs/download.md).
+constexpr std::uint64_t ResidentLimit = std::uint64_t{1} << 20;
+// Patch bytes decoded at once: a slice of a patch that mostly copies makes about one 128 KiB block.
+constexpr std::size_t FeedSlice = 128;
 
 int WindowLogFor(std::uint64_t bytes) {
     return std::max(ZSTD_WINDOWLOG_MIN, static_cast<int>(std::bit_width(bytes - 1)));
@@ -56,12 +60,13 @@ std::vector<std::uint8_t> MakePatch(std::span<const std::uint8_t> oldFile,
     Check(ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, large ? 1 : 0));
     Check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1));
     Check(ZSTD_CCtx_refPrefix(context, oldFile.data(), oldFile.size()));
-    std::vector<std::uint8_t> patch(ZSTD_compressBound(newFile.size()));
-    std::size_t size = ZSTD_compress2(context, patch.data(), patch.size(), newFile.data(), newFile.size());
+    // Room for the worst case, left untouched where the patch does not reach: for a 1 GiB file that is
+    // 1 GiB of address space but only the patch's pages.
+    std::size_t bound = ZSTD_compressBound(newFile.size());
+    auto room = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    std::size_t size = ZSTD_compress2(context, room.get(), bound, newFile.data(), newFile.size());
     Check(size);
-    patch.resize(size);
-    patch.shrink_to_fit();
-    return patch;
+    return std::vector<std::uint8_t>(room.get(), room.get() + size);
 }
 
 base::Result<std::unique_ptr<PatchApplier>> PatchApplier::Open(const std::filesystem::path& oldFile,
@@ -95,6 +100,10 @@ base::Result<std::unique_ptr<PatchApplier>> PatchApplier::Open(const std::filesy
     if (mapped == MAP_FAILED)
         return Opened::Fail(Errno("cannot map the patched file").Error());
     applier->_new = {static_cast<std::uint8_t*>(mapped), newSize};
+    // Without it a fault maps the large page-cache folio around the byte asked for, megabytes at a time,
+    // and the drops below cannot keep up.
+    ::madvise(applier->_new.data, applier->_new.size, MADV_RANDOM);
+    ::madvise(applier->_old.data, applier->_old.size, MADV_RANDOM);
     applier->_context = ZSTD_createDCtx();
     if (!applier->_context)
         throw std::bad_alloc();
@@ -115,45 +124,54 @@ PatchApplier::~PatchApplier() {
 }
 
 void PatchApplier::DropResident() {
-    // The old file's pages are all dropped: which ones the decoder touched is not known, and pages it needs
-    // again come back from the page cache. The new file's are dropped up to the last whole page written.
+    // All pages of both are dropped: which ones the decoder touched is not known, and the pages it needs
+    // again come back from the page cache, written bytes included (the new file's mapping is shared).
     ::madvise(_old.data, _old.size, MADV_DONTNEED);
-    std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    if (std::uint64_t whole = _produced / page * page; whole > 0)
-        ::madvise(_new.data, whole, MADV_DONTNEED);
+    ::madvise(_new.data, _new.size, MADV_DONTNEED);
     _droppedAt = _produced;
 }
 
-base::Result<std::span<const std::uint8_t>> PatchApplier::Feed(std::span<const std::byte> patch) {
-    using Made = base::Result<std::span<const std::uint8_t>>;
-    if (_produced - _droppedAt >= ResidentLimit)
-        DropResident();
+base::Status PatchApplier::Feed(std::span<const std::byte> patch) {
+    // A slice at a time, so that the pages are dropped and the bytes hashed while they are still resident,
+    // however much one call brings: a small patch can make a whole file from one piece of the download.
+    for (std::size_t at = 0; at < patch.size(); at += FeedSlice) {
+        if (_produced - _droppedAt >= ResidentLimit)
+            DropResident();
+        if (auto status = Decode(patch.subspan(at, std::min(FeedSlice, patch.size() - at))); !status.Ok())
+            return status;
+    }
+    return {};
+}
+
+base::Status PatchApplier::Decode(std::span<const std::byte> slice) {
     std::uint64_t before = _produced;
-    ZSTD_inBuffer in{patch.data(), patch.size(), 0};
+    ZSTD_inBuffer in{slice.data(), slice.size(), 0};
     ZSTD_outBuffer out{_new.data, _new.size, _produced};
     while (in.pos < in.size) {
         if (_ended)
-            return Made::Fail("the patch goes on past its end");
+            return base::Status::Fail("the patch goes on past its end");
         std::size_t code = ZSTD_decompressStream(_context, &out, &in);
         _produced = out.pos;
         if (ZSTD_isError(code))
-            return Made::Fail(
+            return base::Status::Fail(
                 ZSTD_getErrorCode(code) == ZSTD_error_dstSize_tooSmall
                     ? fmt::format("the patch makes more than the {} bytes of the new file", _new.size)
                     : fmt::format("the patch is damaged ({})", ZSTD_getErrorName(code)));
         _ended = code == 0;
     }
-    return std::span<const std::uint8_t>(_new.data + before, _produced - before);
+    _hash.Update(std::as_bytes(std::span(_new.data + before, _produced - before)));
+    return {};
 }
 
-base::Status PatchApplier::Finish() const {
+base::Result<std::string> PatchApplier::Finish() {
+    using Digest = base::Result<std::string>;
     if (!_ended)
-        return base::Status::Fail(
+        return Digest::Fail(
             fmt::format("the patch ends early, after {} of the new file's {} bytes", _produced, _new.size));
     if (_produced != _new.size)
-        return base::Status::Fail(
+        return Digest::Fail(
             fmt::format("the patch makes {} bytes, the new file has {}", _produced, _new.size));
-    return {};
+    return _hash.FinishHex();
 }
 
 } // namespace assets::download

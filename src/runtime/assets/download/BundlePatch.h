@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Result.h"
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 struct ZSTD_DCtx_s;
@@ -52,15 +54,15 @@ public:
     PatchApplier(const PatchApplier&) = delete;
     PatchApplier& operator=(const PatchApplier&) = delete;
 
-    // Decodes what `patch` allows; returns the new file's bytes made by this call, valid until the next call.
-    [[nodiscard]] base::Result<std::span<const std::uint8_t>> Feed(std::span<const std::byte> patch);
-    // Whether the patch ended and made the whole file.
-    [[nodiscard]] base::Status Finish() const;
-    [[nodiscard]] std::uint64_t Produced() const { return _produced; }
+    // Decodes what `patch` allows, hashing the new file's bytes as they are made.
+    [[nodiscard]] base::Status Feed(std::span<const std::byte> patch);
+    // Once the patch ended and made the whole file: the SHA-256 (lower-case hex) of the file it made.
+    [[nodiscard]] base::Result<std::string> Finish();
 
 private:
     PatchApplier() = default;
     void DropResident();
+    [[nodiscard]] base::Status Decode(std::span<const std::byte> slice);
 
     struct Mapping {
         std::uint8_t* data = nullptr;
@@ -69,6 +71,7 @@ private:
     Mapping _old;
     Mapping _new;
     ZSTD_DCtx_s* _context = nullptr;
+    Sha256 _hash;
     std::uint64_t _produced = 0;
     std::uint64_t _droppedAt = 0;
     bool _ended = false;

@@ -23,7 +23,6 @@ void PatchSink::Begin(std::int64_t) {
     _error.clear();
     _broken.store(false, std::memory_order_relaxed);
     _patchHash.Reset();
-    _fileHash.Reset();
     _received = 0;
     std::error_code error;
     std::filesystem::create_directories(_temporaryPath.parent_path(), error);
@@ -41,10 +40,8 @@ void PatchSink::Write(std::span<const std::byte> bytes) {
         return;
     _patchHash.Update(bytes);
     _received += static_cast<std::int64_t>(bytes.size());
-    auto made = _applier->Feed(bytes);
-    if (!made.Ok())
-        return Fail(made.Error());
-    _fileHash.Update(std::as_bytes(made.Value()));
+    if (auto status = _applier->Feed(bytes); !status.Ok())
+        Fail(status.Error());
 }
 
 std::string PatchSink::Check() {
@@ -54,10 +51,12 @@ std::string PatchSink::Check() {
         return fmt::format("received {} of the patch's {} bytes", _received, _patch.size);
     if (std::string digest = _patchHash.FinishHex(); !SameDigest(digest, _patch.sha256))
         return fmt::format("the patch's SHA-256 {} does not match the expected {}", digest, _patch.sha256);
-    if (auto status = _applier->Finish(); !status.Ok())
-        return status.Error();
-    if (std::string digest = _fileHash.FinishHex(); !SameDigest(digest, _sha256))
-        return fmt::format("the patched file's SHA-256 {} does not match the expected {}", digest, _sha256);
+    auto digest = _applier->Finish();
+    if (!digest.Ok())
+        return digest.Error();
+    if (!SameDigest(digest.Value(), _sha256))
+        return fmt::format("the patched file's SHA-256 {} does not match the expected {}", digest.Value(),
+                           _sha256);
     return {};
 }
 

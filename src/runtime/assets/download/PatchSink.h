@@ -43,7 +43,6 @@ private:
     int _fd = -1;
     std::unique_ptr<PatchApplier> _applier;
     Sha256 _patchHash;
-    Sha256 _fileHash;
     std::int64_t _received = 0;
     std::string _error;
     std::atomic<bool> _broken{false};
