@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t MinChunk = 2 * 1024;
 constexpr std::size_t MaxChunk = 32 * 1024;
 constexpr std::uint64_t CutMask = ~std::uint64_t{0} << (64 - 13);
+constexpr std::size_t GiveUpAfter = 1 << 20;
 
 constexpr std::array<std::uint64_t, 256> GearTable() {
     std::array<std::uint64_t, 256> table{};
@@ -80,7 +81,9 @@ std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint
         stored.resize(before + written);
         at += chunk.size();
         previous = chunk;
-        if (stored.size() >= plain.size())
+        // A first MiB that does not shrink says the rest will not either (media, packed or random data):
+        // the build does not spend a compression of the whole entry to find out.
+        if (stored.size() >= plain.size() || (at >= GiveUpAfter && stored.size() >= at))
             return std::nullopt;
     }
     if (stored.size() >= plain.size())
