@@ -10,6 +10,7 @@
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/RawFileHandle.h"
 #include "runtime/assets/SceneHandle.h"
+#include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/assets/download/Sha256.h"
 #include "support/World.h"
 
@@ -526,6 +527,37 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
     EXPECT_EQ(
         RawText(package, "broken"),
         "<bundle: entry \"broken\": bad zstd data (Restored data doesn't match checksum) (bundle damaged)>");
+}
+
+// A cached file that a patch of a missing bundle applies to stays through a clearing; once the new file is in
+// place the next clearing takes the old one.
+TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
+    testing_support::BuildTestContent(_source, _out, false);
+    assets::ResourcePackage& package = InitOffline();
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    const std::string oldHash(64, 'a'), newHash(64, 'b'), otherHash(64, 'c');
+    assets::PackageManifest manifest;
+    manifest.PackageName = "DefaultPackage";
+    manifest.PackageVersion = "v2";
+    manifest.AddBundle({"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain});
+    manifest.AddPatch({0, oldHash, oldHash + "_" + newHash + ".patch", 3, std::string(64, 'd')});
+    ASSERT_TRUE(manifest.Index().Ok());
+    package.SetActiveManifest(std::move(manifest));
+    fs::path bundles = package.Cache().BundlesFolder();
+    testing_support::WriteText(bundles / ("table_" + oldHash + ".bundle"), "old");
+    testing_support::WriteText(bundles / ("stale_" + otherHash + ".bundle"), "stale");
+    auto clear = [&] {
+        auto operation = assets::ClearUnusedCacheFilesAsync(package);
+        Await(*operation);
+        EXPECT_EQ(operation->Status(), EOperationStatus::Succeed) << operation->Error();
+    };
+    clear();
+    EXPECT_TRUE(fs::exists(bundles / ("table_" + oldHash + ".bundle")));
+    EXPECT_FALSE(fs::exists(bundles / ("stale_" + otherHash + ".bundle")));
+    testing_support::WriteText(bundles / ("table_" + newHash + ".bundle"), "new!!");
+    clear();
+    EXPECT_FALSE(fs::exists(bundles / ("table_" + oldHash + ".bundle")));
+    EXPECT_TRUE(fs::exists(bundles / ("table_" + newHash + ".bundle")));
 }
 
 } // namespace
