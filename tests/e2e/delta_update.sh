@@ -85,24 +85,4 @@ run_launcher run3
 requested | grep -q '\.patch$' && fail "run3 fetched a patch without the old file"
 requested | grep -q '^table_.*\.bundle$' || fail "run3 did not fetch the table whole"
 
-# Version 4 lists its patch with a size beyond the limit: the launcher does not take it.
-write_table 8 30001
-build v4
-python3 - "$root" <<'PY'
-import hashlib, json, sys
-root = sys.argv[1]
-path = f"{root}/DefaultPackage_v4.json"
-manifest = json.load(open(path))
-table = next(b for b in manifest["bundles"] if b["name"] == "table")
-assert table["patches"], "version 4 has no patch for the table"
-for patch in table["patches"]:
-    patch["size"] = table["size"]
-text = json.dumps(manifest)
-open(path, "w").write(text)
-open(f"{root}/DefaultPackage_v4.sha256", "w").write(hashlib.sha256(text.encode()).hexdigest())
-PY
-run_launcher run4
-requested | grep -q '\.patch$' && fail "run4 fetched a patch beyond its limit"
-requested | grep -q '^table_.*\.bundle$' || fail "run4 did not fetch the table whole"
-
-echo "ok: v1 whole, v2 by one patch and no bundle, v3 whole without the old file, v4 whole past the limit"
+echo "ok: v1 whole, v2 by one patch and no bundle, v3 whole without the old file"

@@ -10,8 +10,9 @@
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/RawFileHandle.h"
 #include "runtime/assets/SceneHandle.h"
-#include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/assets/download/Sha256.h"
+#include "runtime/assets/remote/PackageRemote.h"
+#include "runtime/assets/remote/ResourceDownloaderOperation.h"
 #include "support/World.h"
 
 #include <algorithm>
@@ -558,6 +559,37 @@ TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
     clear();
     EXPECT_FALSE(fs::exists(bundles / ("table_" + oldHash + ".bundle")));
     EXPECT_TRUE(fs::exists(bundles / ("table_" + newHash + ".bundle")));
+}
+
+// The downloader gets the smallest listed patch that applies to a cached file and is worth it; the count and
+// total show what will be fetched. A patch past its limit is not taken even when its old file is there.
+TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
+    assets::ResourcePackage& package = Package();
+    auto operation =
+        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", ""});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    const std::string overLimit(64, 'a'), fits(64, 'b'), notCached(64, 'c'), newHash(64, 'f');
+    assets::PackageManifest manifest;
+    manifest.PackageName = "DefaultPackage";
+    manifest.PackageVersion = "v2";
+    manifest.AddBundle(
+        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain});
+    for (const auto& [from, size] :
+         {std::pair{overLimit, 501}, std::pair{fits, 300}, std::pair{notCached, 100}})
+        manifest.AddPatch(
+            {0, from, from + "_" + newHash + ".patch", static_cast<std::uint64_t>(size), newHash});
+    ASSERT_TRUE(manifest.Index().Ok());
+    package.SetActiveManifest(std::move(manifest));
+    fs::path bundles = package.Cache().BundlesFolder();
+    testing_support::WriteText(bundles / ("table_" + overLimit + ".bundle"), "old");
+    testing_support::WriteText(bundles / ("table_" + fits + ".bundle"), "old");
+    auto downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
+    EXPECT_EQ(downloader->TotalDownloadCount(), 1);
+    EXPECT_EQ(downloader->TotalDownloadBytes(), 300);
+    fs::remove(bundles / ("table_" + fits + ".bundle"));
+    downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
+    EXPECT_EQ(downloader->TotalDownloadBytes(), 1000) << "the whole file, not the patch past its limit";
 }
 
 } // namespace
