@@ -533,8 +533,10 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
 // A cached file that a patch of a missing bundle applies to stays through a clearing; once the new file is in
 // place the next clearing takes the old one.
 TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
-    testing_support::BuildTestContent(_source, _out, false);
-    assets::ResourcePackage& package = InitOffline();
+    assets::ResourcePackage& package = Package();
+    auto initialized =
+        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", ""});
+    Await(*initialized);
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
     const std::string oldHash(64, 'a'), newHash(64, 'b'), otherHash(64, 'c');
     assets::PackageManifest manifest;
