@@ -521,8 +521,6 @@ std::string Rows(int changed) {
     return text;
 }
 
-} // namespace
-
 // A file with a patch is fetched as the patch, applied onto the old file in the cache and checked like a
 // whole file; any failure of the patch falls back to the whole file, with one warning that says why, and the
 // total grows from the patch's size to the file's.
@@ -592,3 +590,5 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
                                              ".patched" / name));
     }
 }
+
+} // namespace
