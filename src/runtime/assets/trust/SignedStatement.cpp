@@ -1,5 +1,7 @@
 #include "runtime/assets/trust/SignedStatement.h"
 
+#include "runtime/assets/download/Sha256.h"
+
 #include <fmt/format.h>
 #include <simdjson.h>
 
@@ -36,6 +38,8 @@ base::Result<SignedStatement> SignedStatement::Parse(std::string_view text) {
         return Parsed::Fail("it lacks its format, signed text, key id or signature");
     if (format != FormatVersion)
         return Parsed::Fail(fmt::format("its format {} is not {}", format, FormatVersion));
+    if (!download::IsSha256Hex(keyId))
+        return Parsed::Fail("its key id is not 64 hex digits");
     auto bytes = FromHex(signature);
     if (!bytes || bytes->size() != Ed25519SignatureSize)
         return Parsed::Fail("its signature is not 128 hex digits");
@@ -48,8 +52,8 @@ bool SignedStatement::SignedBy(const Ed25519PublicKey& key) const {
 }
 
 std::string SignedStatement::ToJson() const {
-    return fmt::format("{{\"format\": {}, \"signed\": {}, \"keyid\": \"{}\", \"signature\": \"{}\"}}\n",
-                       FormatVersion, JsonString(Signed), KeyId, ToHex(Signature));
+    return fmt::format("{{\"format\": {}, \"signed\": {}, \"keyid\": {}, \"signature\": \"{}\"}}\n",
+                       FormatVersion, JsonString(Signed), JsonString(KeyId), ToHex(Signature));
 }
 
 } // namespace assets::trust

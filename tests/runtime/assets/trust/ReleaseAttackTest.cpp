@@ -334,6 +334,20 @@ TEST_F(ReleaseAttackTest, EveryAttackIsRefusedWithItsReasonAndLeavesTheCacheAsIt
     EXPECT_EQ(Update("v4"), "") << "the genuine release still goes through";
 }
 
+// The set-up moved the launcher from release key A (keys statement 1) to B (keys statement 2) by publishing
+// alone; the launcher was never rebuilt.
+TEST_F(ReleaseAttackTest, ARotatedReleaseKeyTakesOverWithoutANewLauncher) {
+    EXPECT_EQ(Package().Cache().ReadTrustFloor(), (assets::trust::TrustFloor{2, 3}));
+    EXPECT_EQ(Package().ActiveRelease()->ReleaseNumber, 3);
+    fs::path signedByA = _folder / "by-a";
+    _publisher.Build(signedByA, {"v4", "A", _keys1, 4, 30 * Day, {}});
+    ServeFile("DefaultPackage_v4.release.json",
+              ReadText(RemoteRoot(signedByA) / "DefaultPackage_v4.release.json"));
+    EXPECT_NE(Update("v4").find("unknown key"), std::string::npos) << "A is revoked";
+    ServeAll(_out);
+    EXPECT_EQ(Update("v4"), "") << "B signs";
+}
+
 TEST_F(ReleaseAttackTest, TheHighestReleaseSurvivesCacheClearing) {
     auto clear = assets::ClearUnusedCacheFilesAsync(Package());
     ASSERT_TRUE(StepUntil([&] { return clear->IsDone(); }));
