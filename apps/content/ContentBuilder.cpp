@@ -17,9 +17,13 @@
 #include "runtime/assets/trust/SignedStatement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fmt/format.h>
 #include <map>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace content {
 
@@ -31,29 +35,11 @@ struct BuiltBundle {
     std::string fileName;
     std::string sha256;
     BundleStorage storage = BundleStorage::Plain;
-    std::vector<std::uint8_t> stored;
+    // Where the build wrote it, before it takes its place.
+    std::filesystem::path staged;
+    std::uint64_t size = 0;
     bool builtin = true;
 };
-
-std::vector<std::uint8_t> Store(std::vector<std::uint8_t> plain, BundleStorage storage) {
-    switch (storage) {
-    case BundleStorage::Plain:
-        return plain;
-    case BundleStorage::Offset: {
-        std::vector<std::uint8_t> stored(OffsetHeaderSize, 0);
-        const char tag[] = "ZVOFFSET";
-        std::copy(tag, tag + 8, stored.begin());
-        stored.insert(stored.end(), plain.begin(), plain.end());
-        return stored;
-    }
-    case BundleStorage::Stream:
-    case BundleStorage::Memory:
-        for (auto& byte : plain)
-            byte ^= zorvik::BundleKey;
-        return plain;
-    }
-    return plain;
-}
 
 // A build is made again rather than recovered after a crash, so its files are not flushed one by one.
 base::Status WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
@@ -69,26 +55,97 @@ base::Status WriteText(const std::filesystem::path& path, std::string_view text)
     return WriteFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
+// The staging folder of a build, inside OUT so that its files are renamed into place; gone with the object.
+class StagingFolder {
+public:
+    explicit StagingFolder(const std::filesystem::path& out)
+        : _path(out / fmt::format(".zorvik-build-{}", ::getpid())) {}
+    ~StagingFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(_path, error);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+// Builds every bundle into the staging folder, a few at a time: each is read, hashed and written in one
+// pass, so running several keeps the disk busy while a core hashes.
 base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource& source,
-                                                    const std::filesystem::path& secretKey) {
+                                                    const std::filesystem::path& secretKey,
+                                                    const std::filesystem::path& staging,
+                                                    const BuildProgress& progress) {
     using Built = base::Result<std::vector<BuiltBundle>>;
     assets::ModuleSigner signer = [&secretKey](std::span<const std::uint8_t> bytes) {
         return Sign(secretKey, bytes);
     };
+    std::mutex progressMutex;
+    BuildProgress heard = [&](std::uint64_t bytes, bool fileDone) {
+        std::lock_guard lock(progressMutex);
+        if (progress)
+            progress(bytes, fileDone);
+    };
+    std::vector<std::optional<base::Result<StoredBundle>>> stored(source.Bundles.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i; !failed && (i = next++) < source.Bundles.size();) {
+            stored[i] = WriteBundleFile(source, source.Bundles[i], signer,
+                                        staging / fmt::format("{}.bundle", i), heard);
+            failed = failed || !stored[i]->Ok();
+        }
+    };
+    std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < std::min(workers, source.Bundles.size()); ++i)
+        threads.emplace_back(work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
     std::vector<BuiltBundle> built;
-    for (const auto& bundle : source.Bundles) {
-        auto plain = assets::BuildBundle(source, bundle, signer);
-        if (!plain.Ok())
-            return Built::Fail(fmt::format("bundle {}: {}", bundle.Name, plain.Error()));
+    for (std::size_t i = 0; i < source.Bundles.size(); ++i) {
+        const auto& bundle = source.Bundles[i];
+        // Bundles are taken in order and a taken one is finished, so the first failure comes before any
+        // bundle left unbuilt.
+        if (!stored[i]->Ok())
+            return Built::Fail(fmt::format("bundle {}: {}", bundle.Name, stored[i]->Error()));
         BuiltBundle entry;
-        entry.stored = Store(std::move(plain.Value()), bundle.Storage);
+        entry.staged = staging / fmt::format("{}.bundle", i);
         entry.builtin = bundle.Builtin;
-        entry.sha256 = assets::download::Sha256Hex(entry.stored);
+        entry.sha256 = (*stored[i])->Sha256;
+        entry.size = (*stored[i])->Size;
         entry.fileName = fmt::format("{}_{}.bundle", bundle.Name, entry.sha256);
         entry.storage = bundle.Storage;
         built.push_back(std::move(entry));
     }
     return built;
+}
+
+// Moves the staged bundles to the remote root and copies the built-in ones from there (in the kernel; a copy
+// rather than a link, so that whatever later edits the app's files in place cannot reach the server's).
+base::Status PlaceBundles(const std::vector<BuiltBundle>& built, const std::filesystem::path& remoteRoot,
+                          const std::filesystem::path& builtinFolder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::path& folder : {remoteRoot, builtinFolder})
+        if (fs::create_directories(folder, error); error)
+            return base::Status::Fail(fmt::format("cannot create {}: {}", folder.string(), error.message()));
+    for (const auto& bundle : built) {
+        fs::path placed = remoteRoot / bundle.fileName;
+        fs::rename(bundle.staged, placed, error);
+        if (error)
+            return base::Status::Fail(fmt::format("cannot write {}: {}", placed.string(), error.message()));
+        if (!bundle.builtin)
+            continue;
+        fs::path copy = builtinFolder / bundle.fileName;
+        fs::copy_file(placed, copy, fs::copy_options::overwrite_existing, error);
+        if (error)
+            return base::Status::Fail(fmt::format("cannot write {}: {}", copy.string(), error.message()));
+    }
+    return {};
 }
 
 base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& source,
@@ -100,7 +157,7 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
     for (std::uint32_t i = 0; i < built.size(); ++i) {
         const BuiltBundle& bundle = built[i];
         manifest.AddBundle(
-            {source.Bundles[i].Name, bundle.fileName, bundle.stored.size(), bundle.sha256, bundle.storage});
+            {source.Bundles[i].Name, bundle.fileName, bundle.size, bundle.sha256, bundle.storage});
         for (const auto& asset : source.Bundles[i].Assets) {
             if (asset.Signed)
                 manifest.AddAsset({asset.Location + ".sig", assets::AssetKind::RawFile, i});
@@ -120,19 +177,14 @@ struct Statements {
     std::string release;
 };
 
-// The package's files into `folder`: the chosen bundles, the manifest, its hash and release statement, then
-// the pointers that make them current (keys statement, version file).
+// The package's files into `folder`, its bundles placed already: the manifest, its hash and release
+// statement, then the pointers that make them current (keys statement, version file).
 base::Status WritePackage(const std::filesystem::path& folder, const assets::PackageManifest& manifest,
-                          const std::string& json, const std::vector<BuiltBundle>& built,
-                          const Statements& statements, bool builtinOnly) {
+                          const std::string& json, const Statements& statements) {
     const std::string& name = manifest.PackageName;
     const std::string& version = manifest.PackageVersion;
     std::string hash =
         assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
-    for (const auto& bundle : built)
-        if (!builtinOnly || bundle.builtin)
-            if (auto status = WriteFile(folder / bundle.fileName, bundle.stored); !status.Ok())
-                return status;
     for (const auto& [file, text] :
          {std::pair{assets::ManifestFileName(name, version), json},
           std::pair{assets::ManifestHashFileName(name, version), hash},
@@ -320,7 +372,8 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     std::string resourceVersion = options.ResourceVersion.value_or(source->ResourceVersion);
     if (auto status = assets::CheckFileName("resource version", resourceVersion); !status.Ok())
         return Summary::Fail(status.Error());
-    auto built = BuildBundles(source.Value(), options.SecretKey);
+    StagingFolder staging(options.Out);
+    auto built = BuildBundles(source.Value(), options.SecretKey, staging.Path(), options.Progress);
     if (!built.Ok())
         return Summary::Fail(built.Error());
     std::string packageVersion =
@@ -335,7 +388,8 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return published ? Summary(summary) : Summary::Fail(published.Error());
     std::vector<NewBundle> newBundles;
     for (std::size_t i = 0; i < built->size(); ++i)
-        newBundles.push_back({source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].stored});
+        newBundles.push_back(
+            {source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].staged, (*built)[i].size});
     auto patches = WritePatches(
         {channel, channel / resourceVersion, source->PackageName, packageVersion, options.PatchVersions},
         newBundles);
@@ -373,12 +427,12 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     std::filesystem::path builtin = BuiltinRoot(options.Out);
     std::filesystem::path builtinPackage =
         builtin / std::string(assets::AssetSystem::BuiltinFolderName()) / source->PackageName;
-    for (auto status :
-         {WritePackage(channel / resourceVersion, manifest.Value(), json, built.Value(), statements, false),
-          WritePackage(builtinPackage, manifest.Value(), json, built.Value(), statements, true),
-          WriteText(builtin / "VERSION.txt", resourceVersion),
-          WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
-          WriteText(channel / "VERSION.txt", resourceVersion)})
+    for (auto status : {PlaceBundles(built.Value(), channel / resourceVersion, builtinPackage),
+                        WritePackage(channel / resourceVersion, manifest.Value(), json, statements),
+                        WritePackage(builtinPackage, manifest.Value(), json, statements),
+                        WriteText(builtin / "VERSION.txt", resourceVersion),
+                        WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
+                        WriteText(channel / "VERSION.txt", resourceVersion)})
         if (!status.Ok())
             return Summary::Fail(status.Error());
     summary.Patches = manifest->Patches.size();

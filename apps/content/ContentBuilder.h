@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BundleFileWriter.h"
 #include "runtime/base/Result.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct BuildOptions {
     std::optional<std::int64_t> ReleaseNumber;
     // How long the release statement (and a keys statement issued here) stays valid, in seconds.
     std::int64_t ValidSeconds = DefaultValidSeconds;
+    // Hears of the source's bytes as they are read (for a progress line); may be empty.
+    BuildProgress Progress;
 
     static constexpr std::int64_t DefaultValidSeconds = 30 * 24 * 3600;
 };

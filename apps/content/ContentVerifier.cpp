@@ -1,5 +1,6 @@
 #include "ContentVerifier.h"
 
+#include "BundleFileWriter.h"
 #include "ContentLayout.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -7,6 +8,7 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/ContentSource.h"
+#include "runtime/assets/EntryCompression.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/download/Sha256.h"
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <map>
+#include <set>
 #include <simdjson.h>
 
 namespace content {
@@ -32,16 +35,6 @@ base::Result<std::string> ReadText(const fs::path& path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-std::vector<std::uint8_t> Unstore(std::vector<std::uint8_t> stored, BundleStorage storage) {
-    if (storage == BundleStorage::Offset)
-        return {stored.begin() + static_cast<std::ptrdiff_t>(std::min(stored.size(), OffsetHeaderSize)),
-                stored.end()};
-    if (storage == BundleStorage::Stream || storage == BundleStorage::Memory)
-        for (auto& byte : stored)
-            byte ^= zorvik::BundleKey;
-    return stored;
-}
-
 // What a package's bundles hold, for the module lists: every entry's SHA-256, and the lists themselves.
 struct PackageEntries {
     std::map<std::string, std::string, std::less<>> hashes;
@@ -52,25 +45,84 @@ struct PackageEntries {
 
 constexpr std::string_view ModuleLists[] = {"AOTDLLList", "HotUpdateDLLList"};
 
-base::Status VerifySignatures(const fs::path& file, std::vector<std::uint8_t> stored, BundleStorage storage,
-                              const std::string& publicKeyPem, PackageEntries& entries) {
-    auto archive = assets::BundleArchive::Parse(Unstore(std::move(stored), storage));
-    if (!archive.Ok())
-        return base::Status::Fail(fmt::format("{}: {}", file.string(), archive.Error()));
-    for (const auto& entry : archive->Entries()) {
-        std::string_view location = entry.Location;
-        auto bytes = archive->Bytes(entry);
-        entries.hashes[std::string(location)] = assets::download::Sha256Hex(bytes);
+// The bundle's table, from as many of its first bytes as it takes.
+base::Result<assets::BundleTable> ReadTable(const PlainBundleFile& bundle) {
+    std::vector<std::uint8_t> head;
+    for (std::uint64_t want = 64 * 1024;; want *= 2) {
+        head.resize(static_cast<std::size_t>(std::min(want, bundle.Size())));
+        if (auto status = bundle.Read(0, head); !status.Ok())
+            return base::Result<assets::BundleTable>::Fail(status.Error());
+        auto table = assets::ReadBundleTable(head, bundle.Size());
+        if (table.Ok() || head.size() == bundle.Size())
+            return table;
+    }
+}
+
+// An entry's plain bytes, whole: for the ones that are checked by content (lists, modules, signatures) and
+// for compressed ones, which decompress whole; one entry at a time.
+base::Result<std::vector<std::uint8_t>> EntryBytes(const PlainBundleFile& bundle,
+                                                   const assets::BundleTable::Item& item) {
+    using Bytes = base::Result<std::vector<std::uint8_t>>;
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(item.StoredSize));
+    if (auto status = bundle.Read(item.StoredOffset, stored); !status.Ok())
+        return Bytes::Fail(status.Error());
+    if (!item.Zstd)
+        return stored;
+    if (auto status = assets::CheckEntryFrames(stored, item.Entry.Size); !status.Ok())
+        return Bytes::Fail(fmt::format("entry \"{}\": {}", item.Entry.Location, status.Error()));
+    std::vector<std::uint8_t> plain(static_cast<std::size_t>(item.Entry.Size));
+    if (auto status = assets::DecompressEntry(stored, plain); !status.Ok())
+        return Bytes::Fail(fmt::format("entry \"{}\": {}", item.Entry.Location, status.Error()));
+    return plain;
+}
+
+// Walks the bundle's entries: the module lists, each module against its signature, every compressed entry
+// decompressed (one at a time); only those are read.
+base::Status VerifySignatures(const fs::path& file, BundleStorage storage, const std::string& publicKeyPem,
+                              PackageEntries& entries) {
+    auto bundle = PlainBundleFile::Open(file, storage);
+    if (!bundle.Ok())
+        return base::Status::Fail(bundle.Error());
+    auto table = ReadTable(**bundle);
+    if (!table.Ok())
+        return base::Status::Fail(fmt::format("{}: {}", file.string(), table.Error()));
+    std::set<std::string, std::less<>> held;
+    for (const auto& item : table->Items) {
+        const std::string& location = item.Entry.Location;
+        bool list =
+            std::find(std::begin(ModuleLists), std::end(ModuleLists), location) != std::end(ModuleLists);
+        if (list || location.ends_with(".sig"))
+            held.insert(location);
+        if (location.ends_with(".sig"))
+            held.insert(location.substr(0, location.size() - 4));
+    }
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> kept;
+    for (const auto& item : table->Items) {
+        const std::string& location = item.Entry.Location;
+        // The file's hash has matched the manifest: an entry's own hash matters only for signed modules,
+        // which the module lists compare with the release; the others need only be there.
+        if (!item.Zstd && !held.contains(location)) {
+            entries.hashes[location] = "";
+            continue;
+        }
+        auto bytes = EntryBytes(**bundle, item);
+        if (!bytes.Ok())
+            return base::Status::Fail(fmt::format("{}: {}", file.string(), bytes.Error()));
+        entries.hashes[location] = assets::download::Sha256Hex(bytes.Value());
         if (std::find(std::begin(ModuleLists), std::end(ModuleLists), location) != std::end(ModuleLists))
-            entries.lists[std::string(location)] = std::string(bytes.begin(), bytes.end());
+            entries.lists[location] = std::string(bytes->begin(), bytes->end());
+        if (held.contains(location))
+            kept[location] = std::move(bytes.Value());
+    }
+    for (const auto& [location, signature] : kept) {
         if (!location.ends_with(".sig"))
             continue;
-        std::string module(location.substr(0, location.size() - 4));
-        const auto* signedEntry = archive->Find(module);
-        if (!signedEntry)
+        std::string module = location.substr(0, location.size() - 4);
+        auto signedEntry = kept.find(module);
+        if (signedEntry == kept.end())
             return base::Status::Fail(
                 fmt::format("{}: signature {} has no module {}", file.string(), location, module));
-        auto verdict = Verify(publicKeyPem, archive->Bytes(*signedEntry), archive->Bytes(entry));
+        auto verdict = Verify(publicKeyPem, signedEntry->second, signature);
         if (!verdict.Ok())
             return base::Status::Fail(verdict.Error());
         if (!verdict.Value())
@@ -81,23 +133,29 @@ base::Status VerifySignatures(const fs::path& file, std::vector<std::uint8_t> st
 }
 
 base::Status VerifyBundle(const fs::path& folder, const assets::BundleInfo& bundle, bool required,
-                          const std::string& publicKeyPem, std::size_t& checked, PackageEntries& entries) {
+                          const std::string& publicKeyPem, std::size_t& checked, PackageEntries& entries,
+                          const BuildProgress& progress) {
     fs::path file = folder / bundle.FileName;
     std::error_code error;
     if (!fs::exists(file, error)) {
         entries.whole = false;
         return required ? base::Status::Fail(fmt::format("{}: missing", file.string())) : base::Status();
     }
-    auto bytes = assets::ReadWholeFile(file);
-    if (!bytes.Ok())
-        return base::Status::Fail(bytes.Error());
-    if (bytes->size() != bundle.Size)
+    std::uintmax_t size = fs::file_size(file, error);
+    if (error)
+        return base::Status::Fail(fmt::format("cannot read {}: {}", file.string(), error.message()));
+    if (size != bundle.Size)
         return base::Status::Fail(
-            fmt::format("{}: {} bytes, the manifest says {}", file.string(), bytes->size(), bundle.Size));
-    if (assets::download::Sha256Hex(bytes.Value()) != bundle.Sha256)
+            fmt::format("{}: {} bytes, the manifest says {}", file.string(), size, bundle.Size));
+    auto hash = assets::download::Sha256HexOfFile(file);
+    if (!hash.Ok())
+        return base::Status::Fail(hash.Error());
+    if (hash.Value() != bundle.Sha256)
         return base::Status::Fail(fmt::format("{}: SHA-256 differs from the manifest's", file.string()));
     ++checked;
-    return VerifySignatures(file, std::move(bytes.Value()), bundle.Storage, publicKeyPem, entries);
+    if (progress)
+        progress(size, true);
+    return VerifySignatures(file, bundle.Storage, publicKeyPem, entries);
 }
 
 // The keys statement (signed by the root), the release statement of `version` (signed by a key it names,
@@ -175,7 +233,7 @@ base::Status VerifyPatch(const fs::path& folder, const assets::PatchInfo& patch,
 }
 
 base::Status VerifyPackage(const fs::path& folder, std::string_view package, bool allBundles,
-                           const VerifyKeys& keys, std::size_t& checked) {
+                           const VerifyKeys& keys, std::size_t& checked, const BuildProgress& progress) {
     auto version = ReadText(folder / assets::PackageVersionFileName(package));
     if (!version.Ok())
         return base::Status::Fail(version.Error());
@@ -199,7 +257,8 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, boo
     checked += 5;
     PackageEntries entries;
     for (const auto& bundle : manifest->Bundles)
-        if (auto status = VerifyBundle(folder, bundle, allBundles, keys.modulePem, checked, entries);
+        if (auto status =
+                VerifyBundle(folder, bundle, allBundles, keys.modulePem, checked, entries, progress);
             !status.Ok())
             return status;
     // The built-in files hold no patches: the launcher fetches them from the server only.
@@ -219,7 +278,8 @@ std::vector<fs::path> Folders(const fs::path& parent) {
     return folders;
 }
 
-base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size_t& checked) {
+base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size_t& checked,
+                          const BuildProgress& progress) {
     for (const auto& platform : Folders(out / "server" / "CDN"))
         for (const auto& package : Folders(platform)) {
             fs::path channel = package / std::string(Channel);
@@ -234,7 +294,7 @@ base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size
                     fmt::format("{}: {}", (channel / "VERSION.txt").string(), status.Error()));
             checked += 2;
             std::string name = package.filename().string();
-            if (auto status = VerifyPackage(channel / resource.Value(), name, true, keys, checked);
+            if (auto status = VerifyPackage(channel / resource.Value(), name, true, keys, checked, progress);
                 !status.Ok())
                 return status;
         }
@@ -243,18 +303,19 @@ base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size
 
 } // namespace
 
-base::Status VerifyContent(const fs::path& out, const VerifyKeys& keys, std::size_t& checked) {
+base::Status VerifyContent(const fs::path& out, const VerifyKeys& keys, std::size_t& checked,
+                           const BuildProgress& progress) {
     checked = 0;
     if (!fs::is_directory(out / "server" / "CDN") || !fs::is_directory(BuiltinRoot(out)))
         return base::Status::Fail(fmt::format("{} is not the output of zorvik-content build", out.string()));
-    if (auto status = VerifyServer(out, keys, checked); !status.Ok())
+    if (auto status = VerifyServer(out, keys, checked, progress); !status.Ok())
         return status;
     fs::path builtin = BuiltinRoot(out);
     if (!fs::exists(builtin / "VERSION.txt"))
         return base::Status::Fail(fmt::format("{}: missing", (builtin / "VERSION.txt").string()));
     ++checked;
     for (const auto& package : Folders(builtin / std::string(assets::AssetSystem::BuiltinFolderName())))
-        if (auto status = VerifyPackage(package, package.filename().string(), false, keys, checked);
+        if (auto status = VerifyPackage(package, package.filename().string(), false, keys, checked, progress);
             !status.Ok())
             return status;
     return {};

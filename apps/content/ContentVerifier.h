@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BundleFileWriter.h"
 #include "runtime/assets/trust/Ed25519PublicKey.h"
 #include "runtime/base/Result.h"
 
@@ -22,7 +23,8 @@ struct VerifyKeys {
 // against the manifest's size and SHA-256 (every bundle must be on the server), every module signature inside
 // the bundles, and every module a module list names: present, signed, and the one the release names there.
 // Stops at the first fault and names it; `checked` counts the files checked.
+// `progress` hears of each bundle file checked.
 [[nodiscard]] base::Status VerifyContent(const std::filesystem::path& out, const VerifyKeys& keys,
-                                         std::size_t& checked);
+                                         std::size_t& checked, const BuildProgress& progress = {});
 
 } // namespace content

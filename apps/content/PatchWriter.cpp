@@ -105,8 +105,11 @@ base::Result<std::optional<Made>> PatchFile(const fs::path& path, const fs::path
     MappedFile oldFile(old);
     if (oldFile.Bytes().empty())
         return Result::Fail(fmt::format("cannot read {}: {}", old.string(), std::strerror(errno)));
-    std::vector<std::uint8_t> patch = assets::download::MakePatch(oldFile.Bytes(), bundle.Stored);
-    if (!assets::download::PatchLimits::WorthIt(patch.size(), bundle.Stored.size()))
+    MappedFile newFile(bundle.File);
+    if (newFile.Bytes().size() != bundle.Size)
+        return Result::Fail(fmt::format("cannot read {}: {}", bundle.File.string(), std::strerror(errno)));
+    std::vector<std::uint8_t> patch = assets::download::MakePatch(oldFile.Bytes(), newFile.Bytes());
+    if (!assets::download::PatchLimits::WorthIt(patch.size(), bundle.Size))
         return std::optional<Made>();
     if (auto status = assets::WriteFileAtomically(path, patch, assets::FlushPolicy::RenameOnly); !status.Ok())
         return Result::Fail(status.Error());
@@ -130,7 +133,7 @@ base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
             const assets::BundleInfo* old = version.Manifest.FindBundle(bundle.Name);
             fs::path oldPath = version.Folder / std::string(old ? old->FileName : "");
             if (!old || old->Sha256 == bundle.Sha256 || from.contains(old->Sha256) ||
-                !assets::download::PatchLimits::CanPatch(old->Size, bundle.Stored.size()) ||
+                !assets::download::PatchLimits::CanPatch(old->Size, bundle.Size) ||
                 fs::file_size(oldPath, error) != old->Size)
                 continue;
             std::string name = fmt::format("{}_{}.patch", old->Sha256, bundle.Sha256);

@@ -14,7 +14,9 @@ namespace content {
 struct NewBundle {
     std::string_view Name;
     std::string_view Sha256;
-    std::span<const std::uint8_t> Stored;
+    // The bundle file as stored, and its size.
+    std::filesystem::path File;
+    std::uint64_t Size = 0;
 };
 
 struct PatchPlan {

@@ -3,6 +3,7 @@
 #include "ContentPublisher.h"
 #include "ContentServer.h"
 #include "ContentVerifier.h"
+#include "ProgressLine.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/trust/KeysStatement.h"
@@ -207,7 +208,10 @@ build is refused.
         ->check(Duration);
     return [options, expires] {
         options->ValidSeconds = *ParseDuration(*expires);
+        auto progress = std::make_optional<content::ProgressLine>("building");
+        options->Progress = [&](std::uint64_t bytes, bool done) { progress->Add(bytes, done); };
         auto summary = content::BuildContent(*options);
+        progress.reset();
         if (!summary.Ok())
             return Fail(summary.Error());
         if (summary->Unchanged)
@@ -261,7 +265,12 @@ with status 1.
             std::fclose(in);
         }
         std::size_t checked = 0;
-        if (auto status = content::VerifyContent(*out, {publicKey, root.Value()}, checked); !status.Ok())
+        auto progress = std::make_optional<content::ProgressLine>("verifying");
+        auto status =
+            content::VerifyContent(*out, {publicKey, root.Value()}, checked,
+                                   [&](std::uint64_t bytes, bool done) { progress->Add(bytes, done); });
+        progress.reset();
+        if (!status.Ok())
             return Fail(status.Error());
         fmt::print("verified {} files in {}\n", checked, *out);
         return ExitOk;
@@ -371,18 +380,16 @@ server is any static server set up as docs/publishing.md says.
 } // namespace
 
 int main(int argc, char** argv) {
-    cli::CommandLine line("zorvik-content", "Builds, checks, signs, publishes and serves the launcher's content.",
+    cli::CommandLine line("zorvik-content",
+                          "Builds, checks, signs, publishes and serves the launcher's content.",
                           fmt::format("zorvik-content {}", ZORVIK_TOOL_VERSION));
     line.App().require_subcommand(1);
     line.App().footer(
         "'zorvik-content COMMAND --help' describes a command. Exit status: 0 done, 1 failed, 2 bad "
         "usage.\n");
-    std::map<std::string, Command> commands = {{"keygen", AddKeygen(line)},
-                                               {"build", AddBuild(line)},
-                                               {"sign-keys", AddSignKeys(line)},
-                                               {"verify", AddVerify(line)},
-                                               {"publish", AddPublish(line)},
-                                               {"serve", AddServe(line)}};
+    std::map<std::string, Command> commands = {{"keygen", AddKeygen(line)},      {"build", AddBuild(line)},
+                                               {"sign-keys", AddSignKeys(line)}, {"verify", AddVerify(line)},
+                                               {"publish", AddPublish(line)},    {"serve", AddServe(line)}};
     if (auto done = line.Parse(argc, argv))
         return *done;
     return commands.at(line.App().get_subcommands().front()->get_name())();

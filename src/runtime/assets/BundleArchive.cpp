@@ -120,50 +120,64 @@ base::Status Inflate(const BundleBytes& bytes, const std::vector<StoredEntry>& s
 
 } // namespace
 
-base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
-    Reader reader(bytes);
+base::Result<BundleTable> ReadBundleTable(std::span<const std::uint8_t> head, std::uint64_t size) {
+    using Failed = base::Result<BundleTable>;
+    Reader reader(head);
     std::string magic;
     std::uint32_t version = 0;
     std::uint32_t count = 0;
     if (!reader.Get(magic, Magic.size()) || magic != Magic)
-        return Failure::Fail("bundle: not a bundle (bad magic)");
-    if (!reader.Get(version) || version < 1 || version > FormatVersion)
-        return Failure::Fail(fmt::format("bundle: format {} is not supported (this build reads 1 to {})",
-                                         version, FormatVersion));
+        return Failed::Fail("bundle: not a bundle (bad magic)");
+    if (!reader.Get(version) || version < 1 || version > BundleArchive::FormatVersion)
+        return Failed::Fail(fmt::format("bundle: format {} is not supported (this build reads 1 to {})",
+                                        version, BundleArchive::FormatVersion));
     if (!reader.Get(count))
-        return Failure::Fail("bundle: truncated header");
-    BundleArchive archive;
-    std::vector<StoredEntry> stored;
+        return Failed::Fail("bundle: truncated header");
+    BundleTable table;
     std::uint64_t body = 0;
-    bool compressed = false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        Entry entry;
+        BundleTable::Item item;
         StoredEntry where;
-        if (auto status = ReadEntry(reader, version, entry, where); !status.Ok())
-            return Failure::Fail(fmt::format("bundle: {} at entry {}", status.Error(), i));
-        if (where.Size > bytes.size())
-            return Failure::Fail(
-                fmt::format("bundle: entry \"{}\" is larger than the bundle", entry.Location));
-        where.Offset = body;
+        if (auto status = ReadEntry(reader, version, item.Entry, where); !status.Ok())
+            return Failed::Fail(fmt::format("bundle: {} at entry {}", status.Error(), i));
+        if (where.Size > size)
+            return Failed::Fail(
+                fmt::format("bundle: entry \"{}\" is larger than the bundle", item.Entry.Location));
+        item.StoredOffset = body;
+        item.StoredSize = where.Size;
+        item.Zstd = where.Compression == EntryCoding::Zstd;
         body += where.Size;
-        if (body > bytes.size())
-            return Failure::Fail("bundle: the entries are larger than the bundle");
-        compressed |= where.Compression != EntryCoding::None;
-        archive._entries.push_back(std::move(entry));
-        stored.push_back(where);
+        if (body > size)
+            return Failed::Fail("bundle: the entries are larger than the bundle");
+        table.Items.push_back(std::move(item));
     }
     std::set<std::string_view> seen;
-    for (const Entry& entry : archive._entries)
-        if (!seen.insert(entry.Location).second)
-            return Failure::Fail(fmt::format("bundle: entry \"{}\" is listed twice", entry.Location));
-    if (body != bytes.size() - reader.At())
-        return Failure::Fail(fmt::format("bundle: the body holds {} bytes, the table lists {}",
-                                         bytes.size() - reader.At(), body));
-    for (StoredEntry& where : stored)
-        where.Offset += reader.At();
+    for (const auto& item : table.Items)
+        if (!seen.insert(item.Entry.Location).second)
+            return Failed::Fail(fmt::format("bundle: entry \"{}\" is listed twice", item.Entry.Location));
+    if (body != size - reader.At())
+        return Failed::Fail(
+            fmt::format("bundle: the body holds {} bytes, the table lists {}", size - reader.At(), body));
+    for (auto& item : table.Items)
+        item.StoredOffset += reader.At();
+    return table;
+}
+
+base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
+    auto table = ReadBundleTable(bytes, bytes.size());
+    if (!table.Ok())
+        return Failure::Fail(table.Error());
+    BundleArchive archive;
+    std::vector<StoredEntry> stored;
+    bool compressed = false;
+    for (auto& item : table->Items) {
+        stored.push_back(
+            {item.StoredOffset, item.StoredSize, item.Zstd ? EntryCoding::Zstd : EntryCoding::None});
+        compressed |= item.Zstd;
+        item.Entry.Offset = item.StoredOffset;
+        archive._entries.push_back(std::move(item.Entry));
+    }
     if (!compressed) {
-        for (std::size_t i = 0; i < stored.size(); ++i)
-            archive._entries[i].Offset = stored[i].Offset;
         archive._bytes = std::move(bytes);
         return archive;
     }
@@ -187,23 +201,33 @@ void BundleWriter::Add(std::string location, AssetKind kind, std::vector<std::ui
     _items.push_back({std::move(location), kind, std::move(bytes)});
 }
 
+std::vector<std::uint8_t> EncodeBundleTable(const std::vector<BundleTableEntry>& entries) {
+    std::vector<std::uint8_t> out(Magic.begin(), Magic.end());
+    Put(out, BundleArchive::FormatVersion);
+    Put(out, static_cast<std::uint32_t>(entries.size()));
+    for (const BundleTableEntry& entry : entries) {
+        Put(out, static_cast<std::uint32_t>(entry.Location.size()));
+        out.insert(out.end(), entry.Location.begin(), entry.Location.end());
+        Put(out, static_cast<std::uint8_t>(entry.Kind));
+        Put(out, entry.Size);
+        Put(out, static_cast<std::uint8_t>(entry.Zstd ? EntryCoding::Zstd : EntryCoding::None));
+        Put(out, entry.StoredSize);
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> BundleWriter::Finish() const {
     std::vector<std::optional<std::vector<std::uint8_t>>> compressed(_items.size());
     if (_compression.Kind == BundleCompression::Method::Zstd)
         for (std::size_t i = 0; i < _items.size(); ++i)
             compressed[i] = CompressEntry(_items[i].bytes, _compression.Level);
-    std::vector<std::uint8_t> out(Magic.begin(), Magic.end());
-    Put(out, BundleArchive::FormatVersion);
-    Put(out, static_cast<std::uint32_t>(_items.size()));
+    std::vector<BundleTableEntry> table;
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const Item& item = _items[i];
-        Put(out, static_cast<std::uint32_t>(item.location.size()));
-        out.insert(out.end(), item.location.begin(), item.location.end());
-        Put(out, static_cast<std::uint8_t>(item.kind));
-        Put(out, static_cast<std::uint64_t>(item.bytes.size()));
-        Put(out, static_cast<std::uint8_t>(compressed[i] ? EntryCoding::Zstd : EntryCoding::None));
-        Put(out, static_cast<std::uint64_t>(compressed[i] ? compressed[i]->size() : item.bytes.size()));
+        table.push_back({item.location, item.kind, item.bytes.size(), compressed[i].has_value(),
+                         compressed[i] ? compressed[i]->size() : item.bytes.size()});
     }
+    std::vector<std::uint8_t> out = EncodeBundleTable(table);
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const std::vector<std::uint8_t>& bytes = compressed[i] ? *compressed[i] : _items[i].bytes;
         out.insert(out.end(), bytes.begin(), bytes.end());

@@ -47,6 +47,37 @@ private:
     std::vector<Entry> _entries;
 };
 
+// A bundle's table read without its body, for tools that walk a bundle file piece by piece: each entry with
+// where its stored bytes are (from the start of the bundle's plain bytes) and how they are coded.
+struct BundleTable {
+    struct Item {
+        BundleArchive::Entry Entry;
+        std::uint64_t StoredOffset = 0;
+        std::uint64_t StoredSize = 0;
+        bool Zstd = false;
+    };
+    std::vector<Item> Items;
+};
+
+// Reads the table from `head`, the first bytes of a bundle whose plain bytes are `size` long, with the checks
+// of BundleArchive::Parse short of the entries' bytes. A `head` too short for the table fails as truncated:
+// read more and try again.
+[[nodiscard]] base::Result<BundleTable> ReadBundleTable(std::span<const std::uint8_t> head,
+                                                        std::uint64_t size);
+
+// One entry of a bundle's table as written: its plain size, and how many bytes it takes in the bundle.
+struct BundleTableEntry {
+    std::string Location;
+    AssetKind Kind = AssetKind::RawFile;
+    std::uint64_t Size = 0;
+    bool Zstd = false;
+    std::uint64_t StoredSize = 0;
+};
+
+// The magic, version and table of a bundle in the current format version; the entries' stored bytes follow
+// it in table order. Its length depends on the locations only, not on the sizes.
+[[nodiscard]] std::vector<std::uint8_t> EncodeBundleTable(const std::vector<BundleTableEntry>& entries);
+
 // Builds the bytes of a bundle, in the current format version.
 class BundleWriter {
 public:

@@ -207,6 +207,18 @@ base::Result<ContentSource> ContentSource::Load(const std::filesystem::path& fol
     return source;
 }
 
+base::Status CheckAssetBytes(const ContentSource::Asset& asset, std::span<const std::uint8_t> bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (asset.Kind == AssetKind::Template) {
+        if (auto parsed = engine::ParseTemplate(asset.Location, text); !parsed.Ok())
+            return base::Status::Fail(fmt::format("{}: {}", asset.File, parsed.Error()));
+    } else if (asset.Kind == AssetKind::Scene) {
+        if (auto parsed = engine::ParseScene(asset.Location, text); !parsed.Ok())
+            return base::Status::Fail(fmt::format("{}: {}", asset.File, parsed.Error()));
+    }
+    return {};
+}
+
 base::Result<std::vector<std::uint8_t>>
 BuildBundle(const ContentSource& source, const ContentSource::Bundle& bundle, const ModuleSigner& signer) {
     using Bytes = base::Result<std::vector<std::uint8_t>>;
@@ -215,14 +227,8 @@ BuildBundle(const ContentSource& source, const ContentSource::Bundle& bundle, co
         auto bytes = ReadWholeFile(source.Folder / asset.File);
         if (!bytes.Ok())
             return Bytes::Fail(bytes.Error());
-        std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        if (asset.Kind == AssetKind::Template) {
-            if (auto parsed = engine::ParseTemplate(asset.Location, text); !parsed.Ok())
-                return Bytes::Fail(fmt::format("{}: {}", asset.File, parsed.Error()));
-        } else if (asset.Kind == AssetKind::Scene) {
-            if (auto parsed = engine::ParseScene(asset.Location, text); !parsed.Ok())
-                return Bytes::Fail(fmt::format("{}: {}", asset.File, parsed.Error()));
-        }
+        if (auto checked = CheckAssetBytes(asset, bytes.Value()); !checked.Ok())
+            return Bytes::Fail(checked.Error());
         if (asset.Signed && signer) {
             auto signature = signer(bytes.Value());
             if (!signature.Ok())

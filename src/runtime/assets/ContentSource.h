@@ -52,6 +52,10 @@ struct ContentSource {
 // Signs a module's bytes; returns the detached signature.
 using ModuleSigner = std::function<base::Result<std::vector<std::uint8_t>>(std::span<const std::uint8_t>)>;
 
+// Checks an asset's bytes as a build does: templates and scenes must parse. The error names the file.
+[[nodiscard]] base::Status CheckAssetBytes(const ContentSource::Asset& asset,
+                                           std::span<const std::uint8_t> bytes);
+
 // The plain bytes of one bundle of `source`. Templates and scenes must parse. Without a signer, signed
 // modules get no signature file.
 [[nodiscard]] base::Result<std::vector<std::uint8_t>>

@@ -1,0 +1,289 @@
+#include "BundleFileWriter.h"
+
+#include "ContentLayout.h"
+#include "generated/ContentKeys.h"
+#include "runtime/assets/BundleArchive.h"
+#include "runtime/assets/EntryCompression.h"
+#include "runtime/assets/download/Sha256.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+#include <vector>
+
+namespace content {
+
+namespace fs = std::filesystem;
+using assets::BundleStorage;
+
+namespace {
+
+constexpr std::size_t BlockSize = 4 << 20;
+
+// A file descriptor closed with its owner.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int Get() const { return _fd; }
+    // Closes now; false when the last writes failed.
+    bool Close() { return ::close(std::exchange(_fd, -1)) == 0; }
+
+private:
+    int _fd;
+};
+
+// The bundle file being written: every byte goes through the storage way, and into the hash while the bytes
+// arrive in file order.
+class StoredWriter {
+public:
+    StoredWriter(int fd, BundleStorage storage, bool hashing)
+        : _fd(fd), _storage(storage), _hashing(hashing) {}
+
+    bool Write(std::span<const std::uint8_t> plain) {
+        if (_storage != BundleStorage::Stream && _storage != BundleStorage::Memory)
+            return WriteStored(plain);
+        _buffer.assign(plain.begin(), plain.end());
+        for (auto& byte : _buffer)
+            byte ^= zorvik::BundleKey;
+        return WriteStored(_buffer);
+    }
+    bool WriteStored(std::span<const std::uint8_t> stored) {
+        if (_hashing)
+            _hash.Update(std::as_bytes(stored));
+        for (std::size_t done = 0; done < stored.size();) {
+            ssize_t now = ::pwrite(_fd, stored.data() + done, stored.size() - done,
+                                   static_cast<off_t>(_position + done));
+            if (now < 0)
+                return false;
+            done += static_cast<std::size_t>(now);
+        }
+        _position += stored.size();
+        return true;
+    }
+    // Writes at `position` without moving on or hashing: for the table once the sizes are known.
+    bool Rewrite(std::uint64_t position, std::span<const std::uint8_t> plain) {
+        std::uint64_t saved = std::exchange(_position, position);
+        bool hashing = std::exchange(_hashing, false);
+        bool written = Write(plain);
+        _position = saved;
+        _hashing = hashing;
+        return written;
+    }
+    [[nodiscard]] std::uint64_t Position() const { return _position; }
+    [[nodiscard]] std::string FinishHash() { return _hash.FinishHex(); }
+
+private:
+    int _fd;
+    BundleStorage _storage;
+    bool _hashing;
+    std::uint64_t _position = 0;
+    std::vector<std::uint8_t> _buffer;
+    assets::download::Sha256 _hash;
+};
+
+// An entry's plain bytes: held (signatures, modules, compressed assets) or read from the source as written.
+struct Entry {
+    assets::BundleTableEntry table;
+    std::variant<std::vector<std::uint8_t>, fs::path> bytes;
+};
+
+base::Result<std::vector<Entry>> PlanEntries(const assets::ContentSource& source,
+                                             const assets::ContentSource::Bundle& bundle,
+                                             const assets::ModuleSigner& signer) {
+    using Planned = base::Result<std::vector<Entry>>;
+    std::vector<Entry> entries;
+    for (const auto& asset : bundle.Assets) {
+        fs::path path = source.Folder / asset.File;
+        bool checked = asset.Kind == assets::AssetKind::Template || asset.Kind == assets::AssetKind::Scene;
+        bool signing = asset.Signed && signer;
+        if (!checked && !signing) {
+            std::error_code error;
+            std::uint64_t size = fs::file_size(path, error);
+            if (error)
+                return Planned::Fail(fmt::format("cannot read {}: {}", path.string(), error.message()));
+            entries.push_back({{asset.Location, asset.Kind, size, false, size}, path});
+            continue;
+        }
+        auto bytes = assets::ReadWholeFile(path);
+        if (!bytes.Ok())
+            return Planned::Fail(bytes.Error());
+        if (auto status = assets::CheckAssetBytes(asset, bytes.Value()); !status.Ok())
+            return Planned::Fail(status.Error());
+        std::uint64_t size = bytes->size();
+        if (!signing) {
+            // Checked, then read again as it is written: only one asset is ever held.
+            entries.push_back({{asset.Location, asset.Kind, size, false, size}, path});
+            continue;
+        }
+        auto signature = signer(bytes.Value());
+        if (!signature.Ok())
+            return Planned::Fail(fmt::format("{}: {}", asset.File, signature.Error()));
+        std::uint64_t signatureSize = signature->size();
+        entries.push_back(
+            {{asset.Location + ".sig", assets::AssetKind::RawFile, signatureSize, false, signatureSize},
+             std::move(signature.Value())});
+        // The module's bytes as signed.
+        entries.push_back({{asset.Location, asset.Kind, size, false, size}, std::move(bytes.Value())});
+    }
+    return entries;
+}
+
+// A source file's bytes into the bundle, a block at a time: read, hashed, transformed and written, so only
+// a block is ever in memory.
+base::Status StreamFile(const fs::path& path, std::uint64_t size, StoredWriter& out,
+                        const fs::path& bundleFile, const BuildProgress& progress) {
+    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0)
+        return base::Status::Fail(fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
+    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<std::uint8_t> block(BlockSize);
+    std::uint64_t total = 0;
+    for (;;) {
+        ssize_t got = ::read(in.Get(), block.data(), block.size());
+        if (got < 0)
+            return base::Status::Fail(fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
+        if (got == 0)
+            break;
+        total += static_cast<std::uint64_t>(got);
+        if (total > size)
+            break;
+        if (!out.Write({block.data(), static_cast<std::size_t>(got)}))
+            return base::Status::Fail(
+                fmt::format("cannot write {}: {}", bundleFile.string(), std::strerror(errno)));
+        if (progress)
+            progress(static_cast<std::uint64_t>(got), false);
+    }
+    if (total != size)
+        return base::Status::Fail(fmt::format("{} changed while the build read it", path.string()));
+    return {};
+}
+
+} // namespace
+
+base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
+                                           const assets::ContentSource::Bundle& bundle,
+                                           const assets::ModuleSigner& signer, const fs::path& file,
+                                           const BuildProgress& progress) {
+    using Written = base::Result<StoredBundle>;
+    auto entries = PlanEntries(source, bundle, signer);
+    if (!entries.Ok())
+        return Written::Fail(entries.Error());
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0)
+        return Written::Fail(fmt::format("cannot write {}: {}", file.string(), std::strerror(errno)));
+    auto failed = [&] {
+        return Written::Fail(fmt::format("cannot write {}: {}", file.string(), std::strerror(errno)));
+    };
+    bool compress = bundle.Compression.Kind == assets::BundleCompression::Method::Zstd;
+    // Compressed sizes are known only once compressed: the table is written again at the end, and the file
+    // hashed once whole.
+    StoredWriter out(fd.Get(), bundle.Storage, !compress);
+    if (bundle.Storage == BundleStorage::Offset) {
+        std::vector<std::uint8_t> header(OffsetHeaderSize, 0);
+        std::memcpy(header.data(), "ZVOFFSET", 8);
+        if (!out.WriteStored(header))
+            return failed();
+    }
+    std::vector<assets::BundleTableEntry> table;
+    for (const Entry& entry : entries.Value())
+        table.push_back(entry.table);
+    std::uint64_t tableAt = out.Position();
+    if (!out.Write(assets::EncodeBundleTable(table)))
+        return failed();
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        Entry& entry = (*entries)[i];
+        const fs::path* path = std::get_if<fs::path>(&entry.bytes);
+        if (path && !compress) {
+            if (auto status = StreamFile(*path, entry.table.Size, out, file, progress); !status.Ok())
+                return Written::Fail(status.Error());
+        } else {
+            if (path) {
+                auto read = assets::ReadWholeFile(*path);
+                if (!read.Ok())
+                    return Written::Fail(read.Error());
+                if (read->size() != entry.table.Size)
+                    return Written::Fail(fmt::format("{} changed while the build read it", path->string()));
+                entry.bytes = std::move(read.Value());
+            }
+            auto& bytes = std::get<std::vector<std::uint8_t>>(entry.bytes);
+            if (compress)
+                if (auto packed = assets::CompressEntry(bytes, bundle.Compression.Level)) {
+                    bytes = std::move(*packed);
+                    table[i].Zstd = true;
+                    table[i].StoredSize = bytes.size();
+                }
+            if (!out.Write(bytes))
+                return failed();
+            if (progress)
+                progress(entry.table.Size, false);
+            bytes = {};
+        }
+        if (progress)
+            progress(0, true);
+    }
+    if (compress && !out.Rewrite(tableAt, assets::EncodeBundleTable(table)))
+        return failed();
+    std::uint64_t size = out.Position();
+    if (!fd.Close())
+        return failed();
+    if (!compress)
+        return StoredBundle{size, out.FinishHash()};
+    auto hash = assets::download::Sha256HexOfFile(file);
+    if (!hash.Ok())
+        return Written::Fail(hash.Error());
+    return StoredBundle{size, hash.Value()};
+}
+
+base::Result<std::unique_ptr<PlainBundleFile>> PlainBundleFile::Open(const fs::path& file,
+                                                                     BundleStorage storage) {
+    using Opened = base::Result<std::unique_ptr<PlainBundleFile>>;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Opened::Fail(fmt::format("cannot read {}: {}", file.string(), std::strerror(errno)));
+    off_t stored = ::lseek(fd, 0, SEEK_END);
+    std::uint64_t skip = storage == BundleStorage::Offset ? OffsetHeaderSize : 0;
+    if (stored < 0 || static_cast<std::uint64_t>(stored) < skip) {
+        ::close(fd);
+        return Opened::Fail(fmt::format("{}: shorter than its storage header", file.string()));
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return std::unique_ptr<PlainBundleFile>(
+        new PlainBundleFile(file, fd, storage, skip, static_cast<std::uint64_t>(stored) - skip));
+}
+
+PlainBundleFile::~PlainBundleFile() {
+    ::close(_fd);
+}
+
+base::Status PlainBundleFile::Read(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    if (offset > _size || into.size() > _size - offset)
+        return base::Status::Fail(fmt::format("{}: read past the end", _file.string()));
+    for (std::size_t done = 0; done < into.size();) {
+        ssize_t got =
+            ::pread(_fd, into.data() + done, into.size() - done, static_cast<off_t>(_skip + offset + done));
+        if (got <= 0)
+            return base::Status::Fail(fmt::format("cannot read {}: {}", _file.string(),
+                                                  got < 0 ? std::strerror(errno) : "it got shorter"));
+        done += static_cast<std::size_t>(got);
+    }
+    if (_storage == BundleStorage::Stream || _storage == BundleStorage::Memory)
+        for (auto& byte : into)
+            byte ^= zorvik::BundleKey;
+    return {};
+}
+
+} // namespace content
