@@ -81,4 +81,4 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/ContentKeys.h.in" "${CMAKE_BINARY_DIR}
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${zorvik_public_key}" "${zorvik_root_key}")
 
 add_library(zorvik_content_settings INTERFACE)
-target_include_directories(zorvik_content_settings INTERFACE "${CMAKE_BINARY_DIR}")
+target_include_directories(zorvik_content_settings INTERFACE "$<BUILD_INTERFACE:${CMAKE_BINARY_DIR}>")

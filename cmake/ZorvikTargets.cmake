@@ -1,8 +1,11 @@
+include(GNUInstallDirs)
+
 # zorvik_library(NAME SOURCES... DEPS ...): one static library per folder, includes rooted at src/.
 function(zorvik_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+                                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zorvik>)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 

@@ -3,6 +3,7 @@
 #include "ContentPublisher.h"
 #include "ContentServer.h"
 #include "ContentVerifier.h"
+#include "ProgramFiles.h"
 #include "ProgressLine.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -89,7 +90,7 @@ A folder that already holds any .key or .pub file is refused whole: make each ke
 
 struct SignKeysOptions {
     std::string file;
-    std::string rootKey = ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE;
+    std::string rootKey = cli::FromProgramFolder(ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE).string();
     std::vector<std::string> releaseKeys;
     std::int64_t number = 0;
     std::string expires = "365d";
@@ -164,9 +165,9 @@ build is refused.
     auto options = std::make_shared<content::BuildOptions>();
     auto expires = std::make_shared<std::string>("30d");
     options->Platform = "PC";
-    options->SecretKey = ZORVIK_DEFAULT_SECRET_KEY_FILE;
-    options->ReleaseKey = ZORVIK_DEFAULT_RELEASE_SECRET_KEY_FILE;
-    options->RootKey = ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE;
+    options->SecretKey = cli::FromProgramFolder(ZORVIK_DEFAULT_SECRET_KEY_FILE).string();
+    options->ReleaseKey = cli::FromProgramFolder(ZORVIK_DEFAULT_RELEASE_SECRET_KEY_FILE).string();
+    options->RootKey = cli::FromProgramFolder(ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE).string();
     command->add_option("SOURCE", options->Source, "the content source folder")->required();
     command->add_option("OUT", options->Out, "the output folder")->required();
     command->add_option("--platform", options->Platform, "Android, IPhone, WebGL or PC (default PC)")

@@ -34,7 +34,8 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
         ->check(NotEmpty);
     app.add_option("--builtin", options.builtinDir,
                    "the app's built-in files, as `zorvik-content build` lays them out under OUT/builtin "
-                   "(default: the folder \"builtin\" beside this program)")
+                   "(default: the folder \"builtin\" beside this program, else ../share/zorvik/builtin "
+                   "from it, as installed)")
         ->type_name("DIR")
         ->check(NotEmpty);
     app.add_flag(

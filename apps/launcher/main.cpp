@@ -1,6 +1,7 @@
 #include "HeadlessCompletion.h"
 #include "LauncherFrontEnd.h"
 #include "LauncherOptions.h"
+#include "ProgramFiles.h"
 #include "boot/Boot.h"
 #include "boot/LauncherComponents.h"
 #include "patch/server/HttpHelper.h"
@@ -15,11 +16,9 @@
 
 namespace {
 
-// Beside the program, where a packaged app keeps its built-in files.
+// Beside the program, where a packaged app keeps its built-in files, else where an installed tree has them.
 std::filesystem::path DefaultBuiltinFolder() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path("builtin") : self.parent_path() / "builtin";
+    return cli::FirstBesideProgram({"builtin", "../share/zorvik/builtin"});
 }
 
 void BuildFirstScene(engine::Engine& world) {

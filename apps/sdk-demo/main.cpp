@@ -4,6 +4,7 @@
 #include "DemoScreen.h"
 #include "DemoWindow.h"
 #include "LogOptions.h"
+#include "ProgramFiles.h"
 #include "demo/ZorvikGameDemo.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
@@ -25,7 +26,9 @@ namespace {
 
 struct Options {
     bool fail = false;
-    std::string classPath = ZORVIK_JAVA_JAR;
+    // Installed: <prefix>/share/zorvik/java; in a build tree: the build's jar.
+    std::string classPath =
+        cli::FirstBesideProgram({"../share/zorvik/java/zorvik-java.jar", ZORVIK_JAVA_JAR_FROM_PROGRAM});
     bool window = false;
     bool terminal = false;
 };
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fail", options.fail,
                  "the stand-in answers every request with failure (f switches it while running)");
     app.add_option("--classpath", options.classPath,
-                   "where the engine's Java classes are (default: the build's jar)")
+                   "where the engine's Java classes are (default: the installed jar, else the build's)")
         ->type_name("PATH");
     cli::LogOptions log;
     log.AddTo(app);

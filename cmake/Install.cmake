@@ -1,0 +1,85 @@
+# What `cmake --install` puts where (FHS), the exported CMake package and the Debian package.
+#   bin/                              zorvik-launcher, zorvik-content, zorvik-sdk-demo
+#   share/zorvik/java/                the engine's Java classes (zorvik-java.jar)
+#   share/zorvik/builtin/             the sample game's built-in files, the launcher's default
+#   share/man/man1/, share/doc/zorvik-launcher/
+#   lib/, include/zorvik/, lib/cmake/zorvik/   the runtime's libraries: find_package(zorvik CONFIG)
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ZORVIK_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvik)
+set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zorvik-launcher)
+
+install(TARGETS zorvik-launcher zorvik-content zorvik-sdk-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${ZORVIK_JAVA_JAR} DESTINATION ${ZORVIK_DATA_DESTINATION}/java)
+install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# The sample's built-in files and a man page per program from its --help: a cross build cannot run its
+# programs, so it has neither.
+if(NOT CMAKE_CROSSCOMPILING)
+  install(DIRECTORY ${ZORVIK_SAMPLE_BUILTIN}/ DESTINATION ${ZORVIK_DATA_DESTINATION}/builtin)
+  set(zorvik_man_pages "")
+  foreach(entry "zorvik-launcher|brings a game's content up to date and starts it"
+                "zorvik-content|builds, verifies, publishes and serves a game's content"
+                "zorvik-sdk-demo|the publisher SDK's demo screen against a desktop stand-in")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 program)
+    list(GET entry 1 summary)
+    set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} "-DSUMMARY=${summary}"
+              -DVERSION=${PROJECT_VERSION} -DOUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+      DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake
+      COMMENT "Writing the man page of ${program}" VERBATIM)
+    list(APPEND zorvik_man_pages ${page})
+  endforeach()
+  add_custom_target(zorvik_man_pages ALL DEPENDS ${zorvik_man_pages})
+  install(FILES ${zorvik_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# The runtime a game builds on, as zorvik::<layer> (zorvik_engine is zorvik::engine) and all of it as
+# zorvik::runtime. The headers keep their paths below include/zorvik ("runtime/engine/Engine.h").
+# zorvik_content_settings carries no headers out of the build: only the libraries' sources read its keys.
+set(zorvik_exported_libraries zorvik_base zorvik_tasks zorvik_engine zorvik_kit zorvik_web zorvik_download
+    zorvik_release_trust zorvik_assets zorvik_timeline zorvik_frontend zorvik_content_settings)
+foreach(library IN LISTS zorvik_exported_libraries)
+  string(REGEX REPLACE "^zorvik_" "" layer ${library})
+  set_target_properties(${library} PROPERTIES EXPORT_NAME ${layer})
+endforeach()
+add_library(zorvik_runtime INTERFACE)
+target_link_libraries(zorvik_runtime INTERFACE ${zorvik_exported_libraries})
+set_target_properties(zorvik_runtime PROPERTIES EXPORT_NAME runtime)
+add_library(zorvik::runtime ALIAS zorvik_runtime)
+
+install(TARGETS ${zorvik_exported_libraries} zorvik_runtime EXPORT zorvikTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvik)
+install(DIRECTORY src/runtime/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvik/runtime
+        FILES_MATCHING PATTERN "*.h")
+set(zorvik_cmake_destination ${CMAKE_INSTALL_LIBDIR}/cmake/zorvik)
+install(EXPORT zorvikTargets NAMESPACE zorvik:: DESTINATION ${zorvik_cmake_destination})
+configure_package_config_file(cmake/zorvikConfig.cmake.in ${PROJECT_BINARY_DIR}/zorvikConfig.cmake
+                              INSTALL_DESTINATION ${zorvik_cmake_destination})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/zorvikConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/zorvikConfig.cmake ${PROJECT_BINARY_DIR}/zorvikConfigVersion.cmake
+        DESTINATION ${zorvik_cmake_destination})
+
+# cpack -G DEB: one package with the programs and the runtime's libraries, depending on Debian's runtime
+# packages of the libraries the programs load.
+set(CPACK_PACKAGE_NAME zorvik-launcher)
+set(CPACK_PACKAGE_VENDOR "The zorvik-launcher authors")
+set(CPACK_PACKAGE_CONTACT "The zorvik-launcher authors <zorvik-launcher@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Game-client launcher: brings a game's content up to date and starts it")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
+       "libc6, libstdc++6, libgcc-s1, libcurl4, libssl3, libsimdjson14, libfmt9, libzstd1, libutf8proc2"
+       ", libcpp-httplib0.11, libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, openjdk-17-jre-headless")
+# The window front end draws Chinese text with a CJK font.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
+include(CPack)

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The installed tree: `cmake --install` into a scratch prefix, the programs run from there (finding their
+# jar and built-in folder beside themselves), and a consumer project built against the exported package.
+#   install_and_consume.sh BUILD_DIR CONSUMER_SOURCE
+set -euo pipefail
+build=$1 consumer=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+prefix=$work/prefix
+for file in bin/zorvik-launcher bin/zorvik-content bin/zorvik-sdk-demo share/zorvik/java/zorvik-java.jar \
+            share/zorvik/builtin/VERSION.txt share/man/man1/zorvik-launcher.1 share/man/man1/zorvik-content.1 \
+            share/man/man1/zorvik-sdk-demo.1 share/doc/zorvik-launcher/README.md \
+            share/doc/zorvik-launcher/CHANGELOG.md share/doc/zorvik-launcher/LICENSE \
+            include/zorvik/runtime/engine/Engine.h lib/cmake/zorvik/zorvikConfig.cmake; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+grep -q '^\.TH zorvik-content 1' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-content.1 is no man page"
+grep -q 'build' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-content.1 lacks the help text"
+
+# Moved away from the build tree, the programs find their own files.
+mv "$prefix" "$work/moved" && prefix=$work/moved
+"$prefix/bin/zorvik-launcher" --version | grep -q '^zorvik-launcher ' || fail "zorvik-launcher --version"
+"$prefix/bin/zorvik-launcher" --help | grep -q 'share/zorvik/builtin' || fail "launcher help names the installed folder"
+"$prefix/bin/zorvik-sdk-demo" --help >/dev/null || fail "zorvik-sdk-demo --help"
+# Headless against no server: the built-in files are found (no complaint about VERSION.txt), then the
+# network check fails and the run ends for want of a person.
+status=0
+"$prefix/bin/zorvik-launcher" --headless --host 127.0.0.1:1 --cache "$work/cache" >"$work/run.out" 2>&1 || status=$?
+[ "$status" -eq 3 ] || { cat "$work/run.out"; fail "headless run without a server exited with $status, not 3"; }
+grep -q 'VERSION.txt' "$work/run.out" && { cat "$work/run.out"; fail "the installed built-in files were not found"; }
+
+cmake -S "$consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 ||
+  { cat "$work/consumer.log"; fail "consumer configure"; }
+cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 || { cat "$work/consumer.log"; fail "consumer build"; }
+out=$("$work/consumer/zorvik-consumer")
+[ "$out" = "root Home, width 4, sha256 ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad" ] ||
+  fail "consumer printed: $out"
+echo "installed tree and consumer: ok"
