@@ -146,6 +146,32 @@ TEST_F(FrontEndTest, HeadlessClicksTheChosenButtonOnTheNextFrame) {
     EXPECT_EQ(no.oks, 0);
 }
 
+// A box whose canvas group is not interactable or does not block raycasts (as while it fades in) takes no
+// click: the headless answer waits until it does, once.
+TEST_F(FrontEndTest, HeadlessClicksOnlyOnceEveryGroupAboveTheButtonLetsInputThrough) {
+    Printed out;
+    HeadlessFrontEnd headless(
+        [](const UiDialogView&) { return HeadlessFrontEnd::Answer{HeadlessFrontEnd::Answer::Kind::Confirm}; },
+        out.Writer());
+    world.Engine().SetFrontEnd(&headless);
+    auto& box = ui.AddDialog("ok?");
+    auto& group = box.object->AddComponent<engine::CanvasGroup>();
+    group.interactable = false;
+    world.Step();
+    world.Step();
+    EXPECT_EQ(box.oks, 0);
+    group.interactable = true;
+    group.blocksRaycasts = false;
+    world.Step();
+    EXPECT_EQ(box.oks, 0);
+    group.blocksRaycasts = true;
+    world.Step();
+    world.Step();
+    world.Engine().SetFrontEnd(nullptr);
+    EXPECT_EQ(box.oks, 1);
+    EXPECT_EQ(out.lines, std::vector<std::string>({"初始化游戏！", "ok?"})) << "the box is printed once";
+}
+
 TEST_F(FrontEndTest, HeadlessEndsTheProgramWhenTheAnswerSaysSo) {
     Printed out;
     HeadlessFrontEnd headless(

@@ -69,6 +69,13 @@ TEST(TerminalFrontEnd, RedrawsOnlyOnChangeAndAnswersTheTopBoxFromTheKeyboard) {
         world.Step();
         EXPECT_NE(pty.Drain().find("Enter/y: 确定"), std::string::npos);
 
+        // A key does not reach a button whose canvas group takes no input.
+        auto& group = upper.object->AddComponent<engine::CanvasGroup>();
+        group.interactable = false;
+        pty.Type("y");
+        world.Step();
+        EXPECT_EQ(upper.oks + lower.oks, 0);
+        group.interactable = true;
         pty.Type("y");
         world.Step();
         EXPECT_EQ(upper.oks, 1);
