@@ -17,7 +17,6 @@
 #include <exception>
 #include <fmt/format.h>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -34,19 +33,18 @@ struct Options {
 };
 
 // The window when one is asked for, or when a display is named and a window opens; null for the terminal.
-// A window that was asked for and cannot open is an error.
-std::unique_ptr<engine::frontend::WindowFrontEnd> OpenWindow(const Options& options) {
+// A window that was asked for and cannot open is the error.
+base::Result<std::unique_ptr<engine::frontend::WindowFrontEnd>> OpenWindow(const Options& options) {
     using engine::frontend::WindowFrontEnd;
+    using Opened = base::Result<std::unique_ptr<WindowFrontEnd>>;
     if (options.terminal || (!options.window && !WindowFrontEnd::DisplayNamed()))
-        return nullptr;
+        return Opened(nullptr);
     auto window = WindowFrontEnd::Open({"zorvik-sdk-demo"});
-    if (window)
-        return std::move(window.Value());
-    if (options.window)
-        throw std::runtime_error(window.Error());
+    if (window || options.window)
+        return window;
     std::fprintf(stderr, "zorvik-sdk-demo: %s; the demo screen is shown on the terminal\n",
                  window.Error().c_str());
-    return nullptr;
+    return Opened(nullptr);
 }
 
 int RunInWindow(engine::Engine& engine, ZorvikGameDemo& demo, const java::Object& standIn,
@@ -64,6 +62,11 @@ int RunInWindow(engine::Engine& engine, ZorvikGameDemo& demo, const java::Object
 }
 
 int Run(const Options& options) {
+    auto window = OpenWindow(options);
+    if (!window) {
+        std::fprintf(stderr, "zorvik-sdk-demo: %s\n", window.Error().c_str());
+        return cli::ExitUsage;
+    }
     engine::Engine engine;
     engine.App().targetFrameRate = 60;
     // -Xrs: the VM leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to this program, which gives the terminal back
@@ -72,8 +75,8 @@ int Run(const Options& options) {
     auto standIn = java::CallStatic<java::Object>(
         java::Class::Find("com/zorvik/sdk/desktop/DesktopSdkActivity"), "install");
     auto& demo = engine.CreateObject("ZorvikGameDemo").AddComponent<ZorvikGameDemo>();
-    if (auto window = OpenWindow(options)) {
-        const int code = RunInWindow(engine, demo, standIn, options, std::move(window));
+    if (window.Value()) {
+        const int code = RunInWindow(engine, demo, standIn, options, std::move(window.Value()));
         // Answers still on their way would find no engine.
         java::Call(standIn, "flush");
         return code;
@@ -126,8 +129,8 @@ The screen is a window titled zorvik-sdk-demo when a display is there (DISPLAY o
 and a window opens): a click on a button sends its request; closing the window quits at once. Else,
 or with --terminal, it takes the terminal: one key per request. --window asks for the window.
 
-Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no window with
---window, no Java VM), 2 on a bad command line, 128+N when signal N stopped it.
+Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no Java VM), 2 on a
+bad command line or when --window cannot open a window, 128+N when signal N stopped it.
 )");
     if (auto done = line.Parse(argc, argv))
         return *done;
