@@ -2,7 +2,7 @@
 # The launcher in a real window: Xvfb as the display, the sample content served by nginx on loopback. The
 # window opens with its title; once the download box has faded in, a screenshot of the window is saved as
 # SHOT_DIR/launcher-download-box.png and checked loosely (the box's panel and its confirm button show their
-# own colours, not the background's). Without a display, --window ends with status 2.
+# own colours, not the background's). Without a display, or on one nobody serves, --window ends with status 2.
 #   window_flow.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE SHOT_DIR
 set -euo pipefail
 launcher=$1 tool=$2 source=$3 shots=$4
@@ -37,6 +37,12 @@ status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "$launcher" --window --host 127.0.0.1:1 >/dev/null 2>"$work/nodisplay.err" || status=$?
 [ "$status" -eq 2 ] || fail "--window without a display exited with $status"
 grep -q "no display" "$work/nodisplay.err" || fail "--window without a display said: $(cat "$work/nodisplay.err")"
+# A display that no server answers: the same, rather than a window nobody sees.
+status=0
+env -u WAYLAND_DISPLAY DISPLAY=:4242 "$launcher" --window --host 127.0.0.1:1 >/dev/null 2>"$work/nodisplay.err" || status=$?
+[ "$status" -eq 2 ] || fail "--window on a display nobody serves exited with $status"
+grep -q "cannot open on the display (DISPLAY=:4242)" "$work/nodisplay.err" ||
+  fail "--window on a display nobody serves said: $(cat "$work/nodisplay.err")"
 
 # Xvfb chooses a free display and writes its number to descriptor 3.
 Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace engine::frontend {
@@ -18,6 +19,24 @@ namespace engine::frontend {
 namespace {
 
 bool open = false;
+
+// The video drivers of the displays the environment names, X11 first.
+std::string DisplayDrivers() {
+    std::string drivers;
+    for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}})
+        if (const char* value = std::getenv(variable); value && *value)
+            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    return drivers;
+}
+
+// The display the environment names, for error texts.
+std::string DisplayName() {
+    std::string names;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value)
+            names += fmt::format("{}{}={}", names.empty() ? "" : ", ", name, value);
+    return names;
+}
 
 // A quad of one colour, as an image without mesh effects is, fills its rectangle: far cheaper to draw than
 // the same two triangles.
@@ -76,17 +95,22 @@ base::Result<std::unique_ptr<WindowFrontEnd>> WindowFrontEnd::Open(Options optio
     using Opened = base::Result<std::unique_ptr<WindowFrontEnd>>;
     if (open)
         throw std::logic_error("only one window front end may be open at a time");
-    // A driver chosen by hand (SDL_VIDEODRIVER=offscreen, say) needs no display.
-    if (!DisplayNamed() && !std::getenv("SDL_VIDEODRIVER"))
+    // A driver chosen by hand (SDL_VIDEODRIVER=dummy, say) needs no display. Otherwise only the drivers of a
+    // display will do: SDL would fall back to an offscreen window nobody sees.
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!DisplayNamed() && !driverChosen)
         return Opened::Fail(
             "the window cannot open: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    if (!driverChosen)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, DisplayDrivers().c_str());
     auto font = LocateUiFont();
     if (!font)
         return Opened::Fail(font.Error());
     // The program decides what a signal does; SDL would turn it into a window-close event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return Opened::Fail(fmt::format("the window cannot open: {}", SDL_GetError()));
+        return Opened::Fail(
+            fmt::format("the window cannot open on the display ({}): {}", DisplayName(), SDL_GetError()));
     std::unique_ptr<WindowFrontEnd> frontEnd(new WindowFrontEnd(std::move(options)));
     open = true;
     const Options& chosen = frontEnd->_options;
