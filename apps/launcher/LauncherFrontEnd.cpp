@@ -21,7 +21,7 @@ LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
             return AnswerPatchWindowBox(box, yes, ExitNeedsUser, ExitForcedUpdate);
         });
         _sink = base::Log::AddSink(&base::Log::WriteToStderr);
-        // The headless front end turns a stop signal into the quit path; the terminal one has its own.
+        // The headless front end turns a stop signal into the quit path; the full-screen one has its own.
         _stopSignals = std::make_unique<engine::frontend::StopSignals>();
         return;
     }
@@ -50,6 +50,8 @@ void LauncherFrontEnd::OpenTerminal() {
     if (!LineFrontEnd::TakesEscapes(std::getenv("TERM"))) {
         _frontEnd = std::make_unique<LineFrontEnd>();
         _sink = base::Log::AddSink(&base::Log::WriteToStderr);
+        // Its lines are the headless front end's, which quits through the normal path on a stop signal.
+        _stopSignals = std::make_unique<engine::frontend::StopSignals>();
         return;
     }
     auto terminal = std::make_unique<TerminalFrontEnd>(

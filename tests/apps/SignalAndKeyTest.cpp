@@ -97,12 +97,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignal,
 
 // A program on the slave side of a fresh pseudo-terminal; the test types on the master side.
 struct PtyProgram {
-    explicit PtyProgram(const std::vector<std::string>& command) {
+    explicit PtyProgram(const std::vector<std::string>& command, const char* term = nullptr) {
         winsize size{};
         size.ws_col = 100;
         size.ws_row = 30;
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
+            if (term)
+                setenv("TERM", term, 1);
             std::vector<char*> argv;
             for (const auto& arg : command)
                 argv.push_back(const_cast<char*>(arg.c_str()));
@@ -150,6 +152,22 @@ struct PtyProgram {
     int status = 0;
     std::string screen;
 };
+
+// On a terminal that takes no escape sequences the launcher writes lines and reads answers; a stop signal
+// still ends it through the normal path.
+TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
+    TestServer server;
+    server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
+    auto cache = FreshFolder("dumb-cache");
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache", cache.string()},
+                        "dumb");
+    ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; })) << launcher.Screen();
+
+    kill(launcher.pid, SIGTERM);
+    EXPECT_TRUE(Eventually([&] { return !launcher.Running(); }));
+    EXPECT_TRUE(WIFEXITED(launcher.status) && WEXITSTATUS(launcher.status) == 143) << launcher.status;
+    server.Release();
+}
 
 // Esc answers the failure box with its cancel button, which quits; a split arrow key or Alt+letter must not.
 TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
