@@ -229,40 +229,70 @@ std::int64_t HighestReleaseNumber(const std::filesystem::path& channel, std::str
     return highest;
 }
 
-// The keys statement to publish: the given one, once it is known to be the root's and to name the release
-// key, else one issued here with the root key.
+// A keys statement file signed by the root key this build trusts, with its text.
+struct RootKeysStatement {
+    std::string text;
+    assets::trust::KeysStatement keys;
+};
+
+base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::path& file) {
+    using Read = base::Result<RootKeysStatement>;
+    auto bytes = assets::ReadWholeFile(file);
+    if (!bytes)
+        return Read::Fail(bytes.Error());
+    std::string text(bytes->begin(), bytes->end());
+    auto root = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
+    auto envelope = assets::trust::SignedStatement::Parse(text);
+    if (!root || !envelope || !envelope->SignedBy(root.Value()))
+        return Read::Fail(
+            fmt::format("{} is not a keys statement signed by the root key this build trusts ({})",
+                        file.string(), root ? root->KeyId() : root.Error()));
+    auto keys = assets::trust::KeysStatement::Parse(envelope->Signed);
+    if (!keys)
+        return Read::Fail(fmt::format("{}: {}", file.string(), keys.Error()));
+    return RootKeysStatement{std::move(text), std::move(keys.Value())};
+}
+
+// Development builds: the keys statement OUT already publishes while it names the release key and outlasts
+// the release, so that a rebuild leaves the pointer file alone; else a new one issued with the root key,
+// numbered above the old one.
+base::Result<std::string> IssuedKeysStatement(const BuildOptions& options,
+                                              const assets::trust::Ed25519PublicKey& releaseKey,
+                                              std::int64_t now, const std::filesystem::path& remoteRoot) {
+    std::int64_t version = 1;
+    if (auto published =
+            ReadRootKeysStatement(remoteRoot / std::string(assets::trust::KeysStatementFileName))) {
+        if (published->keys.Find(releaseKey.KeyId()) && published->keys.Expires > now + options.ValidSeconds)
+            return published->text;
+        version = published->keys.Version + 1;
+    }
+    assets::trust::KeysStatement keys{
+        version, now + std::max<std::int64_t>(options.ValidSeconds, 365 * 24 * 3600), {releaseKey}};
+    return SignStatement(options.RootKey, keys.ToSignedText());
+}
+
+// The keys statement to publish: the given one, once it is known to be the root's, to name the release key
+// and not to have expired, else one issued here with the root key.
 base::Result<std::string> KeysStatementText(const BuildOptions& options,
                                             const assets::trust::Ed25519PublicKey& releaseKey,
-                                            std::int64_t now) {
+                                            std::int64_t now, const std::filesystem::path& remoteRoot) {
     using Text = base::Result<std::string>;
     if (options.KeysStatement.empty()) {
         if (options.RootKey.empty())
             return Text::Fail(
                 "no keys statement: give --keys FILE, made by 'zorvik-content sign-keys' with the "
                 "root key");
-        assets::trust::KeysStatement keys{
-            1, now + std::max<std::int64_t>(options.ValidSeconds, 365 * 24 * 3600), {releaseKey}};
-        return SignStatement(options.RootKey, keys.ToSignedText());
+        return IssuedKeysStatement(options, releaseKey, now, remoteRoot);
     }
-    auto bytes = assets::ReadWholeFile(options.KeysStatement);
-    if (!bytes)
-        return Text::Fail(bytes.Error());
-    std::string text(bytes->begin(), bytes->end());
-    auto root = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
-    auto envelope = assets::trust::SignedStatement::Parse(text);
-    if (!root || !envelope || !envelope->SignedBy(root.Value()))
-        return Text::Fail(
-            fmt::format("{} is not a keys statement signed by the root key this build trusts ({})",
-                        options.KeysStatement.string(), root ? root->KeyId() : root.Error()));
-    auto keys = assets::trust::KeysStatement::Parse(envelope->Signed);
-    if (!keys)
-        return Text::Fail(fmt::format("{}: {}", options.KeysStatement.string(), keys.Error()));
-    if (!keys->Find(releaseKey.KeyId()))
+    auto given = ReadRootKeysStatement(options.KeysStatement);
+    if (!given)
+        return Text::Fail(given.Error());
+    if (!given->keys.Find(releaseKey.KeyId()))
         return Text::Fail(fmt::format("{} does not name the release key {}: sign a keys statement that does",
                                       options.KeysStatement.string(), releaseKey.KeyId()));
-    if (keys->Expires <= now)
+    if (given->keys.Expires <= now)
         return Text::Fail(fmt::format("{} has expired: sign a new one", options.KeysStatement.string()));
-    return text;
+    return given->text;
 }
 
 // Each code module by location with the SHA-256 of its bytes.
@@ -413,7 +443,7 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return Summary::Fail(releaseKey.Error());
     std::int64_t now = UtcSeconds();
     Statements statements;
-    auto keys = KeysStatementText(options, releaseKey.Value(), now);
+    auto keys = KeysStatementText(options, releaseKey.Value(), now, channel / resourceVersion);
     if (!keys)
         return Summary::Fail(keys.Error());
     statements.keys = std::move(keys.Value());

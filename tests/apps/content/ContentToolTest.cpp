@@ -272,9 +272,11 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
               std::string::npos)
         << republished.output;
 
+    std::string keys = testing_support::ReadText(root / "keys.json");
     auto second = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("as release 2"), std::string::npos) << second.output;
+    EXPECT_EQ(testing_support::ReadText(root / "keys.json"), keys) << "the published keys statement still serves";
     auto lower = RunContentTool(
         {"build", _source.string(), _out.string(), "--package-version", "v3", "--release-number", "2"});
     EXPECT_EQ(lower.status, 1);

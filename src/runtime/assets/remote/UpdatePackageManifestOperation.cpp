@@ -69,16 +69,7 @@ void UpdatePackageManifestOperation::Work() {
     if (_fetch) {
         if (!_fetch->Poll())
             return;
-        if (!_fetch->Ok() && _fetch->TooLarge())
-            return Fail(Refused(
-                _packageVersion,
-                fmt::format("{}: {}", _step == Step::Manifest ? "manifest mismatch" : "oversize statement",
-                            _fetch->Error())));
-        if (!_fetch->Ok() && _step != Step::Manifest)
-            return Fail(fmt::format("{}: missing signed statement: {}", _fetch->FileName(), _fetch->Error()));
-        if (!_fetch->Ok())
-            return Fail(_fetch->Error());
-        return Received();
+        return _fetch->Ok() ? Received() : FetchFailed();
     }
     if (auto valid = CheckFileName("package version", _packageVersion); !valid)
         return Fail(valid.Error());
@@ -90,6 +81,17 @@ void UpdatePackageManifestOperation::Work() {
         return Succeed();
     }
     Fetch(Step::Keys, std::string(trust::KeysStatementFileName), trust::StatementSizeLimit);
+}
+
+void UpdatePackageManifestOperation::FetchFailed() {
+    bool manifest = _step == Step::Manifest;
+    if (_fetch->TooLarge())
+        return Fail(Refused(
+            _packageVersion,
+            fmt::format("{}: {}", manifest ? "manifest mismatch" : "oversize statement", _fetch->Error())));
+    if (!manifest)
+        return Fail(fmt::format("{}: missing signed statement: {}", _fetch->FileName(), _fetch->Error()));
+    Fail(_fetch->Error());
 }
 
 void UpdatePackageManifestOperation::Fetch(Step step, std::string fileName, std::size_t maxBytes) {

@@ -35,6 +35,8 @@ private:
 
     void Fetch(Step step, std::string fileName, std::size_t maxBytes);
     void Received();
+    // A fetch that failed: a body past its limit is a refusal, a statement that cannot be had is missing.
+    void FetchFailed();
     void CheckRelease(const std::string& releaseText);
     void CheckBuiltinRelease();
     [[nodiscard]] bool TryCachedManifest();
