@@ -3,6 +3,7 @@
 #   share/zorvik/java/                the engine's Java classes (zorvik-java.jar)
 #   share/zorvik/builtin/             the sample game's built-in files, the launcher's default
 #   share/man/man1/, share/doc/zorvik-launcher/
+#   lib/libzorvik.so                  the library a Java VM loads (docs/android.md)
 #   lib/, include/zorvik/, lib/cmake/zorvik/   the runtime's libraries: find_package(zorvik CONFIG)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -10,7 +11,13 @@ include(CMakePackageConfigHelpers)
 set(ZORVIK_DATA_DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvik)
 set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/zorvik-launcher)
 
-install(TARGETS zorvik-launcher zorvik-content zorvik-sdk-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zorvik-launcher zorvik-content RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# zorvik-sdk-demo hosts a Java VM, which a cross build has none of to link (ZORVIK_JVM_RUNS).
+if(TARGET zorvik-sdk-demo)
+  install(TARGETS zorvik-sdk-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+# What a Java VM loads: java -Djava.library.path=<libdir> -cp share/zorvik/java/zorvik-java.jar com.zorvik.host.Main
+install(TARGETS zorvik LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${ZORVIK_JAVA_JAR} DESTINATION ${ZORVIK_DATA_DESTINATION}/java)
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

@@ -14,7 +14,7 @@ for file in bin/zorvik-launcher bin/zorvik-content bin/zorvik-sdk-demo share/zor
             share/zorvik/builtin/VERSION.txt share/man/man1/zorvik-launcher.1 share/man/man1/zorvik-content.1 \
             share/man/man1/zorvik-sdk-demo.1 share/doc/zorvik-launcher/README.md \
             share/doc/zorvik-launcher/CHANGELOG.md share/doc/zorvik-launcher/LICENSE \
-            include/zorvik/runtime/engine/Engine.h lib/cmake/zorvik/zorvikConfig.cmake; do
+            include/zorvik/runtime/engine/Engine.h lib/cmake/zorvik/zorvikConfig.cmake lib/libzorvik.so; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 grep -q '^\.TH zorvik-content 1' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-content.1 is no man page"
@@ -25,6 +25,8 @@ mv "$prefix" "$work/moved" && prefix=$work/moved
 "$prefix/bin/zorvik-launcher" --version | grep -q '^zorvik-launcher ' || fail "zorvik-launcher --version"
 "$prefix/bin/zorvik-launcher" --help | grep -q 'share/zorvik/builtin' || fail "launcher help names the installed folder"
 "$prefix/bin/zorvik-sdk-demo" --help >/dev/null || fail "zorvik-sdk-demo --help"
+java -Djava.library.path="$prefix/lib" -cp "$prefix/share/zorvik/java/zorvik-java.jar" com.zorvik.host.Main \
+  launcher --version | grep -q '^zorvik-launcher ' || fail "the installed libzorvik does not run in a Java VM"
 # Headless against no server: the built-in files are found (no complaint about VERSION.txt), then the
 # network check fails and the run ends for want of a person.
 status=0
