@@ -97,9 +97,9 @@ PY
   prefix=CDN/PC/DefaultPackage/Default/$(cat "$root/CDN/PC/DefaultPackage/Default/VERSION.txt")
   list=$work/$1/bundles.list
   python3 - "$root/$prefix" >"$list" <<'PY'
-import glob, json, sys
-manifest, = [path for path in glob.glob(sys.argv[1] + "/DefaultPackage_*.json")]
-with open(manifest) as source:
+import json, sys
+version = open(sys.argv[1] + "/DefaultPackage.version").read()
+with open(f"{sys.argv[1]}/DefaultPackage_{version}.json") as source:
     for bundle in json.load(source)["bundles"]:
         print(bundle["file"], bundle["size"], bundle["sha256"])
 PY

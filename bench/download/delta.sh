@@ -144,9 +144,9 @@ for name in "${cases[@]}"; do
   patches=$(requests_of '\.patch ')
   # The plain bytes of the files that changed, and what their new bundles store.
   read -r plain changed stored <<<"$(python3 - "$dir/v1" "$dir/source/files" "$dir/out" <<'PY'
-import filecmp, glob, json, os, sys
+import filecmp, json, os, sys
 old, new, out = sys.argv[1:]
-manifest = json.load(open(glob.glob(out + "/server/CDN/PC/DefaultPackage/Default/1.0.0/DefaultPackage_v2.json")[0]))
+manifest = json.load(open(out + "/server/CDN/PC/DefaultPackage/Default/1.0.0/DefaultPackage_v2.json"))
 sizes = {b["name"]: b["size"] for b in manifest["bundles"]}
 plain = changed = stored = 0
 for name in os.listdir(new):

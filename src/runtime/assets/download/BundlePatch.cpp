@@ -23,8 +23,8 @@ constexpr int DefaultWindowLog = 27;
 constexpr int SmallPatchLevel = 19;
 constexpr int LargePatchLevel = 9;
 // Output made between two drops of what the process holds of the two mapped files: with both mappings
-// marked random (below) a drop every MiB keeps that to some 20 MiB whatever the file size; every 8 MiB it
-// was 50 MiB (docs/download.md).
+// marked random (below), a program that only applies a patch to make a 1 GiB file peaked at 39 MiB with a
+// drop every MiB, 45 MiB every 2 MiB and 66 MiB every 8 MiB.
 constexpr std::uint64_t ResidentLimit = std::uint64_t{1} << 20;
 // Patch bytes decoded at once: a slice of a patch that mostly copies makes about one 128 KiB block.
 constexpr std::size_t FeedSlice = 128;
