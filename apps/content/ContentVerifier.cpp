@@ -159,9 +159,12 @@ base::Status VerifyBundle(const fs::path& folder, const assets::BundleInfo& bund
 }
 
 // The keys statement (signed by the root), the release statement of `version` (signed by a key it names,
-// for this package and version) and the manifest against the release; expired statements are faults.
+// for this package, version and resource version) and the manifest against the release; expired statements
+// are faults.
 base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder, std::string_view package,
-                                                          const std::string& version, const std::string& json,
+                                                          const std::string& version,
+                                                          std::string_view resourceVersion,
+                                                          const std::string& json,
                                                           const assets::trust::Ed25519PublicKey& root) {
     using Checked = base::Result<assets::trust::TrustedRelease>;
     auto keys = ReadText(folder / std::string(assets::trust::KeysStatementFileName));
@@ -173,6 +176,9 @@ base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder
         assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version, freshness);
     if (!trusted)
         return Checked::Fail(fmt::format("{}: {}", folder.string(), trusted.Error()));
+    if (trusted->Release.ResourceVersion != resourceVersion)
+        return Checked::Fail(fmt::format("{}: the release statement is of resource version {}, not {}",
+                                         folder.string(), trusted->Release.ResourceVersion, resourceVersion));
     if (auto matches = assets::trust::CheckManifest(
             trusted->Release, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
         !matches)
@@ -232,8 +238,9 @@ base::Status VerifyPatch(const fs::path& folder, const assets::PatchInfo& patch,
     return {};
 }
 
-base::Status VerifyPackage(const fs::path& folder, std::string_view package, bool allBundles,
-                           const VerifyKeys& keys, std::size_t& checked, const BuildProgress& progress) {
+base::Status VerifyPackage(const fs::path& folder, std::string_view package, std::string_view resourceVersion,
+                           bool allBundles, const VerifyKeys& keys, std::size_t& checked,
+                           const BuildProgress& progress) {
     auto version = ReadText(folder / assets::PackageVersionFileName(package));
     if (!version.Ok())
         return base::Status::Fail(version.Error());
@@ -251,7 +258,7 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, boo
     auto manifest = assets::PackageManifest::Parse(json.Value());
     if (!manifest.Ok())
         return base::Status::Fail(fmt::format("{}: {}", manifestPath.string(), manifest.Error()));
-    auto release = VerifyRelease(folder, package, version.Value(), json.Value(), keys.root);
+    auto release = VerifyRelease(folder, package, version.Value(), resourceVersion, json.Value(), keys.root);
     if (!release)
         return base::Status::Fail(release.Error());
     checked += 5;
@@ -294,7 +301,8 @@ base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size
                     fmt::format("{}: {}", (channel / "VERSION.txt").string(), status.Error()));
             checked += 2;
             std::string name = package.filename().string();
-            if (auto status = VerifyPackage(channel / resource.Value(), name, true, keys, checked, progress);
+            if (auto status = VerifyPackage(channel / resource.Value(), name, resource.Value(), true, keys,
+                                            checked, progress);
                 !status.Ok())
                 return status;
         }
@@ -311,11 +319,13 @@ base::Status VerifyContent(const fs::path& out, const VerifyKeys& keys, std::siz
     if (auto status = VerifyServer(out, keys, checked, progress); !status.Ok())
         return status;
     fs::path builtin = BuiltinRoot(out);
-    if (!fs::exists(builtin / "VERSION.txt"))
+    auto resource = ReadText(builtin / "VERSION.txt");
+    if (!resource)
         return base::Status::Fail(fmt::format("{}: missing", (builtin / "VERSION.txt").string()));
     ++checked;
     for (const auto& package : Folders(builtin / std::string(assets::AssetSystem::BuiltinFolderName())))
-        if (auto status = VerifyPackage(package, package.filename().string(), false, keys, checked, progress);
+        if (auto status = VerifyPackage(package, package.filename().string(), resource.Value(), false, keys,
+                                        checked, progress);
             !status.Ok())
             return status;
     return {};

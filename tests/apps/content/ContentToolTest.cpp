@@ -143,7 +143,8 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
     EXPECT_TRUE(assets::PackageManifest::Load(root / "DefaultPackage_v6.json")->Patches.empty());
     auto bad = RunContentTool({"build", _source.string(), _out.string(), "--patch-versions", "many"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.output.find("--patch-versions: Value many not in range 0 to 1000"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("--patch-versions: Value many not in range 0 to 1000"), std::string::npos)
+        << bad.output;
 }
 
 TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
@@ -217,6 +218,9 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
          },
          "DefaultPackage_v1.release.json: bad signature"},
         {"missing keys statement", [&] { fs::remove(root / "keys.json"); }, "keys.json"},
+        {"built-in files of another resource version",
+         [&] { testing_support::WriteText(_out / "builtin/VERSION.txt", "9.9.9"); },
+         "the release statement is of resource version 1.0.3, not 9.9.9"},
         {"damaged built-in bundle",
          [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
          "builtin/AssetPackages/DefaultPackage/plain_"},
@@ -276,7 +280,8 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
     auto second = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("as release 2"), std::string::npos) << second.output;
-    EXPECT_EQ(testing_support::ReadText(root / "keys.json"), keys) << "the published keys statement still serves";
+    EXPECT_EQ(testing_support::ReadText(root / "keys.json"), keys)
+        << "the published keys statement still serves";
     auto lower = RunContentTool(
         {"build", _source.string(), _out.string(), "--package-version", "v3", "--release-number", "2"});
     EXPECT_EQ(lower.status, 1);
