@@ -4,7 +4,9 @@
 #include "patch/states/BundleStream.h"
 #include "patch/states/FsmInitialize.h"
 #include "runtime/assets/BundleReader.h"
+#include "runtime/assets/CacheLock.h"
 #include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/download/Sha256.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -156,6 +158,24 @@ void ManifestLoad(benchmark::State& state) {
         static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(ManifestPath())));
 }
 
+// What host mode adds to every start: taking the package's cache lock (open and flock of the lock file),
+// and the first-read SHA-256 of each cached bundle the start reads.
+void CacheLockTaken(benchmark::State& state) {
+    for (auto _ : state) {
+        assets::CacheLock lock(Scratch() / ".lock");
+        benchmark::DoNotOptimize(lock.TryAcquire().Ok());
+    }
+}
+
+void FirstReadHash(benchmark::State& state) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)), 0x5a);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(assets::download::Sha256Hex(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+
+BENCHMARK(CacheLockTaken)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(FirstReadHash)->Arg(1024)->Arg(1 << 20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(XorInPlaceMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DecryptingRead)->Arg(1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,8 @@
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/RawFileHandle.h"
 #include "runtime/assets/SceneHandle.h"
+#include "runtime/assets/download/Sha256.h"
+#include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 
 #include <fmt/format.h>
@@ -119,6 +121,30 @@ void ResourcePackage::UnloadUnusedAssets() {
     std::erase_if(_loadedBundles, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
+base::Status ResourcePackage::CheckCachedBundle(const BundleInfo& bundle, const std::filesystem::path& path,
+                                                const BundleBytes& bytes) {
+    // A plain bundle's bytes are the file's; any other way's are hashed from the file, which the read has
+    // just brought into memory.
+    auto digest = bundle.Storage == BundleStorage::Plain
+                      ? base::Result<std::string>(download::Sha256Hex(bytes))
+                      : download::Sha256HexOfFile(path);
+    if (!digest.Ok())
+        return base::Status::Fail(fmt::format("bundle {}: {}", bundle.Name, digest.Error()));
+    if (*digest == bundle.Sha256)
+        return {};
+    // Of the right size but other bytes (a power cut, a disk fault, a user's tool): removed, so that the next
+    // count of missing files fetches it again.
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    base::Log::Warning(
+        fmt::format("The cached bundle {} is damaged: its SHA-256 is {}, the manifest says {}; {}",
+                    path.string(), *digest, bundle.Sha256,
+                    error ? "it cannot be removed: " + error.message() : "removed, to be downloaded again"));
+    return base::Status::Fail(fmt::format(
+        "bundle {}: the cached file {} is damaged (SHA-256 {} instead of {}); it is downloaded again",
+        bundle.Name, bundle.FileName, *digest, bundle.Sha256));
+}
+
 base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf(std::string_view location,
                                                                                  AssetKind kind) {
     using Loaded = base::Result<std::shared_ptr<const BundleArchive>>;
@@ -150,6 +176,11 @@ base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf
     auto bytes = ReadBundleBytes(bundle, where.Path, _decryption.get());
     if (!bytes.Ok())
         return Loaded::Fail(bytes.Error());
+    if (where.From == BundleLocation::Source::Cache && !_verifiedBundles.contains(bundle.FileName)) {
+        if (auto whole = CheckCachedBundle(bundle, where.Path, *bytes); !whole.Ok())
+            return Loaded::Fail(whole.Error());
+        _verifiedBundles.emplace(bundle.FileName);
+    }
     auto archive = BundleArchive::Parse(std::move(bytes.Value()));
     if (!archive.Ok())
         return Loaded::Fail(fmt::format("{} (bundle {})", archive.Error(), bundle.Name));

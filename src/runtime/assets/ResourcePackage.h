@@ -2,6 +2,7 @@
 
 #include "runtime/assets/AsyncOperation.h"
 #include "runtime/assets/BundleArchive.h"
+#include "runtime/assets/BundleBytes.h"
 #include "runtime/assets/CacheLock.h"
 #include "runtime/assets/InitializeParameters.h"
 #include "runtime/assets/PackageCache.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -96,7 +98,9 @@ public:
     void UnloadUnusedAssets();
     [[nodiscard]] std::size_t LoadedBundleCount() const { return _loadedBundles.size(); }
 
-    // The bundle that holds `location` (kind checked), loaded now or already loaded. Used by the handles.
+    // The bundle that holds `location` (kind checked), loaded now or already loaded. Used by the handles. The
+    // first read of a cached bundle file in the process checks its SHA-256; a damaged file fails the load,
+    // is removed and so counts as missing for the next downloader.
     [[nodiscard]] base::Result<std::shared_ptr<const BundleArchive>> LoadBundleOf(std::string_view location,
                                                                                   AssetKind kind);
 
@@ -104,6 +108,10 @@ private:
     friend class InitializationOperation;
     void BeginInitialization(InitializeParameters parameters);
     void EndInitialization(EOperationStatus status, std::optional<PackageManifest> manifest);
+    // Checks a cached bundle's stored bytes against the manifest's SHA-256, once per file name and process;
+    // a damaged file is removed and logged.
+    [[nodiscard]] base::Status CheckCachedBundle(const BundleInfo& bundle, const std::filesystem::path& path,
+                                                 const BundleBytes& bytes);
 
     std::string _name;
     PackageCache _cache;
@@ -120,6 +128,9 @@ private:
     std::shared_ptr<const trust::ReleaseStatement> _release;
     // By bundle file name.
     std::map<std::string, std::shared_ptr<const BundleArchive>, std::less<>> _loadedBundles;
+    // Cached bundle files whose SHA-256 this process has checked: the first read checks, later reads trust,
+    // and nothing hashes the whole cache at start.
+    std::set<std::string, std::less<>> _verifiedBundles;
 };
 
 } // namespace assets

@@ -17,6 +17,7 @@
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/download/Sha256.h"
+#include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
 #include "runtime/assets/trust/SignedStatement.h"
@@ -149,6 +150,25 @@ TEST_F(PatchDownloadFlow, AnEmptyCachedManifestOfTheSavedVersionIsNoDeadEnd) {
     EXPECT_EQ(messages.Count<PatchEventDefine::InitializeFailed>(), 0u);
     EXPECT_EQ(Manifest().PackageVersion, "v1");
     EXPECT_EQ(server.RequestCount(RemotePath("DefaultPackage_v1.json")), 1);
+}
+
+// What killed runs leave under bundles/.incoming and temp/ goes with the cache clearing.
+TEST_F(PatchDownloadFlow, TheClearingRemovesStaleIncomingAndTempFiles) {
+    RunToFoundFiles();
+    ConfirmDownload();
+    ASSERT_TRUE(StepUntil([&] { return InState<FsmPatchDone>(); }));
+    const std::filesystem::path cache = builtinFiles / "cache" / "DefaultPackage";
+    std::ofstream(cache / "bundles" / ".incoming" / "gone_0123.bundle") << "half a bundle";
+    std::ofstream(cache / "temp" / "DefaultPackage_v0.json.77.0.part") << "half a manifest";
+
+    auto clearing = assets::ClearUnusedCacheFilesAsync(*assets::AssetSystem::TryGetPackage("DefaultPackage"));
+    ASSERT_TRUE(StepUntil([&] { return clearing->IsDone(); }));
+    EXPECT_EQ(clearing->Status(), assets::EOperationStatus::Succeed) << clearing->Error();
+    EXPECT_TRUE(std::filesystem::is_empty(cache / "bundles" / ".incoming"));
+    EXPECT_TRUE(std::filesystem::is_empty(cache / "temp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache / "bundles"), {}),
+              static_cast<std::ptrdiff_t>(Manifest().Bundles.size() + 1))
+        << "the bundles and the incoming folder stay";
 }
 
 TEST_F(PatchDownloadFlow, EscQuitsWhileWaitingForTheCache) {

@@ -304,6 +304,67 @@ TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
     }
 }
 
+// A cached bundle of the right size with other bytes (one byte flipped; zero-filled, as a power cut leaves a
+// file) fails its first read in the process, is removed with a warning and counts as missing again, so the
+// next downloader fetches it; a sound one is read.
+TEST_F(PackageTest, ADamagedCachedBundleIsFoundAtItsFirstReadAndRemoved) {
+    testing_support::BuildTestContent(_source, _out, true);
+    const fs::path remote = _out / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / "1.0.3";
+    const fs::path bundles = _cache / "DefaultPackage" / "bundles";
+    fs::create_directories(bundles);
+    for (const auto& entry : fs::directory_iterator(remote))
+        if (entry.path().extension() == ".bundle")
+            fs::copy_file(entry.path(), bundles / entry.path().filename());
+    std::ofstream(_cache / "DefaultPackage" / "PackageVersion.txt") << "v1";
+    fs::create_directories(_cache / "DefaultPackage" / "manifests");
+    fs::copy_file(remote / "DefaultPackage_v1.json",
+                  _cache / "DefaultPackage" / "manifests" / "DefaultPackage_v1.json");
+    UseBuiltin(_folder / "nowhere");
+    std::map<std::string, int> asked;
+    assets::ResourcePackage& package = Package();
+    auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
+        std::make_unique<TestDecryption>(), std::make_unique<TestQuery>(_folder / "nowhere", &asked),
+        "http://127.0.0.1:1/root/1.0.3", ""});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
+    const assets::PackageManifest& manifest = *package.ActiveManifest();
+
+    struct Case {
+        const char* location;
+        const char* bundle;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"notes", "plain", [](std::string& bytes) { bytes[bytes.size() / 2] ^= 1; }},
+        {"later", "later", [](std::string& bytes) { std::fill(bytes.begin(), bytes.end(), '\0'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        const assets::BundleInfo& bundle = *manifest.FindBundle(c.bundle);
+        fs::path file = bundles / bundle.FileName;
+        std::string bytes = testing_support::ReadText(file);
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        ASSERT_EQ(package.LocateBundle(bundle).From, assets::BundleLocation::Source::Cache);
+        _world.Log().Clear();
+
+        std::string text = RawText(package, c.location);
+        EXPECT_NE(text.find("the cached file " + std::string(bundle.FileName) + " is damaged"),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(package.LocateBundle(bundle).From, assets::BundleLocation::Source::Missing);
+        auto texts = _world.Log().Texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& line) {
+                                    return line.starts_with("The cached bundle " + file.string() +
+                                                            " is damaged");
+                                }),
+                  1);
+    }
+    EXPECT_EQ(RawText(package, "secret").find("<"), std::string::npos) << "a sound bundle is read";
+}
+
 TEST_F(PackageTest, HostModeWithNothingLocalStartsWithoutAManifestAndNeedsARemoteRoot) {
     assets::ResourcePackage& package = Package();
     auto empty = package.InitializeAsync(assets::HostPlayModeParameters{});

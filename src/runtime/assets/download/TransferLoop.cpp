@@ -131,6 +131,7 @@ TransferLoop::~TransferLoop() {
 
 void TransferLoop::Start() {
     InitializeCurl();
+    _incomingInUse = std::make_unique<IncomingInUse>(_options.cacheDir);
     _io = std::make_unique<IoPool>(IoPool::DefaultThreadCount());
     _multi = curl_multi_init();
     if (!_multi)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/DownloadFile.h"
 #include "runtime/assets/download/FileSink.h"
 #include "runtime/assets/download/IoPool.h"
@@ -79,6 +80,7 @@ private:
     std::vector<std::unique_ptr<FileState>> _files;
     std::chrono::nanoseconds _stallTimeout;
 
+    std::unique_ptr<IncomingInUse> _incomingInUse;
     PiecePool _pieces;
     // Declared after the files so that it is joined before their strands and sinks go.
     std::unique_ptr<IoPool> _io;

@@ -1,6 +1,7 @@
 #include "runtime/assets/remote/ClearUnusedCacheFilesOperation.h"
 
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/download/CacheNames.h"
 
 #include <fmt/format.h>
 #include <set>
@@ -39,6 +40,11 @@ void ClearUnusedCacheFilesOperation::FindUnused() {
     _unused.emplace();
     CollectFiles(cache.BundlesFolder(), keep, *_unused);
     CollectFiles(cache.ManifestsFolder(), keep, *_unused);
+    // Left by killed runs and abandoned downloads. No other process writes into a cache this one holds the
+    // lock of, and this one's own writes under temp/ are done within a call.
+    if (!download::IncomingInUse::Any(cache.BundlesFolder()))
+        CollectFiles(download::IncomingFolder(cache.BundlesFolder()), {}, *_unused);
+    CollectFiles(cache.TempFolder(), {}, *_unused);
 }
 
 void ClearUnusedCacheFilesOperation::Work() {

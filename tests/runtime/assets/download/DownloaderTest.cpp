@@ -100,7 +100,9 @@ TEST_F(DownloaderTest, DownloadsEveryFileWithProgressInOrder) {
 
     bool resumed = false;
     auto task = BeginAndAwait(downloader, resumed);
+    EXPECT_TRUE(assets::download::IncomingInUse::Any(cache.Path())) << "cache clearing would take its files";
     ASSERT_TRUE(download_testing::RunToEnd(world, *downloader));
+    EXPECT_FALSE(assets::download::IncomingInUse::Any(cache.Path()));
     world.Step();
     EXPECT_TRUE(resumed);
     EXPECT_TRUE(task.IsSucceeded());
