@@ -161,6 +161,8 @@ The release key signs the release statement <package>_<V>.release.json (the mani
 the release number, the expiry); the keys statement is written as keys.json beside it. A package version
 that OUT already holds is never built again: with the same content nothing happens, with other content the
 build is refused.
+Bundles are written and hashed piece by piece, so memory does not grow with the content; on a terminal a
+progress line (files, MB, MB/s) shows once the build has run for a second.
 )");
     auto options = std::make_shared<content::BuildOptions>();
     auto expires = std::make_shared<std::string>("30d");
@@ -236,7 +238,7 @@ release (the keys statement signed by the root key, the release statement signed
 statement names, neither expired, the manifest's SHA-256 and size), every bundle's size and SHA-256 against
 its manifest, every module signature against the public key, and every module a module list names (present,
 signed, and the module the release statement names there). Stops at the first fault, names it, and exits
-with status 1.
+with status 1. Files are read piece by piece; on a terminal a progress line shows after a second.
 )");
     auto out = std::make_shared<std::string>();
     auto keyFile = std::make_shared<std::optional<std::string>>();
