@@ -1,7 +1,8 @@
 # What `cmake --install` puts where (FHS), the exported CMake package and the Debian package.
 #   bin/                              zorvik-launcher, zorvik-content, zorvik-sdk-demo
 #   share/zorvik/java/                the engine's Java classes (zorvik-java.jar)
-#   share/zorvik/builtin/             the sample game's built-in files, the launcher's default
+#   share/zorvik/builtin/             the sample game's built-in files, the launcher's default (development
+#                                     builds only)
 #   share/man/man1/, share/doc/zorvik-launcher/
 #   lib/libzorvik.so                  the library a Java VM loads (docs/android.md)
 #   lib/, include/zorvik/, lib/cmake/zorvik/   the runtime's libraries: find_package(zorvik CONFIG)
@@ -22,10 +23,12 @@ install(FILES ${ZORVIK_JAVA_JAR} DESTINATION ${ZORVIK_DATA_DESTINATION}/java)
 install(FILES README.md CHANGELOG.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
-# The sample's built-in files and a man page per program from its --help: a cross build cannot run its
-# programs, so it has neither.
-if(NOT CMAKE_CROSSCOMPILING)
+# The sample's built-in files, when the build made them (content/sample), and a man page per program from
+# its --help, which a cross build cannot run.
+if(TARGET zorvik_sample_built)
   install(DIRECTORY ${ZORVIK_SAMPLE_BUILTIN}/ DESTINATION ${ZORVIK_DATA_DESTINATION}/builtin)
+endif()
+if(NOT CMAKE_CROSSCOMPILING)
   set(zorvik_man_pages "")
   foreach(entry "zorvik-launcher|brings a game's content up to date and starts it"
                 "zorvik-content|builds, verifies, publishes and serves a game's content"
