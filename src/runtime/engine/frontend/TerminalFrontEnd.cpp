@@ -4,7 +4,6 @@
 #include "runtime/engine/frontend/KeyDecoder.h"
 #include "runtime/engine/frontend/TerminalScreen.h"
 
-#include <cerrno>
 #include <fmt/format.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,17 +14,6 @@ namespace engine::frontend {
 namespace {
 
 TerminalFrontEnd* current = nullptr;
-
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes.remove_prefix(std::size_t(written));
-    }
-}
 
 bool SameFile(int a, int b) {
     struct stat first {};
@@ -123,7 +111,7 @@ void TerminalFrontEnd::Log(base::Level level, std::string_view line) {
     if (_stderrIsScreen && TerminalSession::Active())
         _heldLog.push_back(std::move(text));
     else
-        WriteAll(STDERR_FILENO, text + "\n");
+        TerminalSession::WriteAll(STDERR_FILENO, text + "\n");
 }
 
 void TerminalFrontEnd::ReplayLog() {
@@ -132,7 +120,7 @@ void TerminalFrontEnd::ReplayLog() {
     if (!lock)
         return;
     for (const std::string& line : std::exchange(_heldLog, {}))
-        WriteAll(STDERR_FILENO, line + "\n");
+        TerminalSession::WriteAll(STDERR_FILENO, line + "\n");
 }
 
 } // namespace engine::frontend

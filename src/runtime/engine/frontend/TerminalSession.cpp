@@ -33,17 +33,6 @@ struct sigaction previousCrash[NSIG];
 constexpr char EnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[2J";
 constexpr char LeaveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        bytes.remove_prefix(std::size_t(written));
-    }
-}
-
 // An uncaught exception: give the screen back first, so that what the terminate handler prints is seen.
 void OnTerminate() {
     TerminalSession::Restore();
@@ -176,6 +165,17 @@ std::string TerminalSession::ReadAvailable() const {
     for (ssize_t count; (count = read(_inputFd, buffer, sizeof buffer)) > 0;)
         bytes.append(buffer, std::size_t(count));
     return bytes;
+}
+
+void TerminalSession::WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes.remove_prefix(std::size_t(written));
+    }
 }
 
 void TerminalSession::Write(std::string_view bytes) const {

@@ -33,6 +33,9 @@ public:
 
     // The bytes typed since the last read, without waiting.
     [[nodiscard]] std::string ReadAvailable() const;
+    // Writes all of `bytes` to `fd`, going on after a signal; gives up on a descriptor that takes nothing.
+    // Async-signal-safe, so the handlers use it too.
+    static void WriteAll(int fd, std::string_view bytes);
     // Writes all of `bytes` to the output, unless the screen was given back.
     void Write(std::string_view bytes) const;
 
