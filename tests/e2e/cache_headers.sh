@@ -6,20 +6,14 @@ set -euo pipefail
 tool=$1 source=$2
 docs="$(dirname "$0")/../../docs"
 
-command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
-source "$(dirname "$0")/../../scripts/lib/nginx.sh"
-work=$(mktemp -d)
+source "$(dirname "$0")/common.sh"
 serve_pid=""
-cleanup() {
-  nginx_stop
+e2e_on_exit() {
   if [ -n "$serve_pid" ]; then
     kill "$serve_pid" 2>/dev/null || true
     wait "$serve_pid" 2>/dev/null || true
   fi
-  rm -rf "$work"
 }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
 # The block the document shows is the file servers include.
 diff <(sed -n '/^```nginx$/,/^```$/p' "$docs/publishing.md" | sed '1d;$d') "$docs/nginx/zorvik-content.conf" \

@@ -7,24 +7,14 @@
 set -euo pipefail
 launcher=$1 tool=$2
 
-command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
-
-source "$(dirname "$0")/../../scripts/lib/nginx.sh"
-work=$(mktemp -d)
+source "$(dirname "$0")/common.sh"
 pids=()
-cleanup() {
+e2e_on_exit() {
   for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-  nginx_stop
-  rm -rf "$work"
 }
-trap cleanup EXIT
 chmod 755 "$work"
-
-fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.out "$work"/*.err; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done
-  exit 1
-}
+e2e_logs="*.out *.err"
+e2e_show="tail -20"
 
 source=$work/source
 mkdir -p "$source"

@@ -5,17 +5,8 @@
 set -euo pipefail
 launcher=$1 tool=$2 source=$3
 
-command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
-
-source "$(dirname "$0")/../../scripts/lib/nginx.sh"
-work=$(mktemp -d)
-cleanup() {
-  nginx_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; for f in "$work"/run*.err "$work/access.log"; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+source "$(dirname "$0")/common.sh"
+e2e_logs="run*.err access.log"
 
 # Rows of an item table; the rows named by the arguments carry a version mark.
 write_table() {

@@ -7,18 +7,9 @@
 set -euo pipefail
 launcher=$1 tool=$2
 
-command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
-
-source "$(dirname "$0")/../../scripts/lib/nginx.sh"
-work=$(mktemp -d)
-cleanup() {
-  nginx_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 chmod 755 "$work"
-
-fail() { echo "FAIL: $*"; for f in "$work"/run.out "$work"/run.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+e2e_logs="run.out run.err"
 
 source=$work/source
 mkdir -p "$source"

@@ -6,17 +6,8 @@
 set -euo pipefail
 launcher=$1 tool=$2 source=$3
 
-command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
-
-source "$(dirname "$0")/../../scripts/lib/nginx.sh"
-work=$(mktemp -d)
-cleanup() {
-  nginx_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; for f in "$work"/run*.err; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done; exit 1; }
+source "$(dirname "$0")/common.sh"
+e2e_logs="run*.err"
 
 build_content() {
   "$tool" build "$1" "$work/out" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build"; }
