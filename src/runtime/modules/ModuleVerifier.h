@@ -1,14 +1,12 @@
 #pragma once
 
+#include "runtime/assets/trust/Ed25519PublicKey.h"
 #include "runtime/base/Result.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-
-typedef struct evp_pkey_st EVP_PKEY;
 
 namespace modules {
 
@@ -26,12 +24,9 @@ public:
                                       std::span<const std::uint8_t> signature) const;
 
 private:
-    explicit ModuleVerifier(std::shared_ptr<EVP_PKEY> key) : _key(std::move(key)) {}
-    std::shared_ptr<EVP_PKEY> _key;
+    explicit ModuleVerifier(assets::trust::Ed25519PublicKey key) : _key(std::move(key)) {}
+    assets::trust::Ed25519PublicKey _key;
 };
-
-// The length of an Ed25519 signature.
-inline constexpr std::size_t ModuleSignatureSize = 64;
 
 } // namespace modules
 
