@@ -136,7 +136,11 @@ void Downloader::Finish() {
     auto failure = _loop->FirstFailure();
     _loop.reset();
     _status = failure ? DownloadStatus::Failed : DownloadStatus::Succeeded;
-    if (failure && _errorHook)
+    if (!failure)
+        return;
+    // The failure box names the file only; the reason (a full disk, a refused answer) goes to the log.
+    base::Log::Warning(fmt::format("Downloading {} failed: {}", failure->fileName, failure->error));
+    if (_errorHook)
         _errorHook(failure->fileName, failure->error);
 }
 

@@ -172,12 +172,15 @@ TEST_P(DownloaderFaultTest, FailsAfterEveryAttemptAndCachesOnlyVerifiedFiles) {
     DownloaderOptions options;
     options.stallTimeoutSeconds = 0.2;
     auto downloader = Make({good, bad}, options);
+    testing_support::LogRecorder log;
 
     EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
 
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].fileName, "bad.bin");
     EXPECT_THAT(errors[0].error, HasSubstr(c.error));
+    // The failure box names only the file, so the log says why.
+    EXPECT_TRUE(log.Contains("Downloading bad.bin failed: " + errors[0].error));
     EXPECT_EQ(server.Requests("bad.bin"), 4);
     EXPECT_EQ(FilesIn(cache.Path()).count("good.bin"), 1u);
     EXPECT_EQ(FilesIn(cache.Path()).count("bad.bin"), 0u);
