@@ -1,5 +1,59 @@
 include(GNUInstallDirs)
 
+# The standard library's and fmt's headers are about half of what compiling one of our files costs, and
+# GoogleTest's most of what a test program's parsing costs: each build precompiles them once and every
+# library and program reuses them. A precompiled header is only usable under the flags it was made with, so
+# there is one for libraries (-fPIC), one for programs (-fPIE) and one for tests; -Winvalid-pch makes a
+# mismatch a warning, an error under ZORVIK_WERROR, rather than a silent loss of the speed-up.
+option(ZORVIK_PRECOMPILED_HEADERS "Precompile the standard library's, fmt's and GoogleTest's headers" ON)
+set(ZORVIK_PRECOMPILED_STANDARD
+    <algorithm> <chrono> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <mutex> <optional>
+    <span> <stdexcept> <string> <string_view> <utility> <vector> <fmt/format.h>)
+
+# zorvik_precompiled(TARGET [TESTS]): TARGET compiles with the precompiled headers of its kind.
+function(zorvik_precompiled target)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(NOT ZORVIK_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(ARG_TESTS)
+    set(carrier zorvik_precompiled_tests)
+  elseif(type STREQUAL "EXECUTABLE")
+    set(carrier zorvik_precompiled_programs)
+  else()
+    set(carrier zorvik_precompiled_libraries)
+  endif()
+  if(NOT TARGET ${carrier})
+    # CMake makes a target's precompiled header only for a target with a source file of its own.
+    set(source "${PROJECT_BINARY_DIR}/precompiled/${carrier}.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "// Compiled for the precompiled headers it carries.\n")
+    add_library(${carrier} OBJECT "${source}")
+    target_precompile_headers(${carrier} PRIVATE ${ZORVIK_PRECOMPILED_STANDARD})
+    target_link_libraries(${carrier} PRIVATE fmt::fmt)
+    if(NOT carrier STREQUAL "zorvik_precompiled_libraries")
+      # Compiled the way CMake compiles a program's files.
+      set_target_properties(${carrier} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${carrier} PRIVATE -fPIE)
+    endif()
+    if(ARG_TESTS)
+      target_precompile_headers(${carrier} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      target_link_libraries(${carrier} PRIVATE GTest::gtest GTest::gmock)
+      zorvik_test_code_options(${carrier})
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${carrier})
+  # The header was made with fmt's definitions; a target that does not link fmt still needs them.
+  target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+endfunction()
+
+# zorvik_test_code_options(TARGET): a test program's own code is built for a quick build, not to run fast: the
+# libraries under test keep the build's optimisation, and -O0 compiles test code in about 60 % of -O2's time.
+function(zorvik_test_code_options target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # zorvik_library(NAME SOURCES... DEPS ...): one static library per folder, includes rooted at src/.
 function(zorvik_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
@@ -7,6 +61,7 @@ function(zorvik_library name)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zorvik>)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  zorvik_precompiled(${name})
 endfunction()
 
 # zorvik_test(NAME SOURCES... DEPS ...): a GoogleTest program registered with ctest. Its sources compile as
@@ -19,7 +74,39 @@ function(zorvik_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZORVIK_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  zorvik_test_code_options(${name})
+  zorvik_precompiled(${name} TESTS)
+  zorvik_add_gtest_suites(${name})
+endfunction()
+
+# zorvik_add_gtest_suites(TARGET [PREFIX P] [PROPERTIES ...]): registers each GoogleTest suite of TARGET as
+# one ctest test named "P<Suite>.*" that runs the suite's cases in one process. One process per case cost
+# more than many cases themselves: a sanitized process takes tens of milliseconds to start, a hosted Java VM
+# a few hundred. The suites are listed when the program is built, as the program itself reports them.
+function(zorvik_add_gtest_suites target)
+  cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(tests "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${target}>" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            "-DOUTPUT=${suites}" -P "${PROJECT_SOURCE_DIR}/cmake/ListGtestSuites.cmake"
+    BYPRODUCTS "${suites}" VERBATIM)
+  set(properties "")
+  foreach(property IN LISTS ARG_PROPERTIES)
+    string(APPEND properties " [==[${property}]==]")
+  endforeach()
+  file(GENERATE OUTPUT "${tests}" CONTENT "if(EXISTS [==[${suites}]==])
+  include([==[${suites}]==])
+  foreach(suite IN LISTS zorvik_gtest_suites)
+    add_test(\"${ARG_PREFIX}\${suite}.*\" ${CMAKE_CROSSCOMPILING_EMULATOR} [==[$<TARGET_FILE:${target}>]==]
+             \"--gtest_filter=\${suite}.*\")
+    set_tests_properties(\"${ARG_PREFIX}\${suite}.*\" PROPERTIES TIMEOUT 300${properties})
+  endforeach()
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${tests}")
 endfunction()
 
 # zorvik_program_path(VAR TARGET): the path a test runs TARGET by. A cross build gets a script beside the
