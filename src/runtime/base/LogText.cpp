@@ -25,8 +25,15 @@ std::string EscapeControlCharacters(std::string_view text) {
         std::size_t length = WellFormedUtf8Length(text);
         std::string_view character = text.substr(0, length == 0 ? 1 : length);
         if (length == 0 || IsControl(character)) {
-            for (char c : character)
-                fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(c));
+            // By hand: formatting into a std::string's back inserter instantiates all of fmt for that
+            // iterator, which took seconds to compile.
+            constexpr std::string_view hex = "0123456789abcdef";
+            for (char c : character) {
+                auto byte = static_cast<unsigned char>(c);
+                out += "\\x";
+                out += hex[byte >> 4];
+                out += hex[byte & 0xf];
+            }
         } else {
             out.append(character);
         }
