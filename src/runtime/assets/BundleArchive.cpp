@@ -15,9 +15,9 @@ namespace {
 
 constexpr std::string_view Magic = "ZVBUNDLE";
 
-class Reader {
+class ByteReader {
 public:
-    explicit Reader(std::span<const std::uint8_t> bytes) : _bytes(bytes) {}
+    explicit ByteReader(std::span<const std::uint8_t> bytes) : _bytes(bytes) {}
 
     template <typename T> bool Get(T& value) {
         if (_bytes.size() - _at < sizeof(T))
@@ -47,7 +47,7 @@ template <typename T> void Put(std::vector<std::uint8_t>& out, T value) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-using Failure = base::Result<BundleArchive>;
+using ArchiveFailure = base::Result<BundleArchive>;
 
 enum class EntryCoding : std::uint8_t { None = 0, Zstd = 1 };
 
@@ -58,7 +58,7 @@ struct StoredEntry {
     EntryCoding Compression = EntryCoding::None;
 };
 
-base::Status ReadEntry(Reader& reader, std::uint32_t version, BundleArchive::Entry& entry,
+base::Status ReadEntry(ByteReader& reader, std::uint32_t version, BundleArchive::Entry& entry,
                        StoredEntry& stored) {
     std::uint32_t length = 0;
     std::uint8_t kind = 0;
@@ -122,7 +122,7 @@ base::Status Inflate(const BundleBytes& bytes, const std::vector<StoredEntry>& s
 
 base::Result<BundleTable> ReadBundleTable(std::span<const std::uint8_t> head, std::uint64_t size) {
     using Failed = base::Result<BundleTable>;
-    Reader reader(head);
+    ByteReader reader(head);
     std::string magic;
     std::uint32_t version = 0;
     std::uint32_t count = 0;
@@ -166,7 +166,7 @@ base::Result<BundleTable> ReadBundleTable(std::span<const std::uint8_t> head, st
 base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
     auto table = ReadBundleTable(bytes, bytes.size());
     if (!table.Ok())
-        return Failure::Fail(table.Error());
+        return ArchiveFailure::Fail(table.Error());
     BundleArchive archive;
     std::vector<StoredEntry> stored;
     bool compressed = false;
@@ -182,7 +182,7 @@ base::Result<BundleArchive> BundleArchive::Parse(BundleBytes bytes) {
         return archive;
     }
     if (auto status = Inflate(bytes, stored, archive._entries, archive._bytes); !status.Ok())
-        return Failure::Fail(fmt::format("bundle: {}", status.Error()));
+        return ArchiveFailure::Fail(fmt::format("bundle: {}", status.Error()));
     return archive;
 }
 

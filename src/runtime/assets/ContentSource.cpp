@@ -15,13 +15,13 @@ namespace assets {
 
 namespace {
 
-using Failure = base::Result<ContentSource>;
+using SourceFailure = base::Result<ContentSource>;
 
 std::string Where(const std::filesystem::path& folder) {
     return (folder / "content.json").string();
 }
 
-bool ReadAsset(simdjson::dom::object entry, ContentSource::Asset& asset, std::string& error) {
+bool ReadSourceAsset(simdjson::dom::object entry, ContentSource::Asset& asset, std::string& error) {
     std::string_view location;
     std::string_view kind;
     std::string_view file;
@@ -81,7 +81,7 @@ bool ReadCompression(simdjson::dom::object entry, ContentSource::Bundle& bundle,
     return true;
 }
 
-bool ReadBundle(simdjson::dom::object entry, ContentSource::Bundle& bundle, std::string& error) {
+bool ReadSourceBundle(simdjson::dom::object entry, ContentSource::Bundle& bundle, std::string& error) {
     std::string_view name;
     std::string_view storage = "plain";
     simdjson::dom::array assets;
@@ -125,7 +125,7 @@ bool ReadBundle(simdjson::dom::object entry, ContentSource::Bundle& bundle, std:
             return false;
         }
         bundle.Assets.emplace_back();
-        if (!ReadAsset(asset, bundle.Assets.back(), error))
+        if (!ReadSourceAsset(asset, bundle.Assets.back(), error))
             return false;
     }
     return true;
@@ -165,24 +165,25 @@ base::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pat
 base::Result<ContentSource> ContentSource::Load(const std::filesystem::path& folder) {
     simdjson::padded_string json;
     if (simdjson::padded_string::load((folder / "content.json").string()).get(json))
-        return Failure::Fail(fmt::format("cannot read {}", Where(folder)));
+        return SourceFailure::Fail(fmt::format("cannot read {}", Where(folder)));
     simdjson::dom::parser parser;
     simdjson::dom::object root;
     if (auto code = parser.parse(json).get_object().get(root))
-        return Failure::Fail(
+        return SourceFailure::Fail(
             fmt::format("{}: not a JSON object ({})", Where(folder), simdjson::error_message(code)));
     std::int64_t format = 0;
     if (root["format"].get_int64().get(format) || format != FormatVersion)
-        return Failure::Fail(fmt::format("{}: format must be {}", Where(folder), FormatVersion));
+        return SourceFailure::Fail(fmt::format("{}: format must be {}", Where(folder), FormatVersion));
     ContentSource source;
     source.Folder = folder;
     std::string_view text;
     simdjson::dom::array bundles;
     if (root["package"].get_string().get(text) || root["bundles"].get_array().get(bundles))
-        return Failure::Fail(fmt::format("{}: needs a string package and an array bundles", Where(folder)));
+        return SourceFailure::Fail(
+            fmt::format("{}: needs a string package and an array bundles", Where(folder)));
     source.PackageName = text;
     if (auto status = CheckFileName("package name", source.PackageName); !status.Ok())
-        return Failure::Fail(fmt::format("{}: {}", Where(folder), status.Error()));
+        return SourceFailure::Fail(fmt::format("{}: {}", Where(folder), status.Error()));
     if (!root["packageVersion"].get_string().get(text))
         source.PackageVersion = std::string(text);
     if (!root["forceUpdateVersion"].get_string().get(text))
@@ -192,18 +193,18 @@ base::Result<ContentSource> ContentSource::Load(const std::filesystem::path& fol
         std::string error;
         source.Bundles.emplace_back();
         if (element.get_object().get(entry))
-            return Failure::Fail(fmt::format("{}: a bundle is not an object", Where(folder)));
-        if (!ReadBundle(entry, source.Bundles.back(), error))
-            return Failure::Fail(fmt::format("{}: {}", Where(folder), error));
+            return SourceFailure::Fail(fmt::format("{}: a bundle is not an object", Where(folder)));
+        if (!ReadSourceBundle(entry, source.Bundles.back(), error))
+            return SourceFailure::Fail(fmt::format("{}: {}", Where(folder), error));
     }
     if (auto status = CheckFiles(source); !status.Ok())
-        return Failure::Fail(fmt::format("{}: {}", Where(folder), status.Error()));
+        return SourceFailure::Fail(fmt::format("{}: {}", Where(folder), status.Error()));
     auto version = ReadWholeFile(folder / "VERSION.txt");
     if (!version.Ok())
-        return Failure::Fail(version.Error());
+        return SourceFailure::Fail(version.Error());
     source.ResourceVersion.assign(version->begin(), version->end());
     if (auto status = CheckFileName("resource version", source.ResourceVersion); !status.Ok())
-        return Failure::Fail(fmt::format("{}/VERSION.txt: {}", folder.string(), status.Error()));
+        return SourceFailure::Fail(fmt::format("{}/VERSION.txt: {}", folder.string(), status.Error()));
     return source;
 }
 

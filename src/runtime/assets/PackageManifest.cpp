@@ -76,7 +76,7 @@ bool IsSha256(std::string_view hex) {
     return valid;
 }
 
-using Failure = base::Result<PackageManifest>;
+using ManifestFailure = base::Result<PackageManifest>;
 
 // Slot tables: a power of two at least twice the entries, linear probing, the hash's upper half kept beside
 // the index so most probes never touch a string.
@@ -240,8 +240,8 @@ bool ReadPatches(simdjson::dom::element patches, const std::string& where, Packa
     return true;
 }
 
-bool ReadBundle(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest,
-                std::string& error) {
+bool ReadManifestBundle(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest,
+                        std::string& error) {
     BundleInfo bundle;
     auto where = [index] { return fmt::format("bundles[{}]", index); };
     std::string_view name, file, sha256, storage;
@@ -320,8 +320,8 @@ std::optional<std::uint32_t> FindOwner(const PackageManifest& manifest, std::str
     return std::nullopt;
 }
 
-bool ReadAsset(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest, AssetInfo& asset,
-               std::uint32_t& lastBundle, std::string& error) {
+bool ReadManifestAsset(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest,
+                       AssetInfo& asset, std::uint32_t& lastBundle, std::string& error) {
     auto where = [index] { return fmt::format("assets[{}]", index); };
     std::string_view location, kind, bundle;
     for (auto [key, value] : entry) {
@@ -359,28 +359,29 @@ bool ReadAsset(simdjson::dom::object entry, std::size_t index, PackageManifest& 
     return true;
 }
 
-Failure ParseDocument(simdjson::dom::element document) {
+ManifestFailure ParseDocument(simdjson::dom::element document) {
     simdjson::dom::object root;
     if (document.get_object().get(root) != simdjson::SUCCESS)
-        return Failure::Fail("manifest: not a JSON object");
+        return ManifestFailure::Fail("manifest: not a JSON object");
     std::int64_t format = 0;
     if (root["format"].get_int64().get(format) != simdjson::SUCCESS)
-        return Failure::Fail("manifest: format is missing or not a number");
+        return ManifestFailure::Fail("manifest: format is missing or not a number");
     if (format < 1 || format > PackageManifest::FormatVersion)
-        return Failure::Fail(fmt::format("manifest: format {} is not supported (this build reads 1 to {})",
-                                         format, PackageManifest::FormatVersion));
+        return ManifestFailure::Fail(
+            fmt::format("manifest: format {} is not supported (this build reads 1 to {})", format,
+                        PackageManifest::FormatVersion));
     std::string_view package;
     std::string_view version;
     if (root["package"].get_string().get(package) || root["packageVersion"].get_string().get(version))
-        return Failure::Fail("manifest: package and packageVersion must be strings");
+        return ManifestFailure::Fail("manifest: package and packageVersion must be strings");
     if (auto status = CheckFileName("package version", version); !status.Ok())
-        return Failure::Fail(fmt::format("manifest: {}", status.Error()));
+        return ManifestFailure::Fail(fmt::format("manifest: {}", status.Error()));
     simdjson::dom::array bundles;
     simdjson::dom::array assets;
     if (root["bundles"].get_array().get(bundles) != simdjson::SUCCESS)
-        return Failure::Fail("manifest: bundles is missing or not an array");
+        return ManifestFailure::Fail("manifest: bundles is missing or not an array");
     if (root["assets"].get_array().get(assets) != simdjson::SUCCESS)
-        return Failure::Fail("manifest: assets is missing or not an array");
+        return ManifestFailure::Fail("manifest: assets is missing or not an array");
 
     PackageManifest manifest;
     manifest.PackageName = package;
@@ -391,9 +392,9 @@ Failure ParseDocument(simdjson::dom::element document) {
     for (simdjson::dom::element element : bundles) {
         simdjson::dom::object entry;
         if (element.get_object().get(entry) != simdjson::SUCCESS)
-            return Failure::Fail(fmt::format("manifest: bundles[{}] is not an object", index));
-        if (!ReadBundle(entry, index, manifest, error))
-            return Failure::Fail(error);
+            return ManifestFailure::Fail(fmt::format("manifest: bundles[{}] is not an object", index));
+        if (!ReadManifestBundle(entry, index, manifest, error))
+            return ManifestFailure::Fail(error);
         ++index;
     }
     // A download counts its bytes in 64 signed bits.
@@ -401,28 +402,28 @@ Failure ParseDocument(simdjson::dom::element document) {
     for (const BundleInfo& bundle : manifest.Bundles)
         if (__builtin_add_overflow(total, bundle.Size, &total) ||
             total > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return Failure::Fail("manifest: the bundles' sizes add up to more than 2^63 - 1 bytes");
+            return ManifestFailure::Fail("manifest: the bundles' sizes add up to more than 2^63 - 1 bytes");
     // Assets name their bundle: the bundles' table first.
     if (auto status = manifest.Index(); !status.Ok())
-        return Failure::Fail(status.Error());
+        return ManifestFailure::Fail(status.Error());
     manifest.Assets.resize(assets.size());
     index = 0;
     std::uint32_t lastBundle = 0;
     for (simdjson::dom::element element : assets) {
         simdjson::dom::object entry;
         if (element.get_object().get(entry) != simdjson::SUCCESS)
-            return Failure::Fail(fmt::format("manifest: assets[{}] is not an object", index));
-        if (!ReadAsset(entry, index, manifest, manifest.Assets[index], lastBundle, error))
-            return Failure::Fail(error);
+            return ManifestFailure::Fail(fmt::format("manifest: assets[{}] is not an object", index));
+        if (!ReadManifestAsset(entry, index, manifest, manifest.Assets[index], lastBundle, error))
+            return ManifestFailure::Fail(error);
         ++index;
     }
     if (auto status = manifest.IndexAssets(); !status.Ok())
-        return Failure::Fail(status.Error());
+        return ManifestFailure::Fail(status.Error());
     return manifest;
 }
 
 // A parser and a padded file buffer per thread, kept between reads: a manifest runs to tens of megabytes.
-struct Reader {
+struct ManifestReader {
     simdjson::dom::parser Parser;
     std::unique_ptr<char[]> Buffer;
     std::size_t Capacity = 0;
@@ -438,21 +439,22 @@ struct Reader {
     }
 };
 
-Reader& ThreadReader() {
-    thread_local Reader reader;
+ManifestReader& ThreadReader() {
+    thread_local ManifestReader reader;
     return reader;
 }
 
 // `json` is followed by simdjson's padding.
-Failure ParsePadded(Reader& reader, const char* json, std::size_t size) {
+ManifestFailure ParsePadded(ManifestReader& reader, const char* json, std::size_t size) {
     simdjson::dom::element document;
     if (auto code = reader.Parser.parse(json, size, false).get(document); code != simdjson::SUCCESS)
-        return Failure::Fail(fmt::format("manifest: not valid JSON ({})", simdjson::error_message(code)));
+        return ManifestFailure::Fail(
+            fmt::format("manifest: not valid JSON ({})", simdjson::error_message(code)));
     return ParseDocument(document);
 }
 
 // The whole file, straight into the reader's buffer.
-bool ReadFile(const std::filesystem::path& path, Reader& reader, std::size_t& size) {
+bool ReadFile(const std::filesystem::path& path, ManifestReader& reader, std::size_t& size) {
     std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
     std::error_code error;
     size = std::filesystem::file_size(path, error);
@@ -595,16 +597,16 @@ base::Status PackageManifest::IndexAssets() {
 }
 
 base::Result<PackageManifest> PackageManifest::Parse(std::string_view json) {
-    Reader& reader = ThreadReader();
+    ManifestReader& reader = ThreadReader();
     std::memcpy(reader.Room(json.size()), json.data(), json.size());
     return ParsePadded(reader, reader.Buffer.get(), json.size());
 }
 
 base::Result<PackageManifest> PackageManifest::Load(const std::filesystem::path& path) {
-    Reader& reader = ThreadReader();
+    ManifestReader& reader = ThreadReader();
     std::size_t size = 0;
     if (!ReadFile(path, reader, size))
-        return Failure::Fail(fmt::format("cannot read the manifest {}", path.string()));
+        return ManifestFailure::Fail(fmt::format("cannot read the manifest {}", path.string()));
     return ParsePadded(reader, reader.Buffer.get(), size);
 }
 

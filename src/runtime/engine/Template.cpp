@@ -26,7 +26,7 @@ element Member(element object, std::string_view key, std::string_view where) {
     return value;
 }
 
-std::string Text(element value, std::string_view where) {
+std::string StringValue(element value, std::string_view where) {
     std::string_view text;
     if (value.get(text) != simdjson::SUCCESS)
         throw FormatError(fmt::format("{}: expected a string", where));
@@ -46,7 +46,7 @@ ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth)
     if (!json.is_object())
         throw FormatError(fmt::format("{}: expected an object", where));
     ObjectDesc desc;
-    desc.name = Text(Member(json, "name", where), where + ".name");
+    desc.name = StringValue(Member(json, "name", where), where + ".name");
     if (!IsValidName(desc.name))
         throw FormatError(fmt::format("{}: invalid object name", where));
     std::string path = where + "/" + desc.name;
@@ -69,7 +69,7 @@ ObjectDesc ReadObject(element json, const std::string& where, std::size_t depth)
             if (!item.is_object())
                 throw FormatError(fmt::format("{}.components: expected objects", path));
             ObjectDesc::ComponentDesc component;
-            component.type = Text(Member(item, "type", path), path + ".type");
+            component.type = StringValue(Member(item, "type", path), path + ".type");
             element fieldsJson;
             if (item["fields"].get(fieldsJson) == simdjson::SUCCESS) {
                 auto fields = FieldsFromJson(fieldsJson, path + ".fields");
