@@ -70,7 +70,9 @@ TestServer::TestServer() : _server(std::make_unique<httplib::Server>()) {
                 });
             return;
         case Fault::Endless:
-            response.set_chunked_content_provider("text/plain",
+            // Not a text type, so not compressed: a compressor holds megabytes of a repeating body before
+            // its first byte goes out, and the client would wait for them.
+            response.set_chunked_content_provider("application/octet-stream",
                                                   [this, route, path](std::size_t, httplib::DataSink& sink) {
                                                       if (!sink.write(route.body.data(), route.body.size()))
                                                           return false;

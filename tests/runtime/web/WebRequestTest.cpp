@@ -358,6 +358,9 @@ std::string Gzip(const std::string& text) {
 class CompressingServer {
 public:
     explicit CompressingServer(std::string text) : _text(std::move(text)) {
+        // One request per connection: the client keeps its connection open, and the server's stop would
+        // wait out the keep-alive time-out (five seconds) for it.
+        _server.set_keep_alive_max_count(1);
         _server.Get("/text", [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(_mutex);
             _seen = request.headers;
