@@ -156,7 +156,14 @@ base::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pat
     if (!in)
         return base::Result<std::vector<std::uint8_t>>::Fail(
             fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In pieces, not a character at a time through a stream iterator: a bundle's asset can be many megabytes.
+    std::vector<std::uint8_t> bytes;
+    std::error_code sizeError;
+    if (std::uintmax_t size = std::filesystem::file_size(path, sizeError); !sizeError)
+        bytes.reserve(size);
+    std::vector<char> piece(64 * 1024);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + in.gcount());
     if (in.bad())
         return base::Result<std::vector<std::uint8_t>>::Fail(fmt::format("cannot read {}", path.string()));
     return bytes;
