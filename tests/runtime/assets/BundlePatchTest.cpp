@@ -63,12 +63,12 @@ public:
 // A few scattered edits to a compressed bundle make a patch of a few chunks' frames, which makes the new
 // file exactly, in whatever pieces it arrives.
 TEST_F(PatchTest, ScatteredEditsMakeASmallPatchThatMakesTheNewFile) {
-    Bytes table = Table(4 << 20);
+    Bytes table = Table(2 << 20);
     Bytes old = BundleOf(table);
-    for (std::size_t at : {100'000u, 1'500'000u, 2'000'000u, 3'900'000u})
+    for (std::size_t at : {50'000u, 750'000u, 1'000'000u, 1'950'000u})
         for (std::size_t i = 0; i < 200; ++i)
             table[at + i] = 'x';
-    table.insert(table.begin() + 3'000'000, {'n', 'e', 'w', '\n'});
+    table.insert(table.begin() + 1'500'000, {'n', 'e', 'w', '\n'});
     Bytes updated = BundleOf(table);
     Bytes patch = assets::download::MakePatch(old, updated);
     EXPECT_LT(patch.size(), updated.size() / 10) << patch.size() << " of " << updated.size();
