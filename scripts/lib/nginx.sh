@@ -49,9 +49,10 @@ CONF
   nginx -p "$work" -c "$work/nginx.conf" &
   nginx_pid=$!
   local _
-  for _ in $(seq 100); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $nginx_port), 0.2)" 2>/dev/null && return 0
-    sleep 0.05
+  # Bash's own connect, not a program started per try: nginx is usually up within a few milliseconds.
+  for _ in $(seq 500); do
+    (: <"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && return 0
+    sleep 0.01
   done
   echo "nginx did not start; see $work/logs/error.log" >&2
   return 1
