@@ -122,43 +122,130 @@ std::string Explain(const CLI::ParseError& error, const CLI::App& app, const CLI
     return error.what();
 }
 
+// A check of CLI11's, with its texts.
+ValueCheck FromValidator(const CLI::Validator& validator) {
+    return {validator.get_description(), [validator](const std::string& value) { return validator(value); }};
+}
+
 } // namespace
 
-CommandLine::CommandLine(const std::string& program, const std::string& description, std::string version)
-    : _app(std::make_unique<CLI::App>(description, program)), _version(std::move(version)) {
-    _app->formatter(std::make_shared<HelpFormatter>());
+ValueCheck PositiveNumber() {
+    return FromValidator(CLI::PositiveNumber);
+}
+
+ValueCheck Range(int min, int max) {
+    return FromValidator(CLI::Range(min, max));
+}
+
+Option& Option::TypeName(const std::string& name) {
+    _option->type_name(name);
+    return *this;
+}
+
+Option& Option::Required() {
+    _option->required();
+    return *this;
+}
+
+Option& Option::Check(const ValueCheck& check) {
+    _option->check(check.test, check.description);
+    return *this;
+}
+
+Option& Option::Excludes(const Option& other) {
+    _option->excludes(other._option);
+    return *this;
+}
+
+Option Command::AddArgument(const std::string& name, std::string& value, const std::string& description) {
+    return Option(_app->add_option(name, value, description));
+}
+
+Option Command::AddArgument(const std::string& name, std::filesystem::path& value,
+                            const std::string& description) {
+    return Option(_app->add_option(name, value, description));
+}
+
+Option Command::AddOption(const std::string& names, std::string& value, const std::string& description) {
+    return Option(_app->add_option(names, value, description));
+}
+
+Option Command::AddOption(const std::string& names, std::optional<std::string>& value,
+                          const std::string& description) {
+    return Option(_app->add_option(names, value, description));
+}
+
+Option Command::AddOption(const std::string& names, std::filesystem::path& value,
+                          const std::string& description) {
+    return Option(_app->add_option(names, value, description));
+}
+
+Option Command::AddOption(const std::string& names, int& value, const std::string& description) {
+    return Option(_app->add_option(names, value, description));
+}
+
+Option Command::AddOption(const std::string& names, std::int64_t& value, const std::string& description) {
+    return Option(_app->add_option(names, value, description));
+}
+
+Option Command::AddOption(const std::string& names, std::optional<std::int64_t>& value,
+                          const std::string& description) {
+    return Option(_app->add_option(names, value, description));
+}
+
+Option Command::AddOption(const std::string& names, std::vector<std::string>& values,
+                          const std::string& description) {
+    return Option(_app->add_option(names, values, description));
+}
+
+Option Command::AddFlag(const std::string& names, bool& value, const std::string& description) {
+    return Option(_app->add_flag(names, value, description));
+}
+
+CommandLine::CommandLine(const std::string& program, const std::string& description, std::string version,
+                         const std::string& details)
+    : Command(nullptr), _program(std::make_unique<CLI::App>(description, program)),
+      _version(std::move(version)) {
+    _app = _program.get();
+    _program->formatter(std::make_shared<HelpFormatter>());
+    _program->footer(details);
 }
 
 CommandLine::~CommandLine() = default;
 
-CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& summary,
-                                  const std::string& details) {
-    CLI::App* command = _app->add_subcommand(name, summary);
+Command CommandLine::AddCommand(const std::string& name, const std::string& summary,
+                                const std::string& details) {
+    CLI::App* command = _program->add_subcommand(name, summary);
     command->group("Commands");
     command->footer(details);
-    return command;
+    _program->require_subcommand(1);
+    return Command(command);
 }
 
 std::optional<int> CommandLine::Parse(int argc, const char* const* argv) {
     // Added last, so that they close every list of options.
-    AddStandardFlags(*_app, _version);
-    for (CLI::App* command : _app->get_subcommands({}))
+    AddStandardFlags(*_program, _version);
+    for (CLI::App* command : _program->get_subcommands({}))
         AddStandardFlags(*command, _version);
     try {
-        _app->parse(argc, argv);
+        _program->parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        fmt::print("{}", _app->help());
+        fmt::print("{}", _program->help());
         return ExitOk;
     } catch (const CLI::CallForVersion& version) {
         fmt::print("{}\n", version.what());
         return ExitOk;
     } catch (const CLI::ParseError& error) {
-        const CLI::App& command = FailedCommand(*_app);
-        fmt::print(stderr, "{}: {}\nTry '{} --help'.\n", _app->get_name(), Explain(error, *_app, command),
-                   CommandPath(command));
+        const CLI::App& command = FailedCommand(*_program);
+        fmt::print(stderr, "{}: {}\nTry '{} --help'.\n", _program->get_name(),
+                   Explain(error, *_program, command), CommandPath(command));
         return ExitUsage;
     }
     return std::nullopt;
+}
+
+std::string CommandLine::GivenCommand() const {
+    return _program->get_subcommands().front()->get_name();
 }
 
 } // namespace cli

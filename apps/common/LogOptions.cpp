@@ -2,8 +2,6 @@
 
 #include "runtime/base/Log.h"
 
-#include <CLI/CLI.hpp>
-
 namespace cli {
 
 LogOptions::~LogOptions() {
@@ -11,16 +9,16 @@ LogOptions::~LogOptions() {
         base::Log::RemoveSink(_sink);
 }
 
-void LogOptions::AddTo(CLI::App& app) {
-    app.add_option(
-           "--log-file", _path,
-           "also write every log line to PATH (appended), each after its time: ISO 8601, UTC, milliseconds")
-        ->type_name("PATH");
-    CLI::Option* verbose =
-        app.add_flag("-v,--verbose", _verbose,
-                     "also log debug lines: how long each patch state took, every request's "
-                     "address and status, the download's speed");
-    app.add_flag("-q,--quiet", _quiet, "log warnings and errors only")->excludes(verbose);
+void LogOptions::AddTo(Command& command) {
+    command
+        .AddOption(
+            "--log-file", _path,
+            "also write every log line to PATH (appended), each after its time: ISO 8601, UTC, milliseconds")
+        .TypeName("PATH");
+    Option verbose = command.AddFlag("-v,--verbose", _verbose,
+                                     "also log debug lines: how long each patch state took, every request's "
+                                     "address and status, the download's speed");
+    command.AddFlag("-q,--quiet", _quiet, "log warnings and errors only").Excludes(verbose);
 }
 
 base::Status LogOptions::Apply() {

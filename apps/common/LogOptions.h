@@ -1,15 +1,12 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "runtime/base/LogFile.h"
 #include "runtime/base/Result.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace CLI {
-class App;
-}
 
 namespace cli {
 
@@ -22,7 +19,7 @@ public:
     LogOptions(const LogOptions&) = delete;
     LogOptions& operator=(const LogOptions&) = delete;
 
-    void AddTo(CLI::App& app);
+    void AddTo(Command& command);
     // Sets the log's threshold and starts the log file; the error says why the file cannot be written.
     [[nodiscard]] base::Status Apply();
 

@@ -9,7 +9,6 @@
 #include "generated/ContentKeys.h"
 #include "runtime/assets/trust/KeysStatement.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -46,12 +45,11 @@ std::optional<std::int64_t> ParseDuration(const std::string& text) {
     return count * Units.at(text.back());
 }
 
-const CLI::Validator Duration(
-    [](const std::string& value) {
+const cli::ValueCheck Duration{
+    "DURATION", [](const std::string& value) {
         return ParseDuration(value) ? std::string()
                                     : std::string("a duration is a number with s, m, h or d (30d, 12h)");
-    },
-    "DURATION");
+    }};
 
 struct KeygenOptions {
     std::string folder;
@@ -60,7 +58,7 @@ struct KeygenOptions {
 };
 
 Command AddKeygen(cli::CommandLine& line) {
-    CLI::App* command = line.AddCommand(
+    cli::Command command = line.AddCommand(
         "keygen", "make an Ed25519 key pair: for module signatures, the root, or a release key",
         R"(Writes a new Ed25519 key pair into DIR, the secret key (PEM, mode 0600) and the public key (PEM):
   (default)  signing.key and signing.pub: module signatures. Give signing.pub to the launcher's build
@@ -73,9 +71,9 @@ Command AddKeygen(cli::CommandLine& line) {
 A folder that already holds any .key or .pub file is refused whole: make each key in a folder of its own.
 )");
     auto options = std::make_shared<KeygenOptions>();
-    command->add_option("DIR", options->folder, "the folder for the key pair")->required();
-    CLI::Option* root = command->add_flag("--root", options->root, "make the root key pair");
-    command->add_flag("--release", options->release, "make a release key pair")->excludes(root);
+    command.AddArgument("DIR", options->folder, "the folder for the key pair").Required();
+    cli::Option root = command.AddFlag("--root", options->root, "make the root key pair");
+    command.AddFlag("--release", options->release, "make a release key pair").Excludes(root);
     return [options] {
         content::KeyRole role = options->root      ? content::KeyRole::Root
                                 : options->release ? content::KeyRole::Release
@@ -97,7 +95,7 @@ struct SignKeysOptions {
 };
 
 Command AddSignKeys(cli::CommandLine& line) {
-    CLI::App* command = line.AddCommand(
+    cli::Command command = line.AddCommand(
         "sign-keys", "issue a keys statement: the release keys the root allows",
         R"(Writes FILE, a keys statement signed by the root key that names the release keys allowed to sign
 releases, with its number and expiry. Launchers refuse a keys statement whose number is lower than one
@@ -105,22 +103,22 @@ they have accepted, so each new statement takes a higher number. Publish it with
 ('build --keys FILE'), which writes it as keys.json beside the release; a key left out is revoked.
 )");
     auto options = std::make_shared<SignKeysOptions>();
-    command->add_option("FILE", options->file, "the keys statement to write")->required();
+    command.AddArgument("FILE", options->file, "the keys statement to write").Required();
     command
-        ->add_option("--root-key", options->rootKey,
-                     "the root's secret key (default: the development root this build was configured with)")
-        ->type_name("FILE");
+        .AddOption("--root-key", options->rootKey,
+                   "the root's secret key (default: the development root this build was configured with)")
+        .TypeName("FILE");
     command
-        ->add_option("--release-public-key", options->releaseKeys,
-                     "a release key's public key (PEM); repeat for more")
-        ->type_name("FILE")
-        ->required();
-    command->add_option("--number", options->number, "the statement's number, above every earlier one")
-        ->type_name("N")
-        ->required()
-        ->check(CLI::PositiveNumber);
-    command->add_option("--expires", options->expires, "how long it stays valid (default 365d)")
-        ->check(Duration);
+        .AddOption("--release-public-key", options->releaseKeys,
+                   "a release key's public key (PEM); repeat for more")
+        .TypeName("FILE")
+        .Required();
+    command.AddOption("--number", options->number, "the statement's number, above every earlier one")
+        .TypeName("N")
+        .Required()
+        .Check(cli::PositiveNumber());
+    command.AddOption("--expires", options->expires, "how long it stays valid (default 365d)")
+        .Check(Duration);
     return [options] {
         if (options->rootKey.empty())
             return Fail("no root key: give --root-key FILE");
@@ -145,7 +143,7 @@ they have accepted, so each new statement takes a higher number. Publish it with
 }
 
 Command AddBuild(cli::CommandLine& line) {
-    CLI::App* command = line.AddCommand(
+    cli::Command command = line.AddCommand(
         "build", "build a content source folder into the server and built-in layouts",
         R"(Builds the content source folder SOURCE (content.json and VERSION.txt, see docs/content-format.md):
   OUT/server/CDN/<P>/<package>/Default/   VERSION.txt, FORCE_UPDATE_VERSION.txt and the folder <V>, the
@@ -170,45 +168,45 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
     options->SecretKey = cli::FromProgramFolder(ZORVIK_DEFAULT_SECRET_KEY_FILE).string();
     options->ReleaseKey = cli::FromProgramFolder(ZORVIK_DEFAULT_RELEASE_SECRET_KEY_FILE).string();
     options->RootKey = cli::FromProgramFolder(ZORVIK_DEFAULT_ROOT_SECRET_KEY_FILE).string();
-    command->add_option("SOURCE", options->Source, "the content source folder")->required();
-    command->add_option("OUT", options->Out, "the output folder")->required();
-    command->add_option("--platform", options->Platform, "Android, IPhone, WebGL or PC (default PC)")
-        ->type_name("P");
+    command.AddArgument("SOURCE", options->Source, "the content source folder").Required();
+    command.AddArgument("OUT", options->Out, "the output folder").Required();
+    command.AddOption("--platform", options->Platform, "Android, IPhone, WebGL or PC (default PC)")
+        .TypeName("P");
     command
-        ->add_option("--resource-version", options->ResourceVersion,
-                     "the resource version (default: SOURCE/VERSION.txt)")
-        ->type_name("V");
+        .AddOption("--resource-version", options->ResourceVersion,
+                   "the resource version (default: SOURCE/VERSION.txt)")
+        .TypeName("V");
     command
-        ->add_option("--package-version", options->PackageVersion,
-                     "the package version (default: content.json's, else one derived from the bundles)")
-        ->type_name("V");
+        .AddOption("--package-version", options->PackageVersion,
+                   "the package version (default: content.json's, else one derived from the bundles)")
+        .TypeName("V");
     command
-        ->add_option("--secret-key", options->SecretKey,
-                     "module signing key (default: the development key this build was configured with)")
-        ->type_name("FILE");
+        .AddOption("--secret-key", options->SecretKey,
+                   "module signing key (default: the development key this build was configured with)")
+        .TypeName("FILE");
     command
-        ->add_option("--patch-versions", options->PatchVersions,
-                     "how many of the latest earlier versions get patches (default 3; 0: none)")
-        ->type_name("K")
-        ->check(CLI::Range(0, 1000));
+        .AddOption("--patch-versions", options->PatchVersions,
+                   "how many of the latest earlier versions get patches (default 3; 0: none)")
+        .TypeName("K")
+        .Check(cli::Range(0, 1000));
     command
-        ->add_option(
+        .AddOption(
             "--release-key", options->ReleaseKey,
             "release signing key (default: the development release key this build was configured with)")
-        ->type_name("FILE");
+        .TypeName("FILE");
     command
-        ->add_option(
+        .AddOption(
             "--keys", options->KeysStatement,
             "the keys statement to publish, from 'sign-keys' (default in development builds: one issued "
             "with the development root)")
-        ->type_name("FILE");
+        .TypeName("FILE");
     command
-        ->add_option("--release-number", options->ReleaseNumber,
-                     "the release number (default: one more than the highest in OUT, else 1)")
-        ->type_name("N")
-        ->check(CLI::PositiveNumber);
-    command->add_option("--expires", *expires, "how long the release statement stays valid (default 30d)")
-        ->check(Duration);
+        .AddOption("--release-number", options->ReleaseNumber,
+                   "the release number (default: one more than the highest in OUT, else 1)")
+        .TypeName("N")
+        .Check(cli::PositiveNumber());
+    command.AddOption("--expires", *expires, "how long the release statement stays valid (default 30d)")
+        .Check(Duration);
     return [options, expires] {
         options->ValidSeconds = *ParseDuration(*expires);
         auto progress = std::make_optional<content::ProgressLine>("building");
@@ -231,7 +229,7 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
 }
 
 Command AddVerify(cli::CommandLine& line) {
-    CLI::App* command = line.AddCommand(
+    cli::Command command = line.AddCommand(
         "verify", "check every file and signature of a build",
         R"(Checks a build's output: every version file, every manifest against its hash file and its signed
 release (the keys statement signed by the root key, the release statement signed by a release key the keys
@@ -243,15 +241,15 @@ with status 1. Files are read piece by piece; on a terminal a progress line show
     auto out = std::make_shared<std::string>();
     auto keyFile = std::make_shared<std::optional<std::string>>();
     auto rootFile = std::make_shared<std::optional<std::string>>();
-    command->add_option("OUT", *out, "the output folder of a build")->required();
+    command.AddArgument("OUT", *out, "the output folder of a build").Required();
     command
-        ->add_option("--public-key", *keyFile,
-                     "the modules' public key, PEM (default: the one compiled into the launcher)")
-        ->type_name("FILE");
+        .AddOption("--public-key", *keyFile,
+                   "the modules' public key, PEM (default: the one compiled into the launcher)")
+        .TypeName("FILE");
     command
-        ->add_option("--root-key", *rootFile,
-                     "the root public key, PEM (default: the one compiled into the launcher)")
-        ->type_name("FILE");
+        .AddOption("--root-key", *rootFile,
+                   "the root public key, PEM (default: the one compiled into the launcher)")
+        .TypeName("FILE");
     return [out, keyFile, rootFile] {
         auto root = *rootFile ? content::ReadPublicKey(**rootFile)
                               : assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
@@ -299,7 +297,7 @@ std::string_view ActionName(content::ContentPublisher::Action action) {
 }
 
 Command AddPublish(cli::CommandLine& line) {
-    CLI::App* command = line.AddCommand(
+    cli::Command command = line.AddCommand(
         "publish", "copy a build into the folder a static server or CDN serves",
         R"(Copies OUT/server into DEST (an nginx root, a mounted bucket) in the order that is safe while clients and
 caches read DEST: every new bundle, patch, manifest, hash and release file first, then the pointer files
@@ -309,10 +307,10 @@ there with another size stops the publish before anything is written. See docs/p
 cache rules the server must send.
 )");
     auto options = std::make_shared<PublishOptions>();
-    command->add_option("OUT", options->out, "the output folder of a build")->required();
-    command->add_option("DEST", options->destination, "the folder the server serves")->required();
-    command->add_flag("--dry-run", options->dryRun,
-                      "list what would be copied, replaced and skipped; write nothing");
+    command.AddArgument("OUT", options->out, "the output folder of a build").Required();
+    command.AddArgument("DEST", options->destination, "the folder the server serves").Required();
+    command.AddFlag("--dry-run", options->dryRun,
+                    "list what would be copied, replaced and skipped; write nothing");
     return [options] {
         auto plan = content::ContentPublisher::Plan(options->out, options->destination);
         if (!plan.Ok())
@@ -351,7 +349,7 @@ struct ServeOptions {
 };
 
 Command AddServe(cli::CommandLine& line) {
-    CLI::App* command = line.AddCommand(
+    cli::Command command = line.AddCommand(
         "serve", "serve a folder over HTTP for development",
         R"(Serves the files below DIR over HTTP until interrupted, printing the address first, with the headers of
 docs/nginx/zorvik-content.conf (Cache-Control: no-cache for the pointer files, public, max-age=31536000,
@@ -359,14 +357,14 @@ immutable for the rest) and byte ranges. Each request is logged on stderr. For d
 server is any static server set up as docs/publishing.md says.
 )");
     auto options = std::make_shared<ServeOptions>();
-    command->add_option("DIR", options->folder, "the folder to serve")->required();
+    command.AddArgument("DIR", options->folder, "the folder to serve").Required();
     command
-        ->add_option("--bind", options->address,
-                     "the address to listen on (default 127.0.0.1; 0.0.0.0 for a phone on the local network)")
-        ->type_name("ADDR");
-    command->add_option("--port", options->port, "the port (default 8080; 0 picks a free one)")
-        ->type_name("N")
-        ->check(CLI::Range(0, 65535));
+        .AddOption("--bind", options->address,
+                   "the address to listen on (default 127.0.0.1; 0.0.0.0 for a phone on the local network)")
+        .TypeName("ADDR");
+    command.AddOption("--port", options->port, "the port (default 8080; 0 picks a free one)")
+        .TypeName("N")
+        .Check(cli::Range(0, 65535));
     return [options] {
         if (!std::filesystem::is_directory(options->folder))
             return Fail(fmt::format("{} is not a folder", options->folder));
@@ -383,17 +381,14 @@ server is any static server set up as docs/publishing.md says.
 } // namespace
 
 int main(int argc, char** argv) {
-    cli::CommandLine line("zorvik-content",
-                          "Builds, checks, signs, publishes and serves the launcher's content.",
-                          fmt::format("zorvik-content {}", ZORVIK_TOOL_VERSION));
-    line.App().require_subcommand(1);
-    line.App().footer(
-        "'zorvik-content COMMAND --help' describes a command. Exit status: 0 done, 1 failed, 2 bad "
-        "usage.\n");
+    cli::CommandLine line(
+        "zorvik-content", "Builds, checks, signs, publishes and serves the launcher's content.",
+        fmt::format("zorvik-content {}", ZORVIK_TOOL_VERSION),
+        "'zorvik-content COMMAND --help' describes a command. Exit status: 0 done, 1 failed, 2 bad usage.\n");
     std::map<std::string, Command> commands = {{"keygen", AddKeygen(line)},      {"build", AddBuild(line)},
                                                {"sign-keys", AddSignKeys(line)}, {"verify", AddVerify(line)},
                                                {"publish", AddPublish(line)},    {"serve", AddServe(line)}};
     if (auto done = line.Parse(argc, argv))
         return *done;
-    return commands.at(line.App().get_subcommands().front()->get_name())();
+    return commands.at(line.GivenCommand())();
 }

@@ -3,56 +3,17 @@
 #include "patch/server/HttpHelper.h"
 #include "runtime/assets/trust/TrustedRootKey.h"
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 namespace {
 
-const CLI::Validator NotEmpty(
-    [](const std::string& value) { return value.empty() ? std::string("an empty value") : std::string(); },
-    "");
+const cli::ValueCheck NotEmpty{"", [](const std::string& value) {
+                                   return value.empty() ? std::string("an empty value") : std::string();
+                               }};
 
-} // namespace
-
-std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) {
-    auto line = std::make_unique<cli::CommandLine>(
-        "zorvik-launcher",
-        "Brings the game's content and code up to date from the content server, then starts the game.",
-        fmt::format("zorvik-launcher {}\ndefault host: {}\nroot key: {}", ZORVIK_APP_VERSION,
-                    HttpHelper::HttpHost, assets::trust::TrustedRootKey().KeyId()));
-    CLI::App& app = line->App();
-    app.add_option(
-           "--host", options.host,
-           "content server (default: the build's setting, see --version); an address without a scheme "
-           "is an HTTP address")
-        ->type_name("URL")
-        ->check(NotEmpty);
-    app.add_option("--cache", options.cacheDir,
-                   "local content cache (default: $XDG_CACHE_HOME/zorvik-launcher, else "
-                   "~/.cache/zorvik-launcher)")
-        ->type_name("DIR")
-        ->check(NotEmpty);
-    app.add_option("--builtin", options.builtinDir,
-                   "the app's built-in files, as `zorvik-content build` lays them out under OUT/builtin "
-                   "(default: the folder \"builtin\" beside this program, else ../share/zorvik/builtin "
-                   "from it, as installed)")
-        ->type_name("DIR")
-        ->check(NotEmpty);
-    app.add_flag(
-        "--headless", options.headless,
-        "draw nothing: print each tip and each message box as one line on stdout; once the patch flow "
-        "has completed (home scene loaded, patch window gone, the game given its second to start) the "
-        "launcher quits with status 0");
-    auto* headless = app.get_option("--headless");
-    app.add_flag("--yes", options.yes, "headless: confirm the download box");
-    options.log.AddTo(app);
-    auto* window = app.add_flag("--window", options.window,
-                                "show the patch window in a window (status 2 when none can open)");
-    auto* terminal = app.add_flag("--terminal", options.terminal, "show the patch window on this terminal");
-    window->excludes(terminal)->excludes(headless);
-    terminal->excludes(headless);
-    app.footer(
-        R"(Without --headless the launcher shows the patch window in a window titled zorvik-launcher when a
+// Closes the help.
+const char* const Details =
+    R"(Without --headless the launcher shows the patch window in a window titled zorvik-launcher when a
 display is there (DISPLAY or WAYLAND_DISPLAY set, and a window opens), else on the whole terminal;
 --window and --terminal choose one. The window draws the background, the tips line, the progress
 bar and the message boxes, newest on top, scaled from 1280x720 to the window's size: a click on a
@@ -74,6 +35,46 @@ Exit status:
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM
-)");
+)";
+
+} // namespace
+
+std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) {
+    auto line = std::make_unique<cli::CommandLine>(
+        "zorvik-launcher",
+        "Brings the game's content and code up to date from the content server, then starts the game.",
+        fmt::format("zorvik-launcher {}\ndefault host: {}\nroot key: {}", ZORVIK_APP_VERSION,
+                    HttpHelper::HttpHost, assets::trust::TrustedRootKey().KeyId()),
+        Details);
+    line->AddOption(
+            "--host", options.host,
+            "content server (default: the build's setting, see --version); an address without a scheme "
+            "is an HTTP address")
+        .TypeName("URL")
+        .Check(NotEmpty);
+    line->AddOption("--cache", options.cacheDir,
+                    "local content cache (default: $XDG_CACHE_HOME/zorvik-launcher, else "
+                    "~/.cache/zorvik-launcher)")
+        .TypeName("DIR")
+        .Check(NotEmpty);
+    line->AddOption("--builtin", options.builtinDir,
+                    "the app's built-in files, as `zorvik-content build` lays them out under OUT/builtin "
+                    "(default: the folder \"builtin\" beside this program, else ../share/zorvik/builtin "
+                    "from it, as installed)")
+        .TypeName("DIR")
+        .Check(NotEmpty);
+    cli::Option headless = line->AddFlag(
+        "--headless", options.headless,
+        "draw nothing: print each tip and each message box as one line on stdout; once the patch flow "
+        "has completed (home scene loaded, patch window gone, the game given its second to start) the "
+        "launcher quits with status 0");
+    line->AddFlag("--yes", options.yes, "headless: confirm the download box");
+    options.log.AddTo(*line);
+    cli::Option window = line->AddFlag("--window", options.window,
+                                       "show the patch window in a window (status 2 when none can open)");
+    cli::Option terminal =
+        line->AddFlag("--terminal", options.terminal, "show the patch window on this terminal");
+    window.Excludes(terminal).Excludes(headless);
+    terminal.Excludes(headless);
     return line;
 }

@@ -12,7 +12,6 @@
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/host/JvmHost.h"
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <fmt/format.h>
@@ -31,6 +30,19 @@ struct Options {
     bool window = false;
     bool terminal = false;
 };
+
+// Closes the help.
+const char* const Details =
+    R"(The requests go to a desktop stand-in of the publisher SDK's activity, which answers as the SDK would.
+Esc sends the exit request; the program ends when the answer onExitGame arrives.
+
+The screen is a window titled zorvik-sdk-demo when a display is there (DISPLAY or WAYLAND_DISPLAY set,
+and a window opens): a click on a button sends its request; closing the window quits at once. Else,
+or with --terminal, it takes the terminal: one key per request. --window asks for the window.
+
+Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no Java VM), 2 on a
+bad command line or when --window cannot open a window, 128+N when signal N stopped it.
+)";
 
 // The window when one is asked for, or when a display is named and a window opens; null for the terminal.
 // A window that was asked for and cannot open is the error.
@@ -109,29 +121,18 @@ int main(int argc, char** argv) {
         "zorvik-sdk-demo",
         "Shows the SDK demo screen: one key per SDK request, and every callback's log line as it "
         "arrives.",
-        fmt::format("zorvik-sdk-demo {}", ZORVIK_TOOL_VERSION));
-    CLI::App& app = line.App();
-    app.add_flag("--fail", options.fail,
+        fmt::format("zorvik-sdk-demo {}", ZORVIK_TOOL_VERSION), Details);
+    line.AddFlag("--fail", options.fail,
                  "the stand-in answers every request with failure (f switches it while running)");
-    app.add_option("--classpath", options.classPath,
+    line.AddOption("--classpath", options.classPath,
                    "where the engine's Java classes are (default: the installed jar, else the build's)")
-        ->type_name("PATH");
+        .TypeName("PATH");
     cli::LogOptions log;
-    log.AddTo(app);
-    auto* window = app.add_flag("--window", options.window, "show the demo screen in a window");
-    auto* terminal = app.add_flag("--terminal", options.terminal, "show the demo screen on this terminal");
-    window->excludes(terminal);
-    app.footer(
-        R"(The requests go to a desktop stand-in of the publisher SDK's activity, which answers as the SDK would.
-Esc sends the exit request; the program ends when the answer onExitGame arrives.
-
-The screen is a window titled zorvik-sdk-demo when a display is there (DISPLAY or WAYLAND_DISPLAY set,
-and a window opens): a click on a button sends its request; closing the window quits at once. Else,
-or with --terminal, it takes the terminal: one key per request. --window asks for the window.
-
-Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no Java VM), 2 on a
-bad command line or when --window cannot open a window, 128+N when signal N stopped it.
-)");
+    log.AddTo(line);
+    cli::Option window = line.AddFlag("--window", options.window, "show the demo screen in a window");
+    cli::Option terminal =
+        line.AddFlag("--terminal", options.terminal, "show the demo screen on this terminal");
+    window.Excludes(terminal);
     if (auto done = line.Parse(argc, argv))
         return *done;
     if (auto logging = log.Apply(); !logging.Ok()) {
