@@ -71,7 +71,8 @@ public:
     Option AddOption(const std::string& names, std::int64_t& value, const std::string& description);
     Option AddOption(const std::string& names, std::optional<std::int64_t>& value,
                      const std::string& description);
-    // An option that may be given several times, each value added in order.
+    // An option that may be given several times, its values gathered in order; each time it takes every word
+    // after it up to the next option, arguments too.
     Option AddOption(const std::string& names, std::vector<std::string>& values,
                      const std::string& description);
 
@@ -105,7 +106,7 @@ public:
     // reported), nothing when it should go on.
     [[nodiscard]] std::optional<int> Parse(int argc, const char* const* argv);
 
-    // The command given on the parsed command line.
+    // The command given, once Parse has let a program with commands go on.
     [[nodiscard]] std::string GivenCommand() const;
 
 private:
