@@ -62,16 +62,22 @@ function(zorvik_library name)
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zorvik>)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   zorvik_precompiled(${name})
+  zorvik_unity(${name})
 endfunction()
 
-# zorvik_test(NAME SOURCES... DEPS ...): a GoogleTest program registered with ctest. Its sources compile as
-# one translation unit (ZORVIK_UNITY_TESTS), so that GoogleTest's and the runtime's headers are read once
-# per program, not once per file.
-option(ZORVIK_UNITY_TESTS "Compile each test program as one translation unit" ON)
+# zorvik_unity(TARGET): TARGET's sources compile as one translation unit (ZORVIK_UNITY_BUILD), so that the
+# headers and the templates its files share are compiled once per target, not once per file. File-local
+# names therefore differ between the files of one target.
+option(ZORVIK_UNITY_BUILD "Compile each library and program as one translation unit" ON)
+function(zorvik_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZORVIK_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 0)
+endfunction()
+
+# zorvik_test(NAME SOURCES... DEPS ...): a GoogleTest program registered with ctest, one translation unit.
 function(zorvik_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${ZORVIK_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
+  zorvik_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
   zorvik_test_code_options(${name})
