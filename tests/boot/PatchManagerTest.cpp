@@ -23,6 +23,7 @@
 #include "runtime/base/NotImplementedError.h"
 #include "runtime/base/TypeName.h"
 #include "runtime/tasks/Scheduler.h"
+#include "support/TypeOf.h"
 #include "support/World.h"
 
 #include <algorithm>
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PatchManagerTest, UserTryInitializeWhileInitializingReentersTheState) {
     manager->Run(assets::EPlayMode::HostPlayMode);
     UserEventDefine::UserTryInitialize::SendEventMessage();
-    ASSERT_EQ(std::type_index(typeid(*manager->Machine()->CurrentNode())),
+    ASSERT_EQ(testing_support::TypeOf(manager->Machine()->CurrentNode()),
               std::type_index(typeid(FsmInitialize)));
     std::vector<Change> seen = ChangesDuring([] { UserEventDefine::UserTryInitialize::SendEventMessage(); });
     ASSERT_FALSE(seen.empty());

@@ -16,7 +16,7 @@ source "$here/../../scripts/lib/nginx.sh"
 # A sanitized launcher is still checked for memory errors, but not for leaks at exit: the X11 and D-Bus
 # libraries that SDL loads (and partly unloads again) keep allocations the leak checker cannot name. The
 # window's own code is leak-checked by its tests on SDL's dummy driver. It draws with SDL's own renderer.
-if ldd "$launcher" | grep -q libasan; then
+if ldd "$launcher" | grep -qE "libasan|libclang_rt.asan"; then
   export SDL_RENDER_DRIVER=software
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi

@@ -14,6 +14,7 @@
 #include "runtime/assets/SceneHandle.h"
 #include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/engine/ui/UiComponents.h"
+#include "support/TypeOf.h"
 #include "support/World.h"
 
 #include <fstream>
@@ -93,7 +94,8 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
     _machine.AddNode<FsmLoadHotUpdateDll>();
     _machine.AddNode<FsmClearCache>();
     _machine.Run<FsmLoadHotUpdateDll>();
-    ASSERT_TRUE(StepUntil([&] { return typeid(*_machine.CurrentNode()) == typeid(FsmClearCache); }));
+    ASSERT_TRUE(
+        StepUntil([&] { return testing_support::TypeOf(_machine.CurrentNode()) == typeid(FsmClearCache); }));
     for (const char* library : {"base", "tasks", "engine", "kit", "assets"})
         EXPECT_TRUE(_world->Log().Contains(fmt::format(
             "LoadMetadataForAOTAssembly:Metadata/zorvik_{}.meta.json. mode:SuperSet ret:OK", library)))

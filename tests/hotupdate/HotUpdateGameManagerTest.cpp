@@ -4,6 +4,7 @@
 #include "hotupdate/FsmLunchHotUpdate.h"
 #include "patch/messages/SceneEventDefine.h"
 #include "runtime/kit/ObjectPoolService.h"
+#include "support/TypeOf.h"
 #include "support/World.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,8 @@ TEST_F(HotUpdateGameManagerTest, RunCreatesOneEntryObjectThatSurvivesSceneChange
     HotUpdateGameManager& manager = Start();
     EXPECT_TRUE(kit::ObjectPoolService::IsInitialized());
     ASSERT_NE(manager.Machine(), nullptr);
-    EXPECT_EQ(typeid(*manager.Machine()->CurrentNode()), typeid(FsmLunchHotUpdate)) << "before Run returned";
+    EXPECT_EQ(testing_support::TypeOf(manager.Machine()->CurrentNode()), typeid(FsmLunchHotUpdate))
+        << "before Run returned";
     EXPECT_EQ(LoadRequests(), 1u);
     EXPECT_EQ(EntryCount(), 0u);
 
@@ -92,7 +94,7 @@ TEST_F(HotUpdateGameManagerTest, ChangeToBattleSceneChangesNothing) {
     EXPECT_TRUE(_world.Log().Lines().empty());
     EXPECT_EQ(LoadRequests(), 1u);
     EXPECT_EQ(EntryCount(), 1u);
-    EXPECT_EQ(typeid(*manager.Machine()->CurrentNode()), typeid(FsmLunchHotUpdate));
+    EXPECT_EQ(testing_support::TypeOf(manager.Machine()->CurrentNode()), typeid(FsmLunchHotUpdate));
 }
 
 TEST_F(HotUpdateGameManagerTest, TwoReturnsHomeLeaveThreeEntryObjects) {

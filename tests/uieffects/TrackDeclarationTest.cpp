@@ -1,5 +1,6 @@
 #include "runtime/engine/Fields.h"
 #include "runtime/timeline/TrackRegistry.h"
+#include "support/TypeOf.h"
 #include "support/World.h"
 #include "uieffects/CanvasGroupMixerBehaviour.h"
 #include "uieffects/CanvasGroupTrack.h"
@@ -35,7 +36,7 @@ TEST(UiTracks, DeclareTheirClipAndBindingTypesAndColour) {
         EXPECT_FLOAT_EQ(declaration.displayColor.b, 0.87f) << c.name;
 
         auto clip = track->CreateClip();
-        EXPECT_EQ(std::type_index(typeid(*clip)), c.clip) << c.name;
+        EXPECT_EQ(testing_support::TypeOf(clip.get()), c.clip) << c.name;
         auto* caps = dynamic_cast<timeline::IClipAsset*>(clip.get());
         ASSERT_NE(caps, nullptr) << c.name;
         EXPECT_EQ(caps->ClipCapabilities(), timeline::ClipCaps::Blending) << c.name;
@@ -43,7 +44,7 @@ TEST(UiTracks, DeclareTheirClipAndBindingTypesAndColour) {
         timeline::PlayableGraph graph;
         timeline::Playable mixer = track->CreateTrackMixer(graph, nullptr, 3);
         EXPECT_EQ(mixer.GetInputCount(), 3) << c.name;
-        EXPECT_EQ(std::type_index(typeid(*mixer.Behaviour())), c.mixer) << c.name;
+        EXPECT_EQ(testing_support::TypeOf(mixer.Behaviour()), c.mixer) << c.name;
     }
 }
 

@@ -22,12 +22,12 @@ void StateMachine::Notify(const IStateNode* exited, const IStateNode& entered) c
 }
 
 void StateMachine::AddNode(std::unique_ptr<IStateNode> node) {
-    std::type_index type = typeid(*node);
+    IStateNode& added = *node;
+    std::type_index type = typeid(added);
     if (_nodes.contains(type)) {
         base::Log::Error(fmt::format("State node already existed : {}", base::TypeName(type)));
         return;
     }
-    IStateNode& added = *node;
     _nodes.emplace(type, std::move(node));
     _order.push_back(type);
     (void)added.OnCreate(this);

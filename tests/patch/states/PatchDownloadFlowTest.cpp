@@ -22,6 +22,7 @@
 #include "runtime/assets/trust/ReleaseStatement.h"
 #include "runtime/assets/trust/SignedStatement.h"
 #include "runtime/web/WebSystem.h"
+#include "support/TypeOf.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -412,7 +413,7 @@ protected:
         machine.AddNode<FsmPatchDone>();
     }
     [[nodiscard]] bool Current(const std::type_info& type) const {
-        return machine.CurrentNode() && typeid(*machine.CurrentNode()) == type;
+        return testing_support::TypeOf(machine.CurrentNode()) == type;
     }
     kit::StateMachine machine;
 };

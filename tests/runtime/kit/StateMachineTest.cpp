@@ -2,6 +2,7 @@
 
 #include "runtime/base/TypeName.h"
 #include "runtime/tasks/Scheduler.h"
+#include "support/TypeOf.h"
 #include "support/World.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST_F(StateMachineTest, RunEntersTheEntryAfterEveryCreate) {
     AddThree();
     machine.Run<B>();
     EXPECT_EQ(journal, (Journal{"A.create", "B.create", "C.create", "B.enter"}));
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(B));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(B));
     EXPECT_EQ(machine.PreviousNode(), machine.CurrentNode());
     EXPECT_EQ(machine.NodeTypes(), (std::vector<std::type_index>{typeid(A), typeid(B), typeid(C)}));
 }
@@ -126,7 +127,7 @@ TEST_F(StateMachineTest, ChangeStateExitsThenEntersWithinTheCall) {
     machine.ChangeState<C>();
     EXPECT_EQ(journal, (Journal{"A.exit", "C.enter"}));
     EXPECT_EQ(machine.PreviousNode(), before);
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(C));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(C));
 }
 
 // Every retry of the patch flow relies on this.
@@ -136,7 +137,7 @@ TEST_F(StateMachineTest, ChangingToTheCurrentClassExitsAndReentersIt) {
     journal.clear();
     machine.ChangeState<B>();
     EXPECT_EQ(journal, (Journal{"B.exit", "B.enter"}));
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(B));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(B));
     EXPECT_EQ(machine.PreviousNode(), machine.CurrentNode());
 }
 
@@ -146,7 +147,7 @@ TEST_F(StateMachineTest, ChangeToAnUnknownClassLogsAnErrorAndChangesNothing) {
     journal.clear();
     machine.ChangeState<C>();
     EXPECT_TRUE(journal.empty());
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(A));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(A));
     ASSERT_EQ(world.Log().Lines().size(), 1u);
     EXPECT_EQ(world.Log().Lines()[0].level, base::Level::Error);
     EXPECT_EQ(world.Log().Lines()[0].text, "Can not found state node : " + base::TypeName(typeid(C)));
@@ -167,11 +168,11 @@ TEST_F(StateMachineTest, SuspendedEnterGoesOnInLaterFramesWhileItsNodeIsCurrent)
     machine.AddNode(std::make_unique<A>(journal));
     machine.AddNode(std::make_unique<Waiting>());
     machine.Run<Waiting>();
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(Waiting));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(Waiting));
     world.Step();
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(Waiting));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(Waiting));
     world.Step();
-    EXPECT_EQ(typeid(*machine.CurrentNode()), typeid(A));
+    EXPECT_EQ(testing_support::TypeOf(machine.CurrentNode()), typeid(A));
     EXPECT_EQ(journal.back(), "A.enter");
 }
 
