@@ -1,7 +1,9 @@
 // Metadata images describe the interface downloaded code was built against: any bytes are checked against
-// a built-in interface in both modes without a fault, and a result is always one of the known ones.
+// a small interface (whose every outcome a few bytes reach) and against the app's own built-in interfaces in
+// both modes without a fault, a result is always one of the known ones, and loading gives the app's result.
 #include "FuzzSupport.h"
 #include "runtime/modules/MetadataLoader.h"
+#include "runtime/modules/ModuleInterface.h"
 
 #include <array>
 #include <cstdint>
@@ -19,15 +21,12 @@ const std::array<modules::ModuleInterface, 1> BuiltIn{
 
 } // namespace
 
-// The app's own interfaces come from a source its build generates; here they are the one above.
-std::span<const modules::ModuleInterface> modules::BuiltInModuleInterfaces() {
-    return BuiltIn;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> image(data, size);
     for (auto mode : {modules::MetadataMode::Consistent, modules::MetadataMode::SuperSet}) {
-        auto result = modules::MetadataLoader::Check(image, mode, BuiltIn);
+        Require(modules::MetadataResultName(modules::MetadataLoader::Check(image, mode, BuiltIn)) !=
+                "Unknown");
+        auto result = modules::MetadataLoader::Check(image, mode, modules::BuiltInModuleInterfaces());
         Require(modules::MetadataResultName(result) != "Unknown");
         Require(modules::MetadataLoader::LoadMetadataForAOTAssembly(image, mode) == result);
     }
