@@ -62,9 +62,12 @@ nginx_start "$work/out/server" "$work/nginx"
 "$launcher" --window --host "127.0.0.1:$nginx_port" --cache "$work/cache" >"$work/launcher.out" 2>"$work/launcher.err" &
 launcher_pid=$!
 
+# Bounds of thirty seconds, not ten: with twice as many tests as cores running, a loaded machine has taken
+# more than ten seconds to show the box.
+find_window() { xwininfo -root -tree 2>/dev/null | awk '/"zorvik-launcher"/ {print $1; exit}'; }
 window=""
-for _ in $(seq 200); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"zorvik-launcher"/ {print $1; exit}')
+for _ in $(seq 600); do
+  window=$(find_window)
   [ -n "$window" ] && break
   kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended before its window opened"
   sleep 0.05
@@ -72,22 +75,25 @@ done
 [ -n "$window" ] || fail "no window titled zorvik-launcher opened"
 
 # The box fades in over a quarter second after the download is found; the screenshot is retaken until the
-# box shows (or ten seconds pass) and the last one is kept.
+# box shows (or thirty seconds pass) and the last one is kept.
 mkdir -p "$shots"
 shot="$shots/launcher-download-box.png"
 # The panel in the box's upper left corner, and the confirm button left of its label.
 checks=(375,255=26,28,41 455,425=56,148,97)
 shown=0
-for _ in $(seq 50); do
+: >"$work/check.log"
+for _ in $(seq 150); do
   kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended while the download box was awaited"
-  xwd -silent -id "$window" >"$work/window.xwd" 2>/dev/null || { sleep 0.2; continue; }
+  # A failed capture looks the window up again, in case it was made anew.
+  xwd -silent -id "$window" >"$work/window.xwd" 2>"$work/xwd.err" || { sleep 0.2; window=$(find_window); continue; }
   if python3 "$here/screenshot.py" "$work/window.xwd" "$shot" "${checks[@]}" >"$work/check.log"; then
     shown=1
     break
   fi
   sleep 0.2
 done
-[ "$shown" -eq 1 ] || fail "the download box did not show ($(cat "$work/check.log")); see $shot"
+[ "$shown" -eq 1 ] || fail "the download box did not show ($(cat "$work/check.log"; grep -m1 Error "$work/xwd.err")
+  $(xwininfo -id "$window" 2>&1 | grep -E "Map State|Width|Height|error")); see $shot"
 grep -q "Found total 3 files that need download ！" "$work/launcher.err" || fail "the launcher found no download"
 echo "screenshot at the download box: $shot"
 
