@@ -31,7 +31,9 @@ function(zorvik_precompiled target)
     add_library(${carrier} OBJECT "${source}")
     target_precompile_headers(${carrier} PRIVATE ${ZORVIK_PRECOMPILED_STANDARD})
     target_link_libraries(${carrier} PRIVATE fmt::fmt)
-    if(NOT carrier STREQUAL "zorvik_precompiled_libraries")
+    if(carrier STREQUAL "zorvik_precompiled_libraries")
+      zorvik_library_code(${carrier})
+    else()
       # Compiled the way CMake compiles a program's files.
       set_target_properties(${carrier} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(${carrier} PRIVATE -fPIE)
@@ -61,8 +63,16 @@ function(zorvik_library name)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/zorvik>)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  zorvik_library_code(${name})
   zorvik_precompiled(${name})
   zorvik_unity(${name})
+endfunction()
+
+# zorvik_library_code(TARGET): TARGET is library code, built with ZORVIK_LIBRARY_CODE_OPTIONS (the fuzzers'
+# coverage hooks in a fuzzing build). Every library that shares the libraries' precompiled header is, since
+# clang takes a precompiled header only under the options it was made with.
+function(zorvik_library_code target)
+  target_compile_options(${target} PRIVATE ${ZORVIK_LIBRARY_CODE_OPTIONS})
 endfunction()
 
 # zorvik_unity(TARGET): TARGET's sources compile as one translation unit (ZORVIK_UNITY_BUILD), so that the
