@@ -16,7 +16,9 @@ source "$here/../../scripts/lib/nginx.sh"
 # A sanitized launcher is still checked for memory errors, but not for leaks at exit: the X11 and D-Bus
 # libraries that SDL loads (and partly unloads again) keep allocations the leak checker cannot name. The
 # window's own code is leak-checked by its tests on SDL's dummy driver. It draws with SDL's own renderer.
-if ldd "$launcher" | grep -qE "libasan|libclang_rt.asan"; then
+# ldd's output is read whole: with pipefail, grep -q leaving at the first match could fail ldd with SIGPIPE and
+# the pipeline with it, and the leak check would stay on.
+if grep -qE "libasan|libclang_rt.asan" <<<"$(ldd "$launcher")"; then
   export SDL_RENDER_DRIVER=software
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
