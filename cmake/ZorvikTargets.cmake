@@ -17,12 +17,16 @@ function(zorvik_precompiled target)
     return()
   endif()
   get_target_property(type ${target} TYPE)
+  get_target_property(library_code ${target} ZORVIK_LIBRARY_CODE)
   if(ARG_TESTS)
     set(carrier zorvik_precompiled_tests)
   elseif(type STREQUAL "EXECUTABLE")
     set(carrier zorvik_precompiled_programs)
-  else()
+  elseif(library_code OR NOT ZORVIK_LIBRARY_CODE_OPTIONS)
     set(carrier zorvik_precompiled_libraries)
+  else()
+    # A program's own library, where library code is built otherwise.
+    set(carrier zorvik_precompiled_program_libraries)
   endif()
   if(NOT TARGET ${carrier})
     # CMake makes a target's precompiled header only for a target with a source file of its own.
@@ -33,7 +37,7 @@ function(zorvik_precompiled target)
     target_link_libraries(${carrier} PRIVATE fmt::fmt)
     if(carrier STREQUAL "zorvik_precompiled_libraries")
       zorvik_library_code(${carrier})
-    else()
+    elseif(NOT carrier STREQUAL "zorvik_precompiled_program_libraries")
       # Compiled the way CMake compiles a program's files.
       set_target_properties(${carrier} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
       target_compile_options(${carrier} PRIVATE -fPIE)
@@ -68,10 +72,10 @@ function(zorvik_library name)
   zorvik_unity(${name})
 endfunction()
 
-# zorvik_library_code(TARGET): TARGET is library code, built with ZORVIK_LIBRARY_CODE_OPTIONS (the fuzzers'
-# coverage hooks in a fuzzing build). Every library that shares the libraries' precompiled header is, since
-# clang takes a precompiled header only under the options it was made with.
+# zorvik_library_code(TARGET): TARGET is library code, built with ZORVIK_LIBRARY_CODE_OPTIONS (in a fuzzing
+# build the fuzzers' coverage hooks and -O1); the programs' own libraries in apps/ are not.
 function(zorvik_library_code target)
+  set_property(TARGET ${target} PROPERTY ZORVIK_LIBRARY_CODE ON)
   target_compile_options(${target} PRIVATE ${ZORVIK_LIBRARY_CODE_OPTIONS})
 endfunction()
 
