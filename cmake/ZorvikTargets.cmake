@@ -73,7 +73,7 @@ function(zorvik_library name)
 endfunction()
 
 # zorvik_library_code(TARGET): TARGET is library code, built with ZORVIK_LIBRARY_CODE_OPTIONS (in a fuzzing
-# build the fuzzers' coverage hooks and -O1); the programs' own libraries in apps/ are not.
+# build the fuzzers' coverage hooks); the programs' own libraries in apps/ are not.
 function(zorvik_library_code target)
   set_property(TARGET ${target} PROPERTY ZORVIK_LIBRARY_CODE ON)
   target_compile_options(${target} PRIVATE ${ZORVIK_LIBRARY_CODE_OPTIONS})
