@@ -3,8 +3,8 @@ include(GNUInstallDirs)
 # The standard library's and fmt's headers are about half of what compiling one of our files costs, and
 # GoogleTest's most of what a test program's parsing costs: each build precompiles them once and every
 # library and program reuses them. A precompiled header is only usable under the flags it was made with, so
-# there is one for libraries (-fPIC), one for programs (-fPIE) and one for tests; -Winvalid-pch makes a
-# mismatch a warning, an error under ZORVIK_WERROR, rather than a silent loss of the speed-up.
+# there is one for libraries (-fPIC), one for programs (-fPIE) and one for tests; a mismatch is an error
+# (clang; GCC's -Winvalid-pch, which CMake adds, under ZORVIK_WERROR) rather than a silent loss of the speed-up.
 option(ZORVIK_PRECOMPILED_HEADERS "Precompile the standard library's, fmt's and GoogleTest's headers" ON)
 set(ZORVIK_PRECOMPILED_STANDARD
     <algorithm> <chrono> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <mutex> <optional>
@@ -51,7 +51,6 @@ function(zorvik_precompiled target)
   set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${carrier})
   # The header was made with fmt's definitions; a target that does not link fmt still needs them.
   target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
-  target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # zorvik_test_code_options(TARGET): a test program's own code is built for a quick build, not to run fast: the
@@ -91,20 +90,21 @@ endfunction()
 function(zorvik_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  zorvik_unity(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zorvik_testsupport GTest::gtest_main GTest::gmock)
-  zorvik_test_code_options(${name})
-  zorvik_precompiled(${name} TESTS)
-  zorvik_add_gtest_suites(${name})
+  zorvik_gtest_program(${name})
 endfunction()
 
-# zorvik_add_gtest_suites(TARGET [PREFIX P] [PROPERTIES ...]): registers each GoogleTest suite of TARGET as
-# one ctest test named "P<Suite>.*" that runs the suite's cases in one process. One process per case cost
+# zorvik_gtest_program(TARGET [PREFIX P] [PROPERTIES ...]): TARGET is a GoogleTest program, compiled as one
+# unit with the tests' code options and precompiled header, and each of its suites is one ctest test named
+# "P<Suite>.*" that runs the suite's cases in one process. One process per case cost
 # more than many cases themselves: a sanitized process takes tens of milliseconds to start, a hosted Java VM
 # a few hundred. The suites are listed when the program is built, as the program itself reports them.
-function(zorvik_add_gtest_suites target)
+function(zorvik_gtest_program target)
   cmake_parse_arguments(ARG "" "PREFIX" "PROPERTIES" ${ARGN})
+  zorvik_unity(${target})
+  zorvik_test_code_options(${target})
+  zorvik_precompiled(${target} TESTS)
   set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(tests "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
