@@ -156,14 +156,20 @@ base::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pat
     if (!in)
         return base::Result<std::vector<std::uint8_t>>::Fail(
             fmt::format("cannot open {}: {}", path.string(), std::strerror(errno)));
-    // In pieces, not a character at a time through a stream iterator: a bundle's asset can be many megabytes.
+    // Straight into the result in pieces: not a character at a time through a stream iterator (a bundle's
+    // asset can be many megabytes), nor through a buffer of chars copied over one at a time.
+    constexpr std::size_t Piece = 64 * 1024;
     std::vector<std::uint8_t> bytes;
     std::error_code sizeError;
     if (std::uintmax_t size = std::filesystem::file_size(path, sizeError); !sizeError)
-        bytes.reserve(size);
-    std::vector<char> piece(64 * 1024);
-    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
-        bytes.insert(bytes.end(), piece.begin(), piece.begin() + in.gcount());
+        bytes.reserve(size + Piece); // the last read finds the end without growing the vector
+    for (std::size_t have = 0;; have = bytes.size()) {
+        bytes.resize(have + Piece);
+        in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(Piece));
+        bytes.resize(have + static_cast<std::size_t>(in.gcount()));
+        if (!in)
+            break;
+    }
     if (in.bad())
         return base::Result<std::vector<std::uint8_t>>::Fail(fmt::format("cannot read {}", path.string()));
     return bytes;

@@ -38,9 +38,13 @@ std::size_t ChunkLength(std::span<const std::uint8_t> rest) {
     std::size_t end = std::min(rest.size(), MaxChunk);
     if (end <= MinChunk)
         return end;
+    // Through plain pointers: the loop sees every byte of the content, and unoptimised builds (the sanitized
+    // tests') make each operator[] a call of its own.
+    const std::uint8_t* bytes = rest.data();
+    const std::uint64_t* gear = Gear.data();
     std::uint64_t hash = 0;
     for (std::size_t i = MinChunk - 64; i < end; ++i) {
-        hash = (hash << 1) + Gear[rest[i]];
+        hash = (hash << 1) + gear[bytes[i]];
         if (i >= MinChunk && (hash & CutMask) == 0)
             return i + 1;
     }

@@ -2,6 +2,7 @@
 
 #include "runtime/assets/AtomicFile.h"
 #include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/download/Sha256.h"
 
@@ -64,6 +65,22 @@ TEST(FileStream, ReadWriteOpenFailsOnAReadOnlyFileWhereReadOnlyOpens) {
     EXPECT_THROW(assets::FileStream(folder.Path(), assets::FileMode::Open, assets::FileAccess::Read,
                                     assets::FileShare::Read),
                  assets::FileStreamError);
+}
+
+TEST(ReadWholeFile, YieldsEveryByteWhateverTheSizeAgainstItsPieces) {
+    TempFolder folder;
+    // Around the 64 KiB pieces it reads in, and a file whose size the file system does not tell.
+    for (std::size_t size : {0, 1, 65535, 65536, 65537, 3 * 65536 + 5}) {
+        auto bytes = Pattern(size);
+        WriteBytes(folder / "f", bytes);
+        auto read = assets::ReadWholeFile(folder / "f");
+        ASSERT_TRUE(read.Ok()) << size;
+        EXPECT_EQ(*read, bytes) << size;
+    }
+    auto status = assets::ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(status.Ok());
+    EXPECT_NE(std::string(status->begin(), status->end()).find("Name:"), std::string::npos);
+    EXPECT_FALSE(assets::ReadWholeFile(folder / "missing").Ok());
 }
 
 TEST(AtomicFile, AWriteReplacesTheFileWholeOrLeavesItAsItWasWithEitherFlushPolicy) {
