@@ -95,6 +95,20 @@ function(zorvik_test name)
   zorvik_gtest_program(${name})
 endfunction()
 
+# zorvik_test_library(NAME SOURCES...): a static library of helpers for test programs, compiled as their own
+# code is: one unit, the tests' code options and precompiled header, position-independent as a program is.
+function(zorvik_test_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIE)
+  zorvik_unity(${name})
+  zorvik_test_code_options(${name})
+  zorvik_precompiled(${name} TESTS)
+  # The tests' header was made with GoogleTest's options; a library that does not use it still needs them.
+  target_link_libraries(${name} PRIVATE GTest::gtest)
+endfunction()
+
 # zorvik_gtest_program(TARGET [PREFIX P] [PROPERTIES ...]): TARGET is a GoogleTest program, compiled as one
 # unit with the tests' code options and precompiled header, and each of its suites is one ctest test named
 # "P<Suite>.*" that runs the suite's cases in one process. One process per case cost

@@ -18,7 +18,7 @@ using timeline::Playable;
 using timeline::PlayableGraph;
 
 // What a probe track's mixer saw at each frame: the time and every clip's weight times its level.
-class Probe : public engine::ComponentOf<Probe> {
+class ProbeBinding : public engine::ComponentOf<ProbeBinding> {
 public:
     struct Frame {
         double time;
@@ -36,10 +36,10 @@ class ProbeMixer : public timeline::PlayableBehaviour {
 public:
     void ProcessFrame(Playable playable, const timeline::FrameInfo& info,
                       engine::Object* playerData) override {
-        auto* probe = dynamic_cast<Probe*>(playerData);
+        auto* probe = dynamic_cast<ProbeBinding*>(playerData);
         if (!probe)
             return;
-        Probe::Frame frame{info.time, {}};
+        ProbeBinding::Frame frame{info.time, {}};
         for (int i = 0; i < playable.GetInputCount(); ++i)
             frame.weighted.push_back(playable.GetInputWeight(i) *
                                      playable.GetInputBehaviour<ProbeBehaviour>(i).level);
@@ -61,7 +61,7 @@ public:
     }
 };
 
-class ProbeTrack : public timeline::TrackAssetOf<ProbeClip, Probe> {
+class ProbeTrack : public timeline::TrackAssetOf<ProbeClip, ProbeBinding> {
 public:
     ProbeTrack() : TrackAssetOf({0.1f, 0.2f, 0.3f}) {}
     Playable CreateTrackMixer(PlayableGraph& graph, engine::GameObject*, int inputCount) const override {
@@ -94,8 +94,8 @@ const char* const Overlapping = R"({"format": 1, "tracks": [
 
 TEST_F(TimelinePlayerTest, WeightsOfOverlappingAndEasedClipsAtEachTime) {
     auto& root = world.Engine().CreateObject("Root");
-    auto& panel = world.Engine().CreateObject("Panel", &root).AddComponent<Probe>();
-    auto& inner = world.Engine().CreateObject("Inner", &panel.Owner()).AddComponent<Probe>();
+    auto& panel = world.Engine().CreateObject("Panel", &root).AddComponent<ProbeBinding>();
+    auto& inner = world.Engine().CreateObject("Inner", &panel.Owner()).AddComponent<ProbeBinding>();
     auto& player = root.AddComponent<timeline::TimelinePlayer>();
     player.SetTimeline(Parse(Overlapping));
     ASSERT_NE(player.Timeline(), nullptr);
@@ -141,7 +141,7 @@ TEST_F(TimelinePlayerTest, WeightsOfOverlappingAndEasedClipsAtEachTime) {
 // ones and the weights of the clips under the playhead still add up to 1.
 TEST_F(TimelinePlayerTest, WeightsOfNestedAndTripleOverlapsAddUpToOne) {
     auto& root = world.Engine().CreateObject("Root");
-    auto& probe = root.AddComponent<Probe>();
+    auto& probe = root.AddComponent<ProbeBinding>();
     auto& player = root.AddComponent<timeline::TimelinePlayer>();
     struct Case {
         std::string name;
@@ -186,7 +186,7 @@ TEST_F(TimelinePlayerTest, WeightsOfNestedAndTripleOverlapsAddUpToOne) {
 
 TEST_F(TimelinePlayerTest, PlaysWithEngineTimeOneMixerCallPerFrameAndHoldsTheEnd) {
     auto& root = world.Engine().CreateObject("Root");
-    auto& probe = root.AddComponent<Probe>();
+    auto& probe = root.AddComponent<ProbeBinding>();
     auto& player = root.AddComponent<timeline::TimelinePlayer>();
     player.SetTimeline(Parse(R"({"format": 1, "tracks": [{"type": "ProbeTrack",
         "clips": [{"start": 0, "duration": 1, "easeIn": 1}]}]})"));
@@ -219,7 +219,7 @@ TEST_F(TimelinePlayerTest, PlaysWithEngineTimeOneMixerCallPerFrameAndHoldsTheEnd
 // hidden.
 class PresentRecorder : public engine::FrontEnd {
 public:
-    explicit PresentRecorder(const Probe& probe) : _probe(probe) {}
+    explicit PresentRecorder(const ProbeBinding& probe) : _probe(probe) {}
     void PollInput(engine::Engine&) override {}
     void Present(engine::Engine&) override {
         shown.push_back(
@@ -228,7 +228,7 @@ public:
     std::vector<double> shown;
 
 private:
-    const Probe& _probe;
+    const ProbeBinding& _probe;
 };
 
 // Shown in the middle of a frame (by an update system, as a patch message shows a box) or between two frames,
@@ -237,7 +237,7 @@ TEST_F(TimelinePlayerTest, APlayerStartsInTheFrameItsObjectIsShown) {
     for (bool midFrame : {true, false}) {
         SCOPED_TRACE(midFrame ? "shown mid-frame" : "shown between frames");
         auto& box = world.Engine().CreateObject("Box");
-        auto& probe = box.AddComponent<Probe>();
+        auto& probe = box.AddComponent<ProbeBinding>();
         auto player = std::make_unique<timeline::TimelinePlayer>();
         player->SetTimeline(Parse(
             R"({"format": 1, "tracks": [{"type": "ProbeTrack", "clips": [{"start": 0, "duration": 0.5}]}]})"));
@@ -268,7 +268,7 @@ TEST_F(TimelinePlayerTest, APlayerStartsInTheFrameItsObjectIsShown) {
 
 TEST_F(TimelinePlayerTest, AClonedPlayerPlaysItsOwnCopyFromTheStart) {
     auto& box = world.Engine().CreateObject("Box");
-    box.AddComponent<Probe>();
+    box.AddComponent<ProbeBinding>();
     box.AddComponent<timeline::TimelinePlayer>().SetTimeline(Parse(
         R"({"format": 1, "tracks": [{"type": "ProbeTrack", "clips": [{"start": 0, "duration": 1}]}]})"));
     world.Step(0.5);
@@ -276,10 +276,10 @@ TEST_F(TimelinePlayerTest, AClonedPlayerPlaysItsOwnCopyFromTheStart) {
     auto& copy = world.Engine().Clone(box, nullptr);
     world.Step(0.5);
 
-    auto* copiedProbe = copy.GetComponent<Probe>();
+    auto* copiedProbe = copy.GetComponent<ProbeBinding>();
     ASSERT_FALSE(copiedProbe->frames.empty());
     EXPECT_EQ(copiedProbe->frames.back().time, 0);
-    EXPECT_EQ(box.GetComponent<Probe>()->frames.back().time, 1);
+    EXPECT_EQ(box.GetComponent<ProbeBinding>()->frames.back().time, 1);
 }
 
 TEST_F(TimelinePlayerTest, UnknownTimelinesAndMissingBindingsAreLogged) {

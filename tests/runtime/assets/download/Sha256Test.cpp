@@ -11,7 +11,7 @@ using assets::download::Sha256;
 using assets::download::Sha256Hex;
 using assets::download::Sha256HexOfFile;
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -33,7 +33,7 @@ TEST(Sha256Test, OneShotIncrementalAndFileHashesAgreeWithTheKnownDigests) {
     download_testing::TempDir dir;
     for (const Vector& vector : vectors) {
         SCOPED_TRACE(vector.bytes.size());
-        EXPECT_EQ(Sha256Hex(Bytes(vector.bytes)), vector.digest);
+        EXPECT_EQ(Sha256Hex(BytesOf(vector.bytes)), vector.digest);
 
         Sha256 hash;
         hash.Update(std::as_bytes(std::span(vector.bytes.data(), vector.bytes.size() / 3)));
@@ -48,7 +48,7 @@ TEST(Sha256Test, OneShotIncrementalAndFileHashesAgreeWithTheKnownDigests) {
         EXPECT_EQ(ofFile.Value(), vector.digest);
     }
     std::ofstream(dir.Path() / "large", std::ios::binary) << large;
-    EXPECT_EQ(Sha256HexOfFile(dir.Path() / "large").Value(), Sha256Hex(Bytes(large)));
+    EXPECT_EQ(Sha256HexOfFile(dir.Path() / "large").Value(), Sha256Hex(BytesOf(large)));
 }
 
 TEST(Sha256Test, AMissingFileIsAnErrorThatNamesIt) {
@@ -62,8 +62,8 @@ TEST(Sha256Test, DigestTextsAreCheckedAndComparedWithoutCase) {
     EXPECT_TRUE(assets::download::IsSha256Hex(digest));
     EXPECT_FALSE(assets::download::IsSha256Hex(digest.substr(1)));
     EXPECT_FALSE(assets::download::IsSha256Hex(digest.substr(1) + "g"));
-    EXPECT_TRUE(assets::download::SameDigest(digest, Sha256Hex(Bytes("abc"))));
-    EXPECT_FALSE(assets::download::SameDigest(digest, Sha256Hex(Bytes("abd"))));
+    EXPECT_TRUE(assets::download::SameDigest(digest, Sha256Hex(BytesOf("abc"))));
+    EXPECT_FALSE(assets::download::SameDigest(digest, Sha256Hex(BytesOf("abd"))));
     EXPECT_FALSE(assets::download::SameDigest(digest, digest.substr(1)));
 }
 
