@@ -16,17 +16,25 @@ dpkg-deb -c "$deb" >"$work/contents"
 grep -q '\./usr/bin/zorvik-launcher$' "$work/contents" || fail "the package has no /usr/bin/zorvik-launcher"
 
 dpkg -x "$deb" "$work/root"
-# Each library a program names itself (transitive ones are its dependencies' business).
+# Each library a program names itself (transitive ones are its dependencies' business), and the package that
+# owns it, asked of dpkg once for all of them: a query reads dpkg's whole file list.
 for program in zorvik-launcher zorvik-content zorvik-sdk-demo; do
   binary=$work/root/usr/bin/$program
+  ldd "$binary" >"$work/ldd"
   for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    library=$(ldd "$binary" | awk -v name="$needed" '$1 == name && $3 ~ /^\// {print $3}')
+    library=$(awk -v name="$needed" '$1 == name && $3 ~ /^\// {print $3}' "$work/ldd")
     [ -n "$library" ] || continue # the dynamic loader itself
-    package=$(dpkg -S "$(realpath "$library")" 2>/dev/null || dpkg -S "$library")
-    package=${package%%:*}
-    [[ ", $depends," == *", $package,"* ]] || fail "$program loads $needed from $package, which Depends lacks: $depends"
+    echo "$program $needed $library $(realpath "$library")" >>"$work/needed"
   done
 done
+declare -A owner
+while IFS= read -r line; do
+  owner[${line#*: }]=${line%%:*}
+done < <(dpkg -S $(cut -d' ' -f3,4 "$work/needed" | tr ' ' '\n' | sort -u) 2>/dev/null || true)
+while read -r program needed library real; do
+  package=${owner[$real]:-${owner[$library]:-}}
+  [[ ", $depends," == *", $package,"* ]] || fail "$program loads $needed from ${package:-no package}, which Depends lacks: $depends"
+done <"$work/needed"
 
 "$work/root/usr/bin/zorvik-launcher" --version | grep -q '^zorvik-launcher ' || fail "zorvik-launcher --version"
 "$work/root/usr/bin/zorvik-content" --help | grep -q 'build' || fail "zorvik-content --help"
