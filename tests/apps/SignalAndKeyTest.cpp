@@ -95,16 +95,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignal,
                                            SignalCase{SIGHUP, 129}, SignalCase{SIGQUIT, 131}),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param.signal)); });
 
-// A program on the slave side of a fresh pseudo-terminal; the test types on the master side.
+// A program on the slave side of a fresh pseudo-terminal, with ENVIRONMENT added to the test's own; the test
+// types on the master side.
 struct PtyProgram {
-    explicit PtyProgram(const std::vector<std::string>& command, const char* term = nullptr) {
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    explicit PtyProgram(const std::vector<std::string>& command, const Environment& environment = {}) {
         winsize size{};
         size.ws_col = 100;
         size.ws_row = 30;
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
-            if (term)
-                setenv("TERM", term, 1);
+            for (const auto& [name, value] : environment)
+                setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv;
             for (const auto& arg : command)
                 argv.push_back(const_cast<char*>(arg.c_str()));
@@ -160,7 +162,7 @@ TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
     auto cache = FreshFolder("dumb-cache");
     PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache", cache.string()},
-                        "dumb");
+                        {{"TERM", "dumb"}});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; })) << launcher.Screen();
 
     kill(launcher.pid, SIGTERM);
@@ -192,8 +194,7 @@ TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
 // In the SDK demo, Esc sends the exit request and the stand-in's answer ends the program.
 TEST(SdkDemoKeys, SplitEscapeSequencesNeverSendTheExitRequest) {
     // What the hosted VM still holds at exit is not ours to free (sanitized builds).
-    setenv("LSAN_OPTIONS", "suppressions=" ZORVIK_JVM_LSAN_SUPPRESSIONS, 1);
-    PtyProgram demo({ZORVIK_SDK_DEMO});
+    PtyProgram demo({ZORVIK_SDK_DEMO}, {{"LSAN_OPTIONS", "suppressions=" ZORVIK_JVM_LSAN_SUPPRESSIONS}});
     ASSERT_TRUE(demo.Shows("[Esc] exit request")) << demo.Screen();
 
     demo.TypeSplit({"\x1b", "[B"});
