@@ -38,9 +38,7 @@ function(zorvik_precompiled target)
     if(carrier STREQUAL "zorvik_precompiled_libraries")
       zorvik_library_code(${carrier})
     elseif(NOT carrier STREQUAL "zorvik_precompiled_program_libraries")
-      # Compiled the way CMake compiles a program's files.
-      set_target_properties(${carrier} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-      target_compile_options(${carrier} PRIVATE -fPIE)
+      zorvik_position_independent_as_program(${carrier})
     endif()
     if(ARG_TESTS)
       target_precompile_headers(${carrier} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
@@ -49,8 +47,19 @@ function(zorvik_precompiled target)
     endif()
   endif()
   set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${carrier})
-  # The header was made with fmt's definitions; a target that does not link fmt still needs them.
+  # The header was made with fmt's definitions (and the tests' one with GoogleTest's options); a target that
+  # does not link them still needs them.
   target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:fmt::fmt,INTERFACE_COMPILE_DEFINITIONS>)
+  if(ARG_TESTS)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+  endif()
+endfunction()
+
+# zorvik_position_independent_as_program(TARGET): TARGET's files compile the way CMake compiles a program's
+# (-fPIE), whatever CMAKE_POSITION_INDEPENDENT_CODE says, so that they match the programs' headers.
+function(zorvik_position_independent_as_program target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${target} PRIVATE -fPIE)
 endfunction()
 
 # zorvik_test_code_options(TARGET): a test program's own code is built for a quick build, not to run fast: the
@@ -100,13 +109,10 @@ endfunction()
 function(zorvik_test_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${name} PRIVATE -fPIE)
+  zorvik_position_independent_as_program(${name})
   zorvik_unity(${name})
   zorvik_test_code_options(${name})
   zorvik_precompiled(${name} TESTS)
-  # The tests' header was made with GoogleTest's options; a library that does not use it still needs them.
-  target_link_libraries(${name} PRIVATE GTest::gtest)
 endfunction()
 
 # zorvik_gtest_program(TARGET [PREFIX P] [PROPERTIES ...]): TARGET is a GoogleTest program, compiled as one
