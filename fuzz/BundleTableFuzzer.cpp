@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -24,3 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace zorvik

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace fuzz_support {
+namespace zorvik::fuzz_support {
 
 // A broken invariant is a finding: abort, so that libFuzzer keeps the input.
 inline void Require(bool condition) {
@@ -17,4 +17,4 @@ inline void SilenceLog() {
     base::Log::AddSink([](base::Level, std::string_view) {});
 }
 
-} // namespace fuzz_support
+} // namespace zorvik::fuzz_support

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -37,3 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(again.Value().Patches.size() == read.Patches.size());
     return 0;
 }
+
+} // namespace zorvik

@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 
 namespace {
@@ -32,3 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
 }
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,3 +15,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(names.Value().size() <= module_list::EntryLimit && size <= module_list::ByteLimit);
     return 0;
 }
+
+} // namespace zorvik

@@ -12,6 +12,8 @@
 #include <simdjson.h>
 #include <string_view>
 
+namespace zorvik {
+
 namespace {
 
 using namespace zorviksdk;
@@ -206,3 +208,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckAgainstTree(payload);
     return 0;
 }
+
+} // namespace zorvik

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 namespace trust = assets::trust;
 
@@ -41,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSignedText(text);
     return 0;
 }
+
+} // namespace zorvik

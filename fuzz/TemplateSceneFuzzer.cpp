@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 
 namespace {
@@ -33,3 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             CheckNames(object);
     return 0;
 }
+
+} // namespace zorvik

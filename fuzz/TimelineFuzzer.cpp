@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace zorvik {
+
 using fuzz_support::Require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -33,3 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Require(std::isfinite(weight) && weight >= 0 && weight <= 1.0001f);
     return 0;
 }
+
+} // namespace zorvik

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-namespace cli {
+namespace zorvik::cli {
 
 namespace {
 
@@ -248,4 +248,4 @@ std::string CommandLine::GivenCommand() const {
     return _program->get_subcommands().front()->get_name();
 }
 
-} // namespace cli
+} // namespace zorvik::cli

@@ -16,7 +16,7 @@ class App;
 class Option;
 } // namespace CLI
 
-namespace cli {
+namespace zorvik::cli {
 
 inline constexpr int ExitOk = 0;
 inline constexpr int ExitFailed = 1;
@@ -114,4 +114,4 @@ private:
     std::string _version;
 };
 
-} // namespace cli
+} // namespace zorvik::cli

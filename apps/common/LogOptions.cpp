@@ -2,7 +2,7 @@
 
 #include "runtime/base/Log.h"
 
-namespace cli {
+namespace zorvik::cli {
 
 LogOptions::~LogOptions() {
     if (_sink)
@@ -36,4 +36,4 @@ base::Status LogOptions::Apply() {
     return {};
 }
 
-} // namespace cli
+} // namespace zorvik::cli

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
+namespace zorvik::cli {
 
 // The log options of the programs that log: --log-file PATH, -v/--verbose, -q/--quiet.
 class LogOptions {
@@ -31,4 +31,4 @@ private:
     int _sink = 0;
 };
 
-} // namespace cli
+} // namespace zorvik::cli

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace cli {
+namespace zorvik::cli {
 
 std::filesystem::path ProgramFolder() {
     std::error_code error;
@@ -25,4 +25,4 @@ std::filesystem::path FirstBesideProgram(std::initializer_list<std::string_view>
     return FromProgramFolder(*candidates.begin());
 }
 
-} // namespace cli
+} // namespace zorvik::cli

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-namespace cli {
+namespace zorvik::cli {
 
 // The files a program ships with, found from where the program itself is, so that an installed tree
 // (<prefix>/bin beside <prefix>/share/zorvik) and a build tree moved elsewhere both work.
@@ -19,4 +19,4 @@ namespace cli {
 // does, so that an error names where the file was looked for first.
 [[nodiscard]] std::filesystem::path FirstBesideProgram(std::initializer_list<std::string_view> candidates);
 
-} // namespace cli
+} // namespace zorvik::cli

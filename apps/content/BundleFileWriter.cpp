@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-namespace content {
+namespace zorvik::content {
 
 namespace fs = std::filesystem;
 using assets::BundleStorage;
@@ -286,4 +286,4 @@ base::Status PlainBundleFile::Read(std::uint64_t offset, std::span<std::uint8_t>
     return {};
 }
 
-} // namespace content
+} // namespace zorvik::content

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace content {
+namespace zorvik::content {
 
 // A bundle file as written: its size and SHA-256 as stored.
 struct StoredBundle {
@@ -58,4 +58,4 @@ private:
     std::uint64_t _size;
 };
 
-} // namespace content
+} // namespace zorvik::content

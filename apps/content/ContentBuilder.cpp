@@ -25,7 +25,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace content {
+namespace zorvik::content {
 
 namespace {
 
@@ -469,4 +469,4 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     return summary;
 }
 
-} // namespace content
+} // namespace zorvik::content

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace content {
+namespace zorvik::content {
 
 struct BuildOptions {
     std::filesystem::path Source;
@@ -56,4 +56,4 @@ struct BuildSummary {
 // Builds the content source into OUT's server and built-in layouts.
 [[nodiscard]] base::Result<BuildSummary> BuildContent(const BuildOptions& options);
 
-} // namespace content
+} // namespace zorvik::content

@@ -1,6 +1,6 @@
 #include "ContentLayout.h"
 
-namespace content {
+namespace zorvik::content {
 
 std::string PlatformFolder(std::string_view platform) {
     for (std::string_view known : {"Android", "IPhone", "WebGL", "PC"})
@@ -23,4 +23,4 @@ std::string_view CacheControl(std::string_view fileName) {
     return IsPointerFile(fileName) ? "no-cache" : "public, max-age=31536000, immutable";
 }
 
-} // namespace content
+} // namespace zorvik::content

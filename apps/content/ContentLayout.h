@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace content {
+namespace zorvik::content {
 
 // The build's output: OUT/server is served as is (any static server or CDN), OUT/builtin is packaged with
 // the app as its built-in files.
@@ -33,4 +33,4 @@ inline constexpr std::size_t OffsetHeaderSize = 32;
     return out / "builtin";
 }
 
-} // namespace content
+} // namespace zorvik::content

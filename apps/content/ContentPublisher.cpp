@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-namespace content {
+namespace zorvik::content {
 
 namespace fs = std::filesystem;
 
@@ -170,4 +170,4 @@ base::Status ContentPublisher::Run(const std::function<void(const Step&)>& done)
     return {};
 }
 
-} // namespace content
+} // namespace zorvik::content

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace content {
+namespace zorvik::content {
 
 // Copies a build's server layout (OUT/server) into the folder a static server or a mounted bucket serves, in
 // the only order that is safe while clients and caches read it: every new immutable file (bundles, patches,
@@ -47,4 +47,4 @@ private:
     std::vector<Step> _steps;
 };
 
-} // namespace content
+} // namespace zorvik::content

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-namespace content {
+namespace zorvik::content {
 
 namespace fs = std::filesystem;
 
@@ -111,4 +111,4 @@ void ContentServer::Answer(const httplib::Request& request, httplib::Response& r
         });
 }
 
-} // namespace content
+} // namespace zorvik::content

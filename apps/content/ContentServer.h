@@ -4,7 +4,7 @@
 #include <httplib.h>
 #include <string>
 
-namespace content {
+namespace zorvik::content {
 
 // A development server for a build's server folder that answers as a content server set up by
 // docs/publishing.md does: Cache-Control by file kind, byte ranges (a range past the end is a 416 with
@@ -28,4 +28,4 @@ private:
     httplib::Server _server;
 };
 
-} // namespace content
+} // namespace zorvik::content

@@ -21,7 +21,7 @@
 #include <set>
 #include <simdjson.h>
 
-namespace content {
+namespace zorvik::content {
 
 namespace {
 
@@ -331,4 +331,4 @@ base::Status VerifyContent(const fs::path& out, const VerifyKeys& keys, std::siz
     return {};
 }
 
-} // namespace content
+} // namespace zorvik::content

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace content {
+namespace zorvik::content {
 
 // The keys a build is checked against.
 struct VerifyKeys {
@@ -27,4 +27,4 @@ struct VerifyKeys {
 [[nodiscard]] base::Status VerifyContent(const std::filesystem::path& out, const VerifyKeys& keys,
                                          std::size_t& checked, const BuildProgress& progress = {});
 
-} // namespace content
+} // namespace zorvik::content

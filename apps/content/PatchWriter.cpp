@@ -16,7 +16,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace content {
+namespace zorvik::content {
 
 namespace {
 
@@ -149,4 +149,4 @@ base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
     return patches;
 }
 
-} // namespace content
+} // namespace zorvik::content

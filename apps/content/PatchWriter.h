@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace content {
+namespace zorvik::content {
 
 // A bundle of the version being built, as stored.
 struct NewBundle {
@@ -48,4 +48,4 @@ struct WrittenPatch {
 [[nodiscard]] base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
                                                                    const std::vector<NewBundle>& bundles);
 
-} // namespace content
+} // namespace zorvik::content

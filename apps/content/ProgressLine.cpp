@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-namespace content {
+namespace zorvik::content {
 
 ProgressLine::ProgressLine(std::string verb)
     : _verb(std::move(verb)), _terminal(::isatty(STDERR_FILENO) == 1) {}
@@ -40,4 +40,4 @@ void ProgressLine::Draw(Clock::time_point now) {
     std::fflush(stderr);
 }
 
-} // namespace content
+} // namespace zorvik::content

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace content {
+namespace zorvik::content {
 
 // A progress line on stderr for work that takes longer than a second: files and megabytes done and the
 // rate, redrawn in place at most five times a second. Nothing at all when stderr is not a terminal, so that
@@ -33,4 +33,4 @@ private:
     std::uint64_t _files = 0;
 };
 
-} // namespace content
+} // namespace zorvik::content

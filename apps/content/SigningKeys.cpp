@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace content {
+namespace zorvik::content {
 
 namespace {
 
@@ -188,4 +188,4 @@ base::Result<bool> Verify(const std::string& publicKeyPem, std::span<const std::
     return verdict == 1;
 }
 
-} // namespace content
+} // namespace zorvik::content

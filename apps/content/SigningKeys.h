@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace content {
+namespace zorvik::content {
 
 // What a key pair is for; it names the pair's files: "<name>.key" and "<name>.pub".
 enum class KeyRole {
@@ -47,4 +47,4 @@ PublicKeyOf(const std::filesystem::path& secretKeyFile);
                                         std::span<const std::uint8_t> message,
                                         std::span<const std::uint8_t> signature);
 
-} // namespace content
+} // namespace zorvik::content

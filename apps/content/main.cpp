@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 using cli::ExitFailed;
@@ -380,7 +382,10 @@ server is any static server set up as docs/publishing.md says.
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     cli::CommandLine line(
         "zorvik-content", "Builds, checks, signs, publishes and serves the launcher's content.",
         fmt::format("zorvik-content {}", ZORVIK_TOOL_VERSION),

@@ -3,6 +3,8 @@
 #include "boot/PatchManager.h"
 #include "patch/states/FsmPatchDone.h"
 
+namespace zorvik {
+
 namespace {
 
 bool FlowCompleted() {
@@ -26,3 +28,5 @@ void HeadlessCompletion::Check() {
     if (FlowCompleted() && !_world.Find("PatchWindow"))
         _world.Quit(0);
 }
+
+} // namespace zorvik

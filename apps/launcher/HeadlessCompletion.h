@@ -2,6 +2,8 @@
 
 #include "runtime/engine/Engine.h"
 
+namespace zorvik {
+
 // Headless runs end by themselves: in the frame after the patch flow has completed (the home scene loaded,
 // the patch window gone, the game's entry object given its second to start), the launcher quits with 0.
 class HeadlessCompletion {
@@ -17,3 +19,5 @@ private:
     engine::Engine& _world;
     int _system;
 };
+
+} // namespace zorvik

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+namespace zorvik {
+
 using engine::frontend::HeadlessFrontEnd;
 using engine::frontend::TerminalFrontEnd;
 
@@ -66,3 +68,5 @@ LauncherFrontEnd::~LauncherFrontEnd() {
     if (_sink)
         base::Log::RemoveSink(_sink);
 }
+
+} // namespace zorvik

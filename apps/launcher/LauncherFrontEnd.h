@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace zorvik {
+
 // The front end the command line asks for, with the log routed to suit it: headless (log on stderr), the
 // window (log on stderr), the full-screen terminal (log on its status row, then on stderr once the screen is
 // given back), or lines on a terminal that takes no escape sequences (log on stderr). Without a choice: the
@@ -31,3 +33,5 @@ private:
     std::string _error;
     int _sink = 0;
 };
+
+} // namespace zorvik

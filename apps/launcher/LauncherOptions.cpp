@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+namespace zorvik {
+
 namespace {
 
 const cli::ValueCheck NotEmpty{"", [](const std::string& value) {
@@ -78,3 +80,5 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
     terminal.Excludes(headless);
     return line;
 }
+
+} // namespace zorvik

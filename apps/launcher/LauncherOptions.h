@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace zorvik {
+
 // The launcher's command line.
 struct LauncherOptions {
     std::optional<std::string> host;
@@ -32,3 +34,5 @@ enum LauncherExit : int {
 
 // The launcher's command line, filling `options` when parsed. `options` must outlive it.
 [[nodiscard]] std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options);
+
+} // namespace zorvik

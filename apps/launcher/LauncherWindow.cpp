@@ -2,6 +2,8 @@
 
 #include "runtime/engine/frontend/window/WindowFrontEnd.h"
 
+namespace zorvik {
+
 using engine::frontend::WindowFrontEnd;
 
 bool LauncherDisplayNamed() {
@@ -15,3 +17,5 @@ base::Result<std::unique_ptr<engine::FrontEnd>> OpenLauncherWindow() {
         return Opened::Fail(window.Error());
     return Opened(std::move(window.Value()));
 }
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 // window's libraries (a cross build for a phone).
 #include "LauncherWindow.h"
 
+namespace zorvik {
+
 bool LauncherDisplayNamed() {
     return false;
 }
@@ -10,3 +12,5 @@ base::Result<std::unique_ptr<engine::FrontEnd>> OpenLauncherWindow() {
     return base::Result<std::unique_ptr<engine::FrontEnd>>::Fail(
         "the window cannot open: this build of the launcher has no window");
 }
+
+} // namespace zorvik

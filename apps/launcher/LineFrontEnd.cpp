@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zorvik {
+
 using engine::frontend::HeadlessFrontEnd;
 using engine::frontend::UiDialogView;
 
@@ -134,3 +136,5 @@ bool LineFrontEnd::Answer(engine::Engine& engine, const std::string& line) {
     _askedBox.clear();
     return true;
 }
+
+} // namespace zorvik

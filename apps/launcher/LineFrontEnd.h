@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // The front end for a terminal that takes no escape sequences (TERM=dumb, or a terminal type nobody
 // describes): the headless front end's lines, with each box answered from the keyboard instead of by the
 // command line. A line "y" (or an empty one) presses the top box's confirm button, "n" (or Esc) its cancel
@@ -34,3 +36,5 @@ private:
     // The box asked for and not answered yet, as printed.
     std::string _askedBox;
 };
+
+} // namespace zorvik

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 #include <optional>
 
+namespace zorvik {
+
 namespace {
 
 // Beside the program, where a packaged app keeps its built-in files, else where an installed tree has them.
@@ -27,7 +29,10 @@ void BuildFirstScene(engine::Engine& world) {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     LauncherOptions options;
     auto line = LauncherCommandLine(options);
     if (auto done = line->Parse(argc, argv))

@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 
 // zorvik-launcher's own parsing: help, version and a bad command line are answered as the program answers
@@ -57,3 +59,5 @@ HostedLauncher::~HostedLauncher() {
     // The activity belongs to the app; a Java handle kept past the engine would keep its class loader alive.
     java::AppActivity::SetCurrent(nullptr);
 }
+
+} // namespace zorvik

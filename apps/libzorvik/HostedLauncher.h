@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace zorvik {
+
 // The launcher's patch flow, with zorvik-launcher's command line, for a Java host: the app's activity on the
 // engine's player answers the built-in file queries through JNI, as on a device.
 class HostedLauncher : public HostedSession {
@@ -27,3 +29,5 @@ private:
     engine::Engine _world;
     std::optional<HeadlessCompletion> _completion;
 };
+
+} // namespace zorvik

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 
 void PrintLine(std::string_view line) {
@@ -90,3 +92,5 @@ void HostedSdkDemo::PrintJavaCalls() {
         start = end + 1;
     }
 }
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace zorvik {
+
 class ZorvikGameDemo;
 
 // The SDK demo screen, headless, for a Java host whose current activity is the desktop stand-in of the SDK's
@@ -39,3 +41,5 @@ private:
     int _sink = 0;
     int _system = 0;
 };
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace zorvik {
+
 std::unique_ptr<HostedSession> HostedSession::Create(std::string_view program,
                                                      const std::vector<std::string>& arguments) {
     if (program == "launcher")
@@ -24,3 +26,5 @@ bool HostedSession::Frame(double deltaTime) {
 int HostedSession::Finish() {
     return World().FinishRun();
 }
+
+} // namespace zorvik

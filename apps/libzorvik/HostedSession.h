@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace zorvik {
+
 // A program that the library runs for a Java host: one engine, created, stepped frame by frame and finished
 // on the Java thread that created it (on a device, the activity's render thread), which is the engine's main
 // thread from then on.
@@ -35,3 +37,5 @@ protected:
 private:
     std::thread::id _owner = std::this_thread::get_id();
 };
+
+} // namespace zorvik

@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 // What the library needs of the VM: every Android release offers it.
@@ -160,3 +162,5 @@ extern "C" JNIEXPORT void JNI_OnUnload(JavaVM*, void*) {
     Unbind();
     base::Log::Info("libzorvik unloaded");
 }
+
+} // namespace zorvik

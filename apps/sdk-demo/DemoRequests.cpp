@@ -1,5 +1,7 @@
 #include "DemoRequests.h"
 
+namespace zorvik {
+
 const std::vector<DemoRequest>& DemoRequests() {
     static const std::vector<DemoRequest> requests = {
         {'i', "init", [](ZorvikGameDemo& d) { d.init(); }},
@@ -19,3 +21,5 @@ const std::vector<DemoRequest>& DemoRequests() {
     };
     return requests;
 }
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+namespace zorvik {
+
 // One SDK request of the demo screen: the key that sends it on the terminal, its label (the name of the
 // demo's request operation) and what it calls.
 struct DemoRequest {
@@ -15,3 +17,5 @@ struct DemoRequest {
 
 // Every request of the demo, in the order the screens show them.
 [[nodiscard]] const std::vector<DemoRequest>& DemoRequests();
+
+} // namespace zorvik

@@ -9,6 +9,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 constexpr std::size_t kKeptLines = 200;
@@ -125,3 +127,5 @@ std::string DemoScreen::Compose(int width, int height) {
     }
     return frame;
 }
+
+} // namespace zorvik

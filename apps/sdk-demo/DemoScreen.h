@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // The demo screen on the terminal: one key per SDK request (the demo scene's buttons), Esc for the exit
 // request (a lone Esc: see engine::frontend::KeyDecoder), and the log lines as they arrive. It reads keys
 // from the terminal session it is attached to and redraws only when something changed; a stop signal quits
@@ -51,3 +53,5 @@ private:
     int _width = 0;
     int _height = 0;
 };
+
+} // namespace zorvik

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+namespace zorvik {
+
 namespace {
 
 constexpr std::size_t ShownLines = 13;
@@ -135,3 +137,5 @@ void DemoWindow::Append(std::string line) {
         _lines.pop_front();
     _dirty = true;
 }
+
+} // namespace zorvik

@@ -12,9 +12,11 @@
 #include <mutex>
 #include <string>
 
-namespace engine {
+namespace zorvik::engine {
 class Text;
 }
+
+namespace zorvik {
 
 // The demo screen in a window: a scene of one button per SDK request (the demo scene's buttons), a button
 // that switches the stand-in's answers, and the log lines as they arrive, drawn by the window front end,
@@ -48,3 +50,5 @@ private:
     std::deque<std::string> _lines;
     bool _dirty = true;
 };
+
+} // namespace zorvik

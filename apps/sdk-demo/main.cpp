@@ -20,6 +20,8 @@
 #include <string_view>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 struct Options {
@@ -115,7 +117,10 @@ int Run(const Options& options) {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     Options options;
     cli::CommandLine line(
         "zorvik-sdk-demo",

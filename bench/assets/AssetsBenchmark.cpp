@@ -18,6 +18,8 @@
 #include <simdjson.h>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 constexpr std::size_t BundleSize = std::size_t{256} << 20;
@@ -218,7 +220,10 @@ void PrintRatios(const RatioReporter& reporter) {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

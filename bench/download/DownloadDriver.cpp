@@ -9,6 +9,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    using namespace zorvik;
     if (argc != 4) {
         std::fprintf(stderr, "usage: download_driver CACHE_DIR BASE_URL LIST\n");
         return 2;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 constexpr std::size_t RowSize = 64;
@@ -86,7 +88,10 @@ int Usage() {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     if (argc < 3)
         return Usage();
     std::size_t size = std::strtoull(argv[2], nullptr, 10);

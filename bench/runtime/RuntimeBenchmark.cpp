@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+namespace zorvik {
+
 namespace {
 
 struct Tick : kit::IEventMessage {
@@ -92,5 +94,7 @@ void BM_IdleFrame(benchmark::State& state) {
 BENCHMARK(BM_IdleFrame);
 
 } // namespace
+
+} // namespace zorvik
 
 BENCHMARK_MAIN();

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -96,5 +98,7 @@ void ReleaseCheckPerStart(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(ReleaseCheckPerStart)->Arg(10)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace zorvik
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+namespace zorvik {
+
 void Boot::Deserialize(const engine::Fields& fields) {
     PlayMode = static_cast<assets::EPlayMode>(fields.Number("PlayMode", 0));
 }
@@ -30,3 +32,5 @@ void Boot::Start() {
     kit::SingletonManager::CreateSingleton<PatchManager>(0);
     PatchManager::Instance()->Run(PlayMode);
 }
+
+} // namespace zorvik

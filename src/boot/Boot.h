@@ -3,6 +3,8 @@
 #include "runtime/assets/PlayMode.h"
 #include "runtime/engine/Component.h"
 
+namespace zorvik {
+
 // The component the first scene creates first: it fixes the run mode and the frame pacing, brings up the
 // framework services and starts the patch flow.
 class Boot : public engine::ComponentOf<Boot> {
@@ -13,3 +15,5 @@ public:
     void Awake() override;
     void Start() override;
 };
+
+} // namespace zorvik

@@ -18,6 +18,8 @@
 #include "runtime/base/NotImplementedError.h"
 #include "runtime/base/TypeName.h"
 
+namespace zorvik {
+
 void PatchManager::Run(assets::EPlayMode playMode) {
     if (_isRun) {
         base::Log::Warning("补丁更新已经正在进行中!");
@@ -80,3 +82,5 @@ tasks::Task<> PatchManager::OnDestroy() {
     _eventGroup.RemoveAllListener();
     co_return;
 }
+
+} // namespace zorvik

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 class ResourceDownloaderOperation;
 }
-namespace engine {
+namespace zorvik::engine {
 class GameObject;
 }
+
+namespace zorvik {
 
 // Owns the patch state machine: builds it with the thirteen patch states, ticks it every frame, turns the
 // user's answers in the patch window into state changes and holds what several states share.
@@ -53,3 +55,5 @@ private:
     kit::EventGroup _eventGroup;
     std::unique_ptr<kit::StateMachine> _machine;
 };
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+namespace zorvik {
+
 using zorviksdk::ZorvikSDK;
 
 namespace {
@@ -274,3 +276,5 @@ void ZorvikGameDemo::onSubmitGameProgressPointFailure(zorviksdk::ErrorInfo error
     base::Log::Info("游戏进度打点上报失败");
     LogMsg(errorInfo.msg);
 }
+
+} // namespace zorvik

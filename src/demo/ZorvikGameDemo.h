@@ -3,6 +3,8 @@
 #include "runtime/engine/Component.h"
 #include "sdk/ZorvikSDKListener.h"
 
+namespace zorvik {
+
 // The SDK's test screen: one operation per request, sending fixed sample values (for the demo scene's
 // buttons), and a listener that logs what the native side answers. It registers its own object with the SDK
 // when it starts; the Escape key sends the exit request, and the app quits when the native side answers
@@ -70,3 +72,5 @@ public:
     void onSubmitGameProgressPointSuccess() override;
     void onSubmitGameProgressPointFailure(zorviksdk::ErrorInfo errorInfo) override;
 };
+
+} // namespace zorvik

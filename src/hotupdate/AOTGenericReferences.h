@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // Produced with the game's build: the ahead-of-time modules whose metadata the downloaded code needs, by
 // their file names on this platform in bytewise order. Nothing reads it at run time.
 class AOTGenericReferences : public engine::ComponentOf<AOTGenericReferences> {
@@ -14,3 +16,5 @@ public:
     // Keeps generic instantiations the downloaded code uses in the app; here there are none to keep.
     void RefMethods() {}
 };
+
+} // namespace zorvik

@@ -3,6 +3,8 @@
 #include "hotupdate/FsmLunchHotUpdate.h"
 #include "runtime/kit/ObjectPoolService.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmInitGame::OnEnter() {
     co_await Prepare();
 }
@@ -12,3 +14,5 @@ tasks::Task<> FsmInitGame::Prepare() {
     _machine->ChangeState<FsmLunchHotUpdate>();
     co_return;
 }
+
+} // namespace zorvik

@@ -13,6 +13,8 @@
 
 #include <set>
 
+namespace zorvik {
+
 namespace {
 
 constexpr modules::MetadataMode MetadataLoadMode = modules::MetadataMode::SuperSet;
@@ -152,3 +154,5 @@ FsmLoadHotUpdateDll::IsAuthentic(HotUpdatePackage& package, const std::string& n
     }
     co_return released.Value();
 }
+
+} // namespace zorvik

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // Loads the metadata of the ahead-of-time modules and then the game's code modules, both named by module
 // lists in the package, and hands over to FsmClearCache. Failures only reach the log.
 class FsmLoadHotUpdateDll : public PatchStateNode {
@@ -31,3 +33,5 @@ private:
     static tasks::Task<std::optional<std::string>> IsAuthentic(HotUpdatePackage& package,
                                                                const std::string& name, const Bytes& bytes);
 };
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 #include "runtime/engine/Engine.h"
 #include "runtime/tasks/Scheduler.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmLunchHotUpdate::OnEnter() {
     co_await Prepare();
 }
@@ -29,3 +31,5 @@ tasks::Task<> FsmLunchHotUpdate::Prepare() {
     }
     package->UnloadUnusedAssets();
 }
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include "patch/messages/SceneEventDefine.h"
 #include "runtime/base/Log.h"
 
+namespace zorvik {
+
 void HotUpdateGameManager::Run() {
     if (_isRun) {
         base::Log::Warning("补丁更新已经正在进行中!");
@@ -40,3 +42,5 @@ tasks::Task<> HotUpdateGameManager::OnDestroy() {
     _eventGroup.RemoveAllListener();
     co_return;
 }
+
+} // namespace zorvik

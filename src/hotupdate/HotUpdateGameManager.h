@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace zorvik {
+
 // Starts the game once the patch flow has ended: its machine brings up the object pool service and creates
 // the game's entry object, again on each return to the home scene. Created and run by the game's code; lives
 // for the process.
@@ -28,3 +30,5 @@ private:
     kit::EventGroup _eventGroup;
     std::unique_ptr<kit::StateMachine> _machine;
 };
+
+} // namespace zorvik

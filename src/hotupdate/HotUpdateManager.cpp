@@ -1,5 +1,7 @@
 #include "hotupdate/HotUpdateManager.h"
 
+namespace zorvik {
+
 tasks::Task<> HotUpdateManager::OnCreate(std::any) {
     HotUpdateAssemblies.clear();
     co_return;
@@ -12,3 +14,5 @@ tasks::Task<> HotUpdateManager::OnUpdate() {
 tasks::Task<> HotUpdateManager::OnDestroy() {
     co_return;
 }
+
+} // namespace zorvik

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace zorvik {
+
 // Holds the game's loaded code modules for the game's code to look up by name. Created by the patch flow
 // when it loads the modules; lives for the process.
 class HotUpdateManager : public kit::SingletonInstance<HotUpdateManager>, public kit::ISingleton {
@@ -19,3 +21,5 @@ public:
     tasks::Task<> OnUpdate() override;
     tasks::Task<> OnDestroy() override;
 };
+
+} // namespace zorvik

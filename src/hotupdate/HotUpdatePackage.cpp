@@ -11,6 +11,8 @@
 
 #include <map>
 
+namespace zorvik {
+
 namespace {
 
 class AssetRawFile : public HotUpdatePackage::RawFileHandle {
@@ -92,3 +94,5 @@ HotUpdatePackage* HotUpdatePackage::Find(const std::string& name) {
 void HotUpdatePackage::SetFinder(Finder finder) {
     CurrentFinder() = std::move(finder);
 }
+
+} // namespace zorvik

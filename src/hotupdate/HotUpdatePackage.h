@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // The asset package as the hot-update code uses it: raw files and object templates by location. A thin seam
 // over the asset package manager's package, so that the loading order and the failure paths can be driven by
 // a package that serves bytes from memory. Main thread only.
@@ -54,3 +56,5 @@ public:
     // Replaces where packages are looked up; an empty finder restores the asset package manager.
     static void SetFinder(Finder finder);
 };
+
+} // namespace zorvik

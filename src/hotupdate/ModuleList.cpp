@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
-namespace module_list {
+namespace zorvik::module_list {
 
 base::Result<std::vector<std::string>> Parse(std::string_view text) {
     using Names = base::Result<std::vector<std::string>>;
@@ -25,4 +25,4 @@ base::Result<std::vector<std::string>> Parse(std::string_view text) {
     return names;
 }
 
-} // namespace module_list
+} // namespace zorvik::module_list

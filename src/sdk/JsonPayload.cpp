@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::int32_t ReadInt32(std::string_view text) {
     return value;
 }
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 // A native message's payload read as a JSON object, with the SDK's reading rules: a missing key reads as the
 // empty text, false or 0; a number or literal reads as its text as written; a nested object or array as the
@@ -41,4 +41,4 @@ private:
 // 0 when it does not parse or does not fit.
 [[nodiscard]] std::int32_t ReadInt32(std::string_view text);
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 // A text of the SDK's records: absent (nullopt) is not the same as empty. An absent request argument reaches
 // the native side as a null reference.
@@ -89,4 +89,4 @@ struct ArchivesInfo {
     Text filePath;
 };
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

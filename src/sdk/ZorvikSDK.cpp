@@ -2,7 +2,7 @@
 
 #include "sdk/ZorvikSDKImp.h"
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 ZorvikSDK* ZorvikSDK::_instance = nullptr;
 
@@ -73,4 +73,4 @@ void ZorvikSDK::submitGameProgressPoint(const Text& point, const Text& extra) {
     ZorvikSDKImp::getInstance().submitGameProgressPoint(point, extra);
 }
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

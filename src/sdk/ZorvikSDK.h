@@ -4,7 +4,7 @@
 #include "sdk/Records.h"
 #include "sdk/ZorvikSDKListener.h"
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 // The game's entry to the publisher SDK. Every request goes, through ZorvikSDKImp, to the native side and
 // returns at once; its outcome comes later through the registered listener's callbacks. Main thread only.
@@ -38,4 +38,4 @@ private:
     static ZorvikSDK* _instance;
 };
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

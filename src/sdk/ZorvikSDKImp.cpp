@@ -2,7 +2,7 @@
 
 #include "sdk/ZorvikSupportAndroid.h"
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 ZorvikSDKImp* ZorvikSDKImp::_instance = nullptr;
 
@@ -73,4 +73,4 @@ void ZorvikSDKImp::submitGameProgressPoint(const Text& point, const Text& extra)
     ZorvikSupportAndroid::getInstance().submitGameProgressPoint(point, extra);
 }
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

@@ -4,7 +4,7 @@
 #include "sdk/Records.h"
 #include "sdk/ZorvikSDKListener.h"
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 // The implementation layer behind ZorvikSDK: it always forwards to the Android bridge. Main thread only.
 class ZorvikSDKImp {
@@ -37,4 +37,4 @@ private:
     static ZorvikSDKImp* _instance;
 };
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

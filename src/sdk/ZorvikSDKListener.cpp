@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <utility>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 namespace {
 
@@ -279,4 +279,4 @@ void ZorvikSDKListener::onSubmitGameProgressPointFailure(std::string_view jsonMs
     onSubmitGameProgressPointFailure(ReadErrorInfo("onSubmitGameProgressPointFailure", jsonMsg));
 }
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

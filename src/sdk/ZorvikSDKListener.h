@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 // The game's side of the SDK: the 38 callbacks that tell the outcome of every request, and the 38 receivers
 // of the native side's messages, which share the callbacks' names. The native side addresses its messages to
@@ -101,4 +101,4 @@ protected:
     ZorvikSDKListener() = default;
 };
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

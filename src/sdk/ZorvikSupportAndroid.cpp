@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 ZorvikSupportAndroid* ZorvikSupportAndroid::instance = nullptr;
 
@@ -128,4 +128,4 @@ void ZorvikSupportAndroid::submitGameProgressPoint(const Text& point, const Text
         java::Call(*activity, "requestSdkGameProgressPoint", point, extra);
 }
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

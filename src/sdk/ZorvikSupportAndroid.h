@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zorviksdk {
+namespace zorvik::zorviksdk {
 
 // The Android bridge: each request becomes one call of the named Java method on the app's current activity,
 // with the records spread into positional arguments (an absent text is a null reference). The activity is
@@ -44,4 +44,4 @@ private:
     std::optional<java::Object> jo;
 };
 
-} // namespace zorviksdk
+} // namespace zorvik::zorviksdk

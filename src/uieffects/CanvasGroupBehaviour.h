@@ -2,6 +2,8 @@
 
 #include "runtime/timeline/PlayableBehaviour.h"
 
+namespace zorvik {
+
 // The values of one canvas-group clip.
 class CanvasGroupBehaviour : public timeline::PlayableBehaviour {
 public:
@@ -9,3 +11,5 @@ public:
     bool blocksRaycasts = false;
     bool interactable = false;
 };
+
+} // namespace zorvik

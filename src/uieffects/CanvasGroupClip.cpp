@@ -2,6 +2,8 @@
 
 #include "runtime/timeline/ClipValues.h"
 
+namespace zorvik {
+
 timeline::Playable CanvasGroupClip::CreatePlayable(timeline::PlayableGraph& graph,
                                                    engine::GameObject*) const {
     return timeline::ScriptPlayable<CanvasGroupBehaviour>::Create(graph, template_);
@@ -14,3 +16,5 @@ base::Status CanvasGroupClip::Deserialize(const engine::Fields& values) {
     reader.Bool("interactable", template_.interactable);
     return reader.Result();
 }
+
+} // namespace zorvik

@@ -4,6 +4,8 @@
 #include "runtime/timeline/PlayableAsset.h"
 #include "uieffects/CanvasGroupBehaviour.h"
 
+namespace zorvik {
+
 // A clip of a canvas-group track.
 class CanvasGroupClip : public timeline::PlayableAsset, public timeline::IClipAsset {
 public:
@@ -19,3 +21,5 @@ public:
     // Values "alpha" (0 to 1), "blocksRaycasts" and "interactable"; an absent one keeps the template's.
     base::Status Deserialize(const engine::Fields& values) override;
 };
+
+} // namespace zorvik

@@ -3,6 +3,8 @@
 #include "runtime/engine/graphics/Approximately.h"
 #include "uieffects/CanvasGroupBehaviour.h"
 
+namespace zorvik {
+
 void CanvasGroupMixerBehaviour::ProcessFrame(timeline::Playable playable, const timeline::FrameInfo&,
                                              engine::Object* playerData) {
     m_TrackBinding = dynamic_cast<engine::CanvasGroup*>(playerData);
@@ -46,3 +48,5 @@ void CanvasGroupMixerBehaviour::CaptureDefaults(const engine::CanvasGroup& bindi
     if (binding.interactable != m_AssignedInteractable)
         m_DefaultInteractable = binding.interactable;
 }
+
+} // namespace zorvik

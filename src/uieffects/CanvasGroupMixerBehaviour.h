@@ -4,6 +4,8 @@
 #include "runtime/engine/ui/CanvasGroup.h"
 #include "runtime/timeline/PlayableBehaviour.h"
 
+namespace zorvik {
+
 // Blends the clips of a canvas-group track once per frame and writes the result to the bound canvas group.
 // The values the group had before the timeline touched it, or that other code wrote since, are the defaults
 // the clips blend against.
@@ -23,3 +25,5 @@ private:
     bool m_AssignedInteractable = false;
     engine::ObjectRef<engine::CanvasGroup> m_TrackBinding;
 };
+
+} // namespace zorvik

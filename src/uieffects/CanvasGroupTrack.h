@@ -4,6 +4,8 @@
 #include "runtime/timeline/TrackAsset.h"
 #include "uieffects/CanvasGroupClip.h"
 
+namespace zorvik {
+
 // Fades a canvas group and switches its raycast-blocking and interactable flags. Clips: CanvasGroupClip;
 // bound object: a canvas group; shown in (0.855, 0.8623, 0.87).
 class CanvasGroupTrack : public timeline::TrackAssetOf<CanvasGroupClip, engine::CanvasGroup> {
@@ -14,3 +16,5 @@ public:
     timeline::Playable CreateTrackMixer(timeline::PlayableGraph& graph, engine::GameObject* owner,
                                         int inputCount) const override;
 };
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "runtime/timeline/ClipValues.h"
 
+namespace zorvik {
+
 timeline::Playable ImageColorClip::CreatePlayable(timeline::PlayableGraph& graph, engine::GameObject*) const {
     return timeline::ScriptPlayable<ImageColorBehaviour>::Create(graph, template_);
 }
@@ -13,3 +15,5 @@ base::Status ImageColorClip::Deserialize(const engine::Fields& values) {
     template_.color = {color[0], color[1], color[2], color[3]};
     return reader.Result();
 }
+
+} // namespace zorvik

@@ -4,6 +4,8 @@
 #include "runtime/timeline/PlayableAsset.h"
 #include "uieffects/ImageColorBehaviour.h"
 
+namespace zorvik {
+
 // A clip of an image-colour track.
 class ImageColorClip : public timeline::PlayableAsset, public timeline::IClipAsset {
 public:
@@ -19,3 +21,5 @@ public:
     // Value "color": four numbers r, g, b, a, each 0 to 1; absent, the template's colour stays.
     base::Status Deserialize(const engine::Fields& values) override;
 };
+
+} // namespace zorvik

@@ -3,6 +3,8 @@
 #include "runtime/engine/graphics/Approximately.h"
 #include "uieffects/ImageColorBehaviour.h"
 
+namespace zorvik {
+
 void ImageColorMixerBehaviour::ProcessFrame(timeline::Playable playable, const timeline::FrameInfo&,
                                             engine::Object* playerData) {
     m_TrackBinding = dynamic_cast<engine::Image*>(playerData);
@@ -22,3 +24,5 @@ void ImageColorMixerBehaviour::ProcessFrame(timeline::Playable playable, const t
     m_AssignedColor = blended + m_DefaultColor * (1 - total);
     binding->SetColor(m_AssignedColor);
 }
+
+} // namespace zorvik

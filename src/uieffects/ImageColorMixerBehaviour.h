@@ -4,6 +4,8 @@
 #include "runtime/engine/ui/Image.h"
 #include "runtime/timeline/PlayableBehaviour.h"
 
+namespace zorvik {
+
 // Blends the clips of an image-colour track once per frame and writes the colour to the bound image. The
 // colour the image had before the timeline touched it, or that other code set since, is the default the clips
 // blend against.
@@ -17,3 +19,5 @@ private:
     engine::Color m_AssignedColor{0, 0, 0, 0};
     engine::ObjectRef<engine::Image> m_TrackBinding;
 };
+
+} // namespace zorvik

@@ -4,6 +4,8 @@
 #include "runtime/timeline/TrackAsset.h"
 #include "uieffects/ImageColorClip.h"
 
+namespace zorvik {
+
 // Blends the colour of a UI image. Clips: ImageColorClip; bound object: a UI image; shown in
 // (0.855, 0.8623, 0.87).
 class ImageColorTrack : public timeline::TrackAssetOf<ImageColorClip, engine::Image> {
@@ -14,3 +16,5 @@ public:
     timeline::Playable CreateTrackMixer(timeline::PlayableGraph& graph, engine::GameObject* owner,
                                         int inputCount) const override;
 };
+
+} // namespace zorvik

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <fmt/format.h>
 
-namespace ExtraFoundation::Components {
+namespace zorvik::ExtraFoundation::Components {
 
 namespace {
 
@@ -115,4 +115,4 @@ void UIGradient::ModifyMesh(engine::VertexHelper& helper) {
     }
 }
 
-} // namespace ExtraFoundation::Components
+} // namespace zorvik::ExtraFoundation::Components

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace ExtraFoundation::Components {
+namespace zorvik::ExtraFoundation::Components {
 
 // Recolours every vertex of its element's mesh from a gradient laid along the element's vertical or
 // horizontal extent, with an alpha ramp over the order of the vertices. The mesh is left unchanged when the
@@ -33,4 +33,4 @@ private:
     std::vector<engine::UIVertex> vertexList;
 };
 
-} // namespace ExtraFoundation::Components
+} // namespace zorvik::ExtraFoundation::Components

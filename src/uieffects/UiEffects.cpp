@@ -8,6 +8,8 @@
 #include "uieffects/ImageColorTrack.h"
 #include "uieffects/UIGradient.h"
 
+namespace zorvik {
+
 void RegisterUiEffects() {
     engine::ComponentRegistry::Instance().Register<ExtraFoundation::Components::UIGradient>("UIGradient");
     auto& tracks = timeline::TrackRegistry::Instance();
@@ -15,3 +17,5 @@ void RegisterUiEffects() {
     tracks.Register<ImageColorTrack>("ImageColorTrack");
     timeline::TimelineLibrary::Instance().Register("MessageBoxFadeIn", MessageBoxFadeInJson);
 }
+
+} // namespace zorvik

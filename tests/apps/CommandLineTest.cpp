@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::ProgramRun;
@@ -120,3 +122,5 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
 }
 
 } // namespace
+
+} // namespace zorvik

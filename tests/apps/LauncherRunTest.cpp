@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::ProgramRun;
@@ -160,3 +162,5 @@ TEST_F(LauncherRunTest, ADumbTerminalGetsLinesAndTheBoxesAreAnsweredFromTheKeybo
 }
 
 } // namespace
+
+} // namespace zorvik

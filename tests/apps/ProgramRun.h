@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 struct ProgramRun {
     int status = -1;
@@ -54,4 +54,4 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::TestServer;
@@ -210,3 +212,5 @@ TEST(SdkDemoKeys, SplitEscapeSequencesNeverSendTheExitRequest) {
 }
 
 } // namespace
+
+} // namespace zorvik

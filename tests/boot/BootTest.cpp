@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -69,3 +71,5 @@ TEST_P(BootTest, StartBringsUpTheServicesAndRunsThePatchFlowInHostMode) {
 INSTANTIATE_TEST_SUITE_P(SceneModes, BootTest, testing::Values(0, 1, 2));
 
 } // namespace
+
+} // namespace zorvik

@@ -33,6 +33,8 @@
 #include <typeindex>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -256,3 +258,5 @@ TEST_F(PatchManagerTest, DestroyRemovesTheUserListeners) {
 }
 
 } // namespace
+
+} // namespace zorvik

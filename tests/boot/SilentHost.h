@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace boot_testing {
+namespace zorvik::boot_testing {
 
 // A content host on loopback that this test owns: it accepts connections into its backlog and never
 // answers, so the network check started by the patch flow simply stays pending. Points HttpHelper at
@@ -39,4 +39,4 @@ private:
     int _socket;
 };
 
-} // namespace boot_testing
+} // namespace zorvik::boot_testing

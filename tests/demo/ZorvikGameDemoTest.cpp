@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::StandIn;
@@ -216,6 +218,9 @@ TEST_F(DemoTest, InitLogsInOnSuccessAndLogoutLogsInAgain) {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     return testing_support::RunJvmTests(argc, argv, testing_support::JvmEnvironment::Activity::StandIn);
 }

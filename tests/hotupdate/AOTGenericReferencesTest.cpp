@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 TEST(AOTGenericReferencesTest, ListsTwelveModuleFileNamesInBytewiseOrder) {
@@ -15,3 +17,5 @@ TEST(AOTGenericReferencesTest, ListsTwelveModuleFileNamesInBytewiseOrder) {
 }
 
 } // namespace
+
+} // namespace zorvik

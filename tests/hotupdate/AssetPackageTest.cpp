@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,3 +117,5 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace hotupdate_testing {
+namespace zorvik::hotupdate_testing {
 
 namespace {
 
@@ -104,4 +104,4 @@ base::Result<std::string> FakePackage::CheckReleasedModule(const std::string& lo
     return modules::CheckReleasedModule(_released ? &_release : nullptr, location, bytes);
 }
 
-} // namespace hotupdate_testing
+} // namespace zorvik::hotupdate_testing

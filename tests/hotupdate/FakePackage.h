@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace hotupdate_testing {
+namespace zorvik::hotupdate_testing {
 
 // A package that serves raw files and templates from memory, each load finishing `frames` frames after it
 // was started, and records every request in order.
@@ -58,4 +58,4 @@ private:
     int _unloads = 0;
 };
 
-} // namespace hotupdate_testing
+} // namespace zorvik::hotupdate_testing

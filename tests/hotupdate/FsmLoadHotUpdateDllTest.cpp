@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using base::Level;
@@ -351,3 +353,5 @@ TEST_F(FsmLoadHotUpdateDllTest, BytesTheLoaderRejectsOrAModuleWithoutTypesEndThe
 }
 
 } // namespace
+
+} // namespace zorvik

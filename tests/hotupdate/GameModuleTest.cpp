@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 std::string ReadText(const char* path) {
@@ -55,3 +57,5 @@ TEST(GameModuleTest, HomeSceneStartsTheGameWhoseHomeScreenShowsTheVersionsAndQui
 }
 
 } // namespace
+
+} // namespace zorvik

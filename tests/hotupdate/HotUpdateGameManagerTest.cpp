@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using base::Level;
@@ -149,3 +151,5 @@ TEST_F(HotUpdateGameManagerTest, AnEntryTemplateThatFailsToLoadCreatesNothingAnd
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace hotupdate_testing {
+namespace zorvik::hotupdate_testing {
 
 LoadFlow::LoadFlow(std::string signingKey) : _key(std::move(signingKey)) {
     _machine.AddNode<FsmLoadHotUpdateDll>();
@@ -72,4 +72,4 @@ std::string TextAt(engine::GameObject& root, const char* path) {
                                                       : "<none>";
 }
 
-} // namespace hotupdate_testing
+} // namespace zorvik::hotupdate_testing

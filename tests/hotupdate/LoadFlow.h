@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace hotupdate_testing {
+namespace zorvik::hotupdate_testing {
 
 // A patch machine with FsmLoadHotUpdateDll and FsmClearCache over a package in memory, whose modules are
 // signed with the build's signing key. Records the log and the package's requests at the moment the machine
@@ -53,4 +53,4 @@ std::string Json(const std::vector<std::string>& names);
 // The text of the Text component on `root`'s descendant at `path`, or "<none>".
 std::string TextAt(engine::GameObject& root, const char* path);
 
-} // namespace hotupdate_testing
+} // namespace zorvik::hotupdate_testing

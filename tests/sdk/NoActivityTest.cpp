@@ -8,6 +8,8 @@
 #include "JvmTestHost.h"
 #endif
 
+namespace zorvik {
+
 namespace {
 
 using sdk_testing::RecordingListener;
@@ -54,7 +56,10 @@ TEST(BridgeWithoutActivity, ADestroyedListenerIsReportedBeforeTheMissingActivity
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
 #ifdef ZORVIK_WITHOUT_JVM
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

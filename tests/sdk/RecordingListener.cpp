@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace sdk_testing {
+namespace zorvik::sdk_testing {
 
 std::string Quote(const zorviksdk::Text& text) {
     return text ? fmt::format("\"{}\"", *text) : "null";
@@ -36,4 +36,4 @@ std::string Render(const zorviksdk::ArchivesInfo& info) {
                        Quote(info.filePath));
 }
 
-} // namespace sdk_testing
+} // namespace zorvik::sdk_testing

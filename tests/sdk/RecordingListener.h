@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace sdk_testing {
+namespace zorvik::sdk_testing {
 
 // A text as the tests write it: null for absent, otherwise quoted.
 std::string Quote(const zorviksdk::Text& text);
@@ -120,4 +120,4 @@ private:
     void Record(std::string line) { callbacks.push_back(std::move(line)); }
 };
 
-} // namespace sdk_testing
+} // namespace zorvik::sdk_testing

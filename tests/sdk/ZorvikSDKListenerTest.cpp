@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 using sdk_testing::RecordingListener;
@@ -225,3 +227,5 @@ TEST(PayloadReading, TextsReadAsBooleansAndIntegers) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -7,6 +7,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using sdk_testing::RecordingListener;
@@ -161,6 +163,9 @@ TEST_F(BridgeTest, AnswersComeBackToTheRegisteredListener) {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     return testing_support::RunJvmTests(argc, argv, testing_support::JvmEnvironment::Activity::StandIn);
 }

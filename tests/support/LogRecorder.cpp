@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 LogRecorder::LogRecorder()
     : _sink(base::Log::AddSink([this](base::Level level, std::string_view text) {
@@ -24,4 +24,4 @@ std::size_t LogRecorder::Count(const std::string& text) const {
     return std::count_if(_lines.begin(), _lines.end(), [&](const Line& line) { return line.text == text; });
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // Records every log line while it lives.
 class LogRecorder {
@@ -32,4 +32,4 @@ private:
     std::vector<Line> _lines;
 };
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

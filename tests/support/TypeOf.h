@@ -3,7 +3,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // The dynamic class of *object, typeid(void) for none. typeid(*Call()) would evaluate the call inside typeid,
 // where it reads as unevaluated, and throw for a null pointer instead of failing the comparison.
@@ -11,4 +11,4 @@ template <class T> std::type_index TypeOf(const T* object) {
     return object ? std::type_index(typeid(*object)) : std::type_index(typeid(void));
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

@@ -5,7 +5,7 @@
 #include "runtime/kit/SingletonManager.h"
 #include "runtime/tasks/Scheduler.h"
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 World::World() {
     kit::EventBus::Initialize();
@@ -26,4 +26,4 @@ void World::StepFor(double seconds, double dt) {
         _engine.Step(dt);
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

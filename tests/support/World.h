@@ -8,7 +8,7 @@
 #include <typeindex>
 #include <vector>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // A fresh engine with the kit's services up and a log recorder; torn down in the order that keeps every
 // pointer valid. Drive it with Step(dt).
@@ -67,4 +67,4 @@ private:
     std::unique_ptr<kit::EventGroup> _group = std::make_unique<kit::EventGroup>();
 };
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using uieffects_testing::MixerHarness;
@@ -169,3 +171,5 @@ TEST_F(CanvasGroupTrackTest, AValueWrittenByOtherCodeBecomesTheNewDefault) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using engine::Color;
@@ -114,3 +116,5 @@ TEST_F(ImageColorTrackTest, AColourSetByOtherCodeBecomesTheNewDefault) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 struct Seen {
@@ -106,3 +108,5 @@ TEST_F(MessageBoxFadeInTest, AShownBoxFadesInOverAQuarterSecondAndBecomesClickab
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace uieffects_testing {
+namespace zorvik::uieffects_testing {
 
 // One track's mixer with one clip per given clip asset, driven frame by frame with chosen weights, as the
 // timeline would drive it.
@@ -29,4 +29,4 @@ private:
     timeline::Playable _mixer;
 };
 
-} // namespace uieffects_testing
+} // namespace zorvik::uieffects_testing

@@ -12,6 +12,8 @@
 #include <memory>
 #include <typeindex>
 
+namespace zorvik {
+
 namespace {
 
 TEST(UiTracks, DeclareTheirClipAndBindingTypesAndColour) {
@@ -74,3 +76,5 @@ TEST(UiClips, PlayablesCopyTheTemplateTakenFromTheAuthoredValues) {
 }
 
 } // namespace
+
+} // namespace zorvik

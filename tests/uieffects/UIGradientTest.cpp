@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using engine::Color32;
@@ -180,3 +182,5 @@ TEST_F(UIGradientTest, ReadsItsFieldsAndTheGradientKeys) {
 }
 
 } // namespace
+
+} // namespace zorvik

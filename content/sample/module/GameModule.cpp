@@ -3,7 +3,11 @@
 #include "HomeScreen.h"
 #include "runtime/modules/ModuleTypes.h"
 
+namespace sample_game {
+
 ZORVIK_MODULE_TYPES(types) {
     types->Add<GameStart>("GameStart");
     types->Add<HomeScreen>("HomeScreen");
 }
+
+} // namespace sample_game

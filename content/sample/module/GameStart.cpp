@@ -2,8 +2,12 @@
 
 #include "hotupdate/HotUpdateGameManager.h"
 
+namespace sample_game {
+
 void GameStart::Start() {
-    if (!HotUpdateGameManager::Instance())
-        kit::SingletonManager::CreateSingleton<HotUpdateGameManager>();
-    HotUpdateGameManager::Instance()->Run();
+    if (!zorvik::HotUpdateGameManager::Instance())
+        zorvik::kit::SingletonManager::CreateSingleton<zorvik::HotUpdateGameManager>();
+    zorvik::HotUpdateGameManager::Instance()->Run();
 }
+
+} // namespace sample_game

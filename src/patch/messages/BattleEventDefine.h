@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace zorvik {
+
 // Messages for the game's code; nothing in the launcher sends or receives them.
 class BattleEventDefine {
 public:
@@ -36,3 +38,5 @@ public:
     class EnemyFireBullet : public PlacedEvent<EnemyFireBullet> {};
     class PlayerFireBullet : public PlacedEvent<PlayerFireBullet> {};
 };
+
+} // namespace zorvik

@@ -3,6 +3,8 @@
 #include "patch/messages/SceneEventDefine.h"
 #include "patch/messages/UserEventDefine.h"
 
+namespace zorvik {
+
 namespace {
 
 // A new message object for every send; the listeners have run when this returns.
@@ -91,3 +93,5 @@ void BattleEventDefine::ScoreChange::SendEventMessage(std::int32_t currentScores
 void BattleEventDefine::GameOver::SendEventMessage() {
     Send<GameOver>();
 }
+
+} // namespace zorvik

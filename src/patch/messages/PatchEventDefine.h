@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zorvik {
+
 // What the patch states report; the patch window shows it.
 class PatchEventDefine {
 public:
@@ -59,3 +61,5 @@ public:
         static void SendEventMessage(std::string fileName, std::string error);
     };
 };
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "runtime/kit/EventBus.h"
 
+namespace zorvik {
+
 // Scene changes asked for by the game's code; the game start machine listens for them.
 class SceneEventDefine {
 public:
@@ -14,3 +16,5 @@ public:
         static void SendEventMessage();
     };
 };
+
+} // namespace zorvik

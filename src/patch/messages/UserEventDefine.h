@@ -2,6 +2,8 @@
 
 #include "runtime/kit/EventBus.h"
 
+namespace zorvik {
+
 // What the user decided in the patch window; PatchManager turns each into a state change.
 class UserEventDefine {
 public:
@@ -26,3 +28,5 @@ public:
         static void SendEventMessage();
     };
 };
+
+} // namespace zorvik

@@ -7,6 +7,8 @@
 #include "runtime/web/UrlEncoding.h"
 #include "runtime/web/WebRequest.h"
 
+namespace zorvik {
+
 std::string HttpHelper::HttpHost = ZORVIK_HTTP_HOST;
 
 namespace {
@@ -47,3 +49,5 @@ tasks::Task<std::optional<std::vector<std::uint8_t>>> HttpHelper::Request(std::s
         co_return request.Data();
     co_return std::nullopt;
 }
+
+} // namespace zorvik

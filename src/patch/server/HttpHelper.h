@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // Addresses on the content server, and a one-shot fetch with a fixed time-out.
 class HttpHelper {
 public:
@@ -25,3 +27,5 @@ public:
     [[nodiscard]] static tasks::Task<std::optional<std::vector<std::uint8_t>>> Request(std::string path);
     static constexpr std::size_t RequestLimit = 1024 * 1024;
 };
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace zorvik {
+
 // App values that every server address is built from.
 class PublicData {
 public:
@@ -11,3 +13,5 @@ public:
     static inline const std::string PackageName = "DefaultPackage";
     static inline const std::string Channel = "Default";
 };
+
+} // namespace zorvik

@@ -1,5 +1,7 @@
 #include "patch/states/BuiltinAssetsHelper.h"
 
+namespace zorvik {
+
 namespace {
 
 std::unordered_map<std::string, bool> MakeCache() {
@@ -26,3 +28,5 @@ bool BuiltinAssetsHelper::FileExists(const std::string& filePath) {
     _cacheData.emplace(filePath, exists);
     return exists;
 }
+
+} // namespace zorvik

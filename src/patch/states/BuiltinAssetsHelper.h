@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace zorvik {
+
 // Asks the app's activity whether a file is among the app's built-in files, and remembers every answer
 // (negative ones too) for the rest of the process. Main thread only: it holds no lock.
 class BuiltinAssetsHelper {
@@ -21,3 +23,5 @@ private:
     static std::unordered_map<std::string, bool> _cacheData;
     static std::shared_ptr<java::AppActivity> _activity;
 };
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace zorvik {
+
 BundleStream::BundleStream(const std::filesystem::path& path, assets::FileMode mode)
     : FileStream(path, mode, assets::FileAccess::Read, assets::FileShare::Read) {}
 
@@ -38,3 +40,5 @@ void XorInPlace(std::span<std::uint8_t> bytes, std::uint8_t key) {
     for (; left > 0; ++at, --left)
         *at ^= key;
 }
+
+} // namespace zorvik

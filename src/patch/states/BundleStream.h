@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <span>
 
+namespace zorvik {
+
 // A file stream over one bundle file whose every byte the content build XORed with KEY; its reads deliver
 // the plain bytes, in place in the caller's buffer. Everything but Read is the plain file stream's, and
 // positions and lengths are those of the file.
@@ -25,3 +27,5 @@ public:
 
 // XORs every byte of `bytes` with `key`, a word at a time.
 void XorInPlace(std::span<std::uint8_t> bytes, std::uint8_t key);
+
+} // namespace zorvik

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 
 // The app's own version comes from the build; one that does not parse is a build fault.
@@ -86,3 +88,5 @@ std::int32_t FsmCheckForceUpdate::GetTotalVersionNum(const std::string& versionS
         total += static_cast<std::uint32_t>(part);
     return static_cast<std::int32_t>(total);
 }
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zorvik {
+
 // Stops the patch flow for good when the server's forced-update file names a version at or above the
 // installed app's; the window then tells the user to install a newer app.
 class FsmCheckForceUpdate : public PatchStateNode {
@@ -21,3 +23,5 @@ public:
 private:
     bool _needForceUpdate = false;
 };
+
+} // namespace zorvik

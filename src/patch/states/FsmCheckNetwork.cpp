@@ -9,6 +9,8 @@
 #include "runtime/web/Network.h"
 #include "runtime/web/WebRequest.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmCheckNetwork::OnEnter() {
     if (PatchManager::Instance()->PlayMode() == assets::EPlayMode::EditorSimulateMode) {
         _machine->ChangeState<FsmCheckForceUpdate>();
@@ -43,3 +45,5 @@ tasks::Task<> FsmCheckNetwork::OnEnter() {
         PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage();
     }
 }
+
+} // namespace zorvik

@@ -18,6 +18,8 @@
 #include <optional>
 #include <sstream>
 
+namespace zorvik {
+
 namespace {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
@@ -100,3 +102,5 @@ tasks::Task<bool> FsmCheckVersion::CheckVersion() {
     base::Log::Info(base::ShortPrefix(TrimVersionText(request.Text())));
     co_return StoreVersion(request.Text());
 }
+
+} // namespace zorvik

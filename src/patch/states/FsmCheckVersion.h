@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zorvik {
+
 // Finds the resource version, from the server's version file in host mode or from the app's built-in one
 // otherwise, and stores it in PublicData::Version before the package is touched.
 class FsmCheckVersion : public PatchStateNode {
@@ -18,3 +20,5 @@ public:
     // Appended to the built-in files folder's path when the version file is read locally.
     std::string VersionFileName = "/VERSION.txt";
 };
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/assets/remote/PackageRemote.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmClearCache::OnEnter() {
     PatchEventDefine::PatchStatesChange::SendEventMessage("清理未使用的缓存文件！");
     assets::ResourcePackage* package = assets::AssetSystem::GetPackage(PublicData::PackageName);
@@ -19,3 +21,5 @@ tasks::Task<> FsmClearCache::OnEnter() {
 void FsmClearCache::Operation_Completed(assets::AsyncOperationBase&) {
     _machine->ChangeState<FsmPatchDone>();
 }
+
+} // namespace zorvik

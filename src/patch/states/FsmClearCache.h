@@ -2,9 +2,11 @@
 
 #include "patch/states/PatchStateNode.h"
 
-namespace assets {
+namespace zorvik::assets {
 class AsyncOperationBase;
 }
+
+namespace zorvik {
 
 // Has the package remove the cache files it no longer uses; passes on to FsmPatchDone when that has ended,
 // however it ended.
@@ -13,3 +15,5 @@ public:
     tasks::Task<> OnEnter() override;
     void Operation_Completed(assets::AsyncOperationBase& operation);
 };
+
+} // namespace zorvik

@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+namespace zorvik {
+
 namespace {
 constexpr int DownloadingMaxNumber = 10;
 constexpr int FailedTryAgain = 3;
@@ -42,3 +44,5 @@ tasks::Task<> FsmCreateDownloader::CreateDownloader() {
     }
     co_return;
 }
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include "patch/messages/PatchEventDefine.h"
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmDownloadFiles::OnEnter() {
     PatchEventDefine::PatchStatesChange::SendEventMessage("开始下载补丁文件！");
     co_await BeginDownload();
@@ -21,3 +23,5 @@ tasks::Task<> FsmDownloadFiles::BeginDownload() {
     if (downloader->Status() == assets::EOperationStatus::Succeed)
         _machine->ChangeState<FsmLoadHotUpdateDll>();
 }
+
+} // namespace zorvik

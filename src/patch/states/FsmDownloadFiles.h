@@ -2,6 +2,8 @@
 
 #include "patch/states/PatchStateNode.h"
 
+namespace zorvik {
+
 // Runs the downloader made by FsmCreateDownloader, its reports becoming patch messages; on success goes on
 // to FsmLoadHotUpdateDll, on failure waits for the user's retry.
 class FsmDownloadFiles : public PatchStateNode {
@@ -10,3 +12,5 @@ public:
     // Runs the download to its end and decides the next state.
     tasks::Task<> BeginDownload();
 };
+
+} // namespace zorvik

@@ -2,7 +2,11 @@
 
 #include "hotupdate/FsmLoadHotUpdateDll.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmDownloadOver::OnEnter() {
     _machine->ChangeState<FsmLoadHotUpdateDll>();
     co_return;
 }
+
+} // namespace zorvik

@@ -13,6 +13,8 @@
 #include "runtime/engine/Engine.h"
 #include "runtime/tasks/Scheduler.h"
 
+namespace zorvik {
+
 namespace {
 
 // Built outside the coroutine: GCC 12 destroys the captures of a lambda made inside a co_await expression
@@ -90,3 +92,5 @@ tasks::Task<> FsmInitialize::InitPackage() {
         PatchEventDefine::InitializeFailed::SendEventMessage();
     }
 }
+
+} // namespace zorvik

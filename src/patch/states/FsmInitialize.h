@@ -5,6 +5,8 @@
 #include "runtime/assets/InitializeParameters.h"
 #include "runtime/assets/PlayMode.h"
 
+namespace zorvik {
+
 // Brings the package "DefaultPackage" to life for the run mode; on success goes on to FsmUpdateVersion, on
 // failure warns, sends PatchEventDefine.InitializeFailed and waits for the user's retry. While another
 // launcher holds the package's cache, the tip "等待另一个启动器释放资源缓存！" shows and Esc quits.
@@ -37,3 +39,5 @@ public:
     // The parameters handed to the package in `playMode`, with new service objects.
     [[nodiscard]] static assets::InitializeParameters BuildParameters(assets::EPlayMode playMode);
 };
+
+} // namespace zorvik

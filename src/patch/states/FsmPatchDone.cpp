@@ -8,6 +8,8 @@
 #include "runtime/engine/Engine.h"
 #include "runtime/tasks/Scheduler.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmPatchDone::OnEnter() {
     PatchEventDefine::PatchStatesChange::SendEventMessage("开始游戏！");
     co_await Prepare();
@@ -26,3 +28,5 @@ tasks::Task<> FsmPatchDone::Prepare() {
         engine::Engine::Get().DestroyImmediate(*window);
     _prepared = true;
 }
+
+} // namespace zorvik

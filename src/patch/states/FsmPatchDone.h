@@ -2,6 +2,8 @@
 
 #include "patch/states/PatchStateNode.h"
 
+namespace zorvik {
+
 // The last state: loads "HomeScene" in place of the launcher's scene, releases unused assets and, a second of
 // game time later, removes the patch window if it is still there. It stays current for good.
 class FsmPatchDone : public PatchStateNode {
@@ -15,3 +17,5 @@ public:
 private:
     bool _prepared = false;
 };
+
+} // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace zorvik {
+
 tasks::Task<> FsmPatchPrepare::OnEnter() {
     // The window ships with the app, so a missing or broken template is a build fault.
     auto window = engine::Resources::Instance().LoadTemplate("PatchWindow");
@@ -23,3 +25,5 @@ tasks::Task<> FsmPatchPrepare::OnExit() {
     base::Log::Info("------- 退出 FsmPatchPrepare");
     co_return;
 }
+
+} // namespace zorvik

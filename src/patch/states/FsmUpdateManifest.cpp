@@ -8,6 +8,8 @@
 #include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/base/Log.h"
 
+namespace zorvik {
+
 tasks::Task<> FsmUpdateManifest::OnEnter() {
     PatchEventDefine::PatchStatesChange::SendEventMessage("更新资源清单！");
     co_await UpdateManifest();
@@ -29,3 +31,5 @@ tasks::Task<> FsmUpdateManifest::UpdateManifest() {
         PatchEventDefine::PatchManifestUpdateFailed::SendEventMessage();
     }
 }
+
+} // namespace zorvik

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+namespace zorvik {
+
 tasks::Task<> FsmUpdateVersion::OnEnter() {
     // A retry after a failed network check lands here before any package was made; running the checks again
     // is the only way on.
@@ -36,3 +38,5 @@ tasks::Task<> FsmUpdateVersion::GetStaticVersion() {
         PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage();
     }
 }
+
+} // namespace zorvik

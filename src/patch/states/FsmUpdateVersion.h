@@ -2,6 +2,8 @@
 
 #include "patch/states/PatchStateNode.h"
 
+namespace zorvik {
+
 // Asks the content server for the package version published now and records it in
 // PatchManager.PackageVersion; on failure warns, sends PatchEventDefine.PackageVersionUpdateFailed and waits
 // for the user's retry.
@@ -11,3 +13,5 @@ public:
     // Queries the version and chooses the next step.
     tasks::Task<> GetStaticVersion();
 };
+
+} // namespace zorvik

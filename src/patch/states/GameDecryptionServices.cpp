@@ -2,6 +2,8 @@
 #include "patch/states/FsmInitialize.h"
 #include "runtime/base/NotImplementedError.h"
 
+namespace zorvik {
+
 std::uint64_t FsmInitialize::GameDecryptionServices::LoadFromFileOffset(const assets::DecryptFileInfo&) {
     return 32;
 }
@@ -19,3 +21,5 @@ FsmInitialize::GameDecryptionServices::LoadFromStream(const assets::DecryptFileI
 std::uint32_t FsmInitialize::GameDecryptionServices::GetManagedReadBufferSize() {
     return 1024;
 }
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "runtime/kit/StateMachine.h"
 
+namespace zorvik {
+
 // The base of every patch state: it keeps its machine, and each operation does nothing until a state says
 // otherwise.
 class PatchStateNode : public kit::IStateNode {
@@ -17,3 +19,5 @@ public:
 protected:
     kit::StateMachine* _machine = nullptr;
 };
+
+} // namespace zorvik

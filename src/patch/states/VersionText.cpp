@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <limits>
 
+namespace zorvik {
+
 namespace {
 
 bool IsSpace(char c) {
@@ -82,3 +84,5 @@ int CompareDottedVersions(const DottedVersion& a, const DottedVersion& b) {
     }
     return 0;
 }
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace zorvik {
+
 // White space (a line break included) removed from both ends of a version file's text, and a UTF-8
 // byte-order mark that an editor put at its start.
 [[nodiscard]] std::string_view TrimVersionText(std::string_view text);
@@ -25,3 +27,5 @@ using DottedVersion = std::vector<std::int32_t>;
 // Negative, zero or positive as `a` is below, equal to or above `b`, part by part from the left as numbers;
 // a missing part counts as 0, so 1.2 equals 1.2.0.
 [[nodiscard]] int CompareDottedVersions(const DottedVersion& a, const DottedVersion& b);
+
+} // namespace zorvik

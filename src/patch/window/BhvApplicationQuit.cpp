@@ -3,6 +3,8 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/engine/Engine.h"
 
+namespace zorvik {
+
 void BhvApplicationQuit::Awake() {
     engine::Engine::Get().DontDestroyOnLoad(Owner());
 }
@@ -10,3 +12,5 @@ void BhvApplicationQuit::Awake() {
 void BhvApplicationQuit::OnApplicationQuit() {
     assets::AssetSystem::Destroy();
 }
+
+} // namespace zorvik

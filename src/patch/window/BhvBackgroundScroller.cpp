@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace zorvik {
+
 void BhvBackgroundScroller::Deserialize(const engine::Fields& fields) {
     ScrollSpeed = float(fields.Number("ScrollSpeed", ScrollSpeed));
     TileSizeZ = float(fields.Number("TileSizeZ", TileSizeZ));
@@ -21,3 +23,5 @@ void BhvBackgroundScroller::Update() {
     float d = TileSizeZ > 0 ? std::clamp(t - std::floor(t / TileSizeZ) * TileSizeZ, 0.0f, TileSizeZ) : 0.0f;
     Owner().SetWorldPosition(_startPosition + engine::Vector3{0, 0, 1} * d);
 }
+
+} // namespace zorvik

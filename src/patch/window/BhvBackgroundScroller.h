@@ -3,6 +3,8 @@
 #include "runtime/engine/Component.h"
 #include "runtime/engine/Math.h"
 
+namespace zorvik {
+
 // Scrolls its object endlessly along the world's forward axis, wrapping every TileSizeZ. Scene fields:
 // "ScrollSpeed" (distance per second of game time) and "TileSizeZ".
 class BhvBackgroundScroller : public engine::ComponentOf<BhvBackgroundScroller> {
@@ -17,3 +19,5 @@ public:
 private:
     engine::Vector3 _startPosition;
 };
+
+} // namespace zorvik

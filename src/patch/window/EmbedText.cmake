@@ -14,7 +14,7 @@ foreach(index RANGE 0 ${last} 2)
     set(column 0)
   endif()
 endforeach()
-file(WRITE "${OUTPUT}.tmp" "#include \"${HEADER}\"\n\nnamespace {\nconstexpr char data[] = {\n${bytes}};\n}\n\n"
-                           "const std::string_view ${SYMBOL}(data, sizeof data);\n")
+file(WRITE "${OUTPUT}.tmp" "#include \"${HEADER}\"\n\nnamespace zorvik {\n\nnamespace {\nconstexpr char data[] = {\n${bytes}};\n}\n\n"
+                           "const std::string_view ${SYMBOL}(data, sizeof data);\n\n} // namespace zorvik\n")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUTPUT}.tmp")

@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 
 // The template is part of the app: a missing element is a build fault, not something a user can meet.
@@ -168,3 +170,5 @@ std::string PatchWindow::FormatF1(float value) {
     bool negative = tenths < 0;
     return fmt::format("{}{:.0f}.{:.0f}", negative ? "-" : "", std::fabs(whole), digit);
 }
+
+} // namespace zorvik

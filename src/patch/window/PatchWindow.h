@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 // The launcher's only screen: a tips line, a progress bar and message boxes. It shows the patch messages and
 // answers the user's confirmation with the matching user message; it knows nothing of the patch states.
 // Lives on the root of the "PatchWindow" template; its element paths are fixed (see the template).
@@ -67,3 +69,5 @@ private:
     engine::ObjectRef<engine::Image> _fill;
     engine::ObjectRef<engine::Text> _tips;
 };
+
+} // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "patch/window/PatchWindow.h"
 
+namespace zorvik {
+
 engine::frontend::HeadlessFrontEnd::Answer AnswerPatchWindowBox(const engine::frontend::UiDialogView& box,
                                                                 bool confirmDownload, int needsUserExit,
                                                                 int forcedUpdateExit) {
@@ -12,3 +14,5 @@ engine::frontend::HeadlessFrontEnd::Answer AnswerPatchWindowBox(const engine::fr
         return {Kind::Confirm, 0};
     return {Kind::Exit, needsUserExit};
 }
+
+} // namespace zorvik

@@ -9,6 +9,8 @@
 #include "runtime/timeline/TimelinePlayer.h"
 #include "uieffects/UiEffects.h"
 
+namespace zorvik {
+
 void RegisterPatchWindowComponents() {
     auto& registry = engine::ComponentRegistry::Instance();
     registry.Register<PatchWindow>("PatchWindow");
@@ -19,3 +21,5 @@ void RegisterPatchWindowComponents() {
     registry.Register<timeline::TimelinePlayer>("TimelinePlayer");
     RegisterUiEffects();
 }
+
+} // namespace zorvik

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 AssetHandle::AssetHandle(ResourcePackage& package, std::string location)
     : _package(&package), _location(std::move(location)) {}
@@ -40,4 +40,4 @@ void AssetHandle::Release() {
     _template.reset();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-namespace engine {
+namespace zorvik::engine {
 class GameObject;
 }
 
-namespace assets {
+namespace zorvik::assets {
 
 class InstantiateOperation;
 class ResourcePackage;
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<const engine::Template> _template;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -235,4 +235,4 @@ base::Status CheckRelativePath(std::string_view what, std::string_view path) {
     }
 }
 
-} // namespace assets
+} // namespace zorvik::assets

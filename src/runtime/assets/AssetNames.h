@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 // Names that come from manifests and content sources end up in paths; these checks keep them inside the
 // folder they are meant for. `what` names the kind of name in the error text.
@@ -14,4 +14,4 @@ namespace assets {
 // An asset location or source-relative path: "/"-separated file names, not absolute.
 [[nodiscard]] base::Status CheckRelativePath(std::string_view what, std::string_view path);
 
-} // namespace assets
+} // namespace zorvik::assets

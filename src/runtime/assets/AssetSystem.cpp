@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -142,4 +142,4 @@ void AssetSystem::Update() {
     std::erase_if(state.operations, [](const auto& operation) { return operation->IsDone(); });
 }
 
-} // namespace assets
+} // namespace zorvik::assets

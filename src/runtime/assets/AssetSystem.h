@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 class SceneHandle;
@@ -54,4 +54,4 @@ public:
     static void Update();
 };
 
-} // namespace assets
+} // namespace zorvik::assets

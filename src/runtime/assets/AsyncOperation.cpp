@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <utility>
 
-namespace assets {
+namespace zorvik::assets {
 
 void AsyncOperationBase::AddCompleted(std::function<void(AsyncOperationBase&)> callback) {
     if (IsDone())
@@ -64,4 +64,4 @@ std::shared_ptr<FinishedOperation> FinishedOperation::Failed(std::string error) 
     return operation;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 enum class EOperationStatus { None, Processing, Succeed, Failed };
 
@@ -63,4 +63,4 @@ protected:
     void Work() override {}
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -70,4 +70,4 @@ base::Status WriteFileAtomically(const std::filesystem::path& destination,
                                    TemporaryFileName(destination.filename().string()));
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 // How far a file is made durable before the rename that publishes it. Either way a reader sees the old file
 // or the whole new one, never a part-written one.
@@ -33,4 +33,4 @@ enum class FlushPolicy {
 [[nodiscard]] base::Status WriteFileAtomically(const std::filesystem::path& destination,
                                                std::span<const std::uint8_t> bytes, FlushPolicy flush);
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -235,4 +235,4 @@ std::vector<std::uint8_t> BundleWriter::Finish() const {
     return out;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

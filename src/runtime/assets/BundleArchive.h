@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 // The plain bytes of one bundle: the assets it holds, by location. Binary, little-endian
 // (docs/content-format.md): "ZVBUNDLE", u32 version, u32 entry count, then per entry
@@ -95,4 +95,4 @@ private:
     std::vector<Item> _items;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 // Memory for a bundle's bytes. Large blocks come straight from the system, page-aligned and populated in one
 // call: a 256 MiB bundle would otherwise take 65,536 page faults, which cost more than reading it. Elements
@@ -45,4 +45,4 @@ template <typename T> struct BundleAllocator {
 
 using BundleBytes = std::vector<std::uint8_t, BundleAllocator<std::uint8_t>>;
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <limits>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -93,4 +93,4 @@ base::Result<BundleBytes> ReadBundleBytes(const BundleInfo& bundle, const std::f
     }
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 CacheLock::~CacheLock() {
     if (_fd >= 0)
@@ -32,4 +32,4 @@ base::Result<bool> CacheLock::TryAcquire() {
         fmt::format("cannot lock the cache {}: {}", _path.string(), std::strerror(errno)));
 }
 
-} // namespace assets
+} // namespace zorvik::assets

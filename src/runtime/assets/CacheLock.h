@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace assets {
+namespace zorvik::assets {
 
 // An exclusive lock between processes on one package's cache folder: flock(2) on a lock file in it. A process
 // holds it for as long as it may write into the folder; the kernel drops it with the process, so a killed
@@ -30,4 +30,4 @@ private:
     bool _held = false;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

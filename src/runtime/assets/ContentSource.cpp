@@ -11,7 +11,7 @@
 #include <set>
 #include <simdjson.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -254,4 +254,4 @@ BuildBundle(const ContentSource& source, const ContentSource::Bundle& bundle, co
     return writer.Finish();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 // A content source folder: "content.json" (format version 1, docs/content-format.md) naming the package's
 // bundles and, per bundle, its assets and the source files they come from; "VERSION.txt" holds the resource
@@ -64,4 +64,4 @@ BuildBundle(const ContentSource& source, const ContentSource::Bundle& bundle, co
 // The whole of a file, or why not.
 [[nodiscard]] base::Result<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 
-} // namespace assets
+} // namespace zorvik::assets

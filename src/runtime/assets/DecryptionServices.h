@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 // The bundle a decryption service is asked about.
 struct DecryptFileInfo {
@@ -41,4 +41,4 @@ public:
     virtual bool QueryBuiltinAssets(const std::string& fileName) = 0;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string EditorSimulateModeHelper::SimulateBuild(std::string_view packageName
     return path.string();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 // The editor simulation's build: turns the package's content source folder into plain bundles and a manifest
 // under the package's cache folder ("simulate/"), so the package can run without the content tool.
@@ -21,4 +21,4 @@ public:
     [[nodiscard]] static std::filesystem::path DevelopmentSourceFolder();
 };
 
-} // namespace assets
+} // namespace zorvik::assets

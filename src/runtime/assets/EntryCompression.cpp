@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <zstd.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -140,4 +140,4 @@ base::Status DecompressEntry(std::span<const std::uint8_t> stored, std::span<std
     return {};
 }
 
-} // namespace assets
+} // namespace zorvik::assets

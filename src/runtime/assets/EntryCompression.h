@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 // How a bundle's entries are compressed when it is built.
 struct BundleCompression {
@@ -35,4 +35,4 @@ struct BundleCompression {
 [[nodiscard]] base::Status DecompressEntry(std::span<const std::uint8_t> stored,
                                            std::span<std::uint8_t> plain);
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::int64_t FileStream::Length() const {
     return info.st_size;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 enum class FileMode { CreateNew, Create, Open, OpenOrCreate, Truncate, Append };
 enum class FileAccess { Read, Write, ReadWrite };
@@ -61,4 +61,4 @@ private:
     std::size_t _bufferLength = 0;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <utility>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -173,4 +173,4 @@ void InitializationOperation::End(bool succeeded, std::string error) {
         Fail(std::move(error));
 }
 
-} // namespace assets
+} // namespace zorvik::assets

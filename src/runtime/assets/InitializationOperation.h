@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -50,4 +50,4 @@ private:
     bool _waitingForCache = false;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-namespace assets {
+namespace zorvik::assets {
 
 // Editor simulation: a manifest made by EditorSimulateModeHelper::SimulateBuild from the content sources.
 struct EditorSimulateModeParameters {
@@ -32,4 +32,4 @@ struct HostPlayModeParameters {
 using InitializeParameters =
     std::variant<EditorSimulateModeParameters, OfflinePlayModeParameters, HostPlayModeParameters>;
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/Engine.h"
 
-namespace assets {
+namespace zorvik::assets {
 
 InstantiateOperation::InstantiateOperation(std::shared_ptr<const engine::Template> source,
                                            engine::GameObject* parent)
@@ -21,4 +21,4 @@ void InstantiateOperation::Work() {
     Succeed();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-namespace engine {
+namespace zorvik::engine {
 class GameObject;
 }
 
-namespace assets {
+namespace zorvik::assets {
 
 // Creates one instance of a loaded template through the engine.
 class InstantiateOperation : public AsyncOperationBase {
@@ -30,4 +30,4 @@ private:
     engine::ObjectRef<engine::GameObject> _result;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 PackageCache::PackageCache(const std::filesystem::path& cacheRoot, std::string_view packageName)
     : _root(cacheRoot / std::string(packageName)) {
@@ -153,4 +153,4 @@ base::Status PackageCache::WriteAtomically(const std::filesystem::path& destinat
                                TempPath(destination.filename().string()));
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 // The one place that knows a package's cache folder:
 //   <cache root>/<package>/PackageVersion.txt   the saved package version
@@ -79,4 +79,4 @@ private:
     std::filesystem::path _root;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

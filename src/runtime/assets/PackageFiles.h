@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 // Names of a package's own files, the same in the remote root, the built-in folder and the cache.
 
@@ -20,4 +20,4 @@ namespace assets {
     return std::string(package) + "_" + std::string(version) + ".sha256";
 }
 
-} // namespace assets
+} // namespace zorvik::assets

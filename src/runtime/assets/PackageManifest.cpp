@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -650,4 +650,4 @@ std::string PackageManifest::ToJson() const {
     return fmt::to_string(out);
 }
 
-} // namespace assets
+} // namespace zorvik::assets

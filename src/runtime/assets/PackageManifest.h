@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 // How a bundle file holds its bundle.
 enum class BundleStorage {
@@ -133,4 +133,4 @@ private:
     std::vector<std::uint64_t> _assetSlots;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

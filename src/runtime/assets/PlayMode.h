@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 // How a package finds its content.
 enum class EPlayMode : std::int32_t {
@@ -27,4 +27,4 @@ enum class EPlayMode : std::int32_t {
     return "Unknown";
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -2,7 +2,7 @@
 
 #include "runtime/assets/ResourcePackage.h"
 
-namespace assets {
+namespace zorvik::assets {
 
 RawFileHandle::RawFileHandle(ResourcePackage& package, std::string location)
     : _package(&package), _location(std::move(location)) {}
@@ -37,4 +37,4 @@ void RawFileHandle::Release() {
     _entry = nullptr;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -35,4 +35,4 @@ private:
     const BundleArchive::Entry* _entry = nullptr;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -189,4 +189,4 @@ base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf
     return shared;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

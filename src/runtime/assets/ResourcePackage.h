@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets {
+namespace zorvik::assets {
 
 class AssetHandle;
 class InitializationOperation;
@@ -133,4 +133,4 @@ private:
     std::set<std::string, std::less<>> _verifiedBundles;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -3,7 +3,7 @@
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/engine/Engine.h"
 
-namespace assets {
+namespace zorvik::assets {
 
 SceneHandle::SceneHandle(ResourcePackage* package, std::string location, bool activateOnLoad)
     : _package(package), _location(std::move(location)), _activateOnLoad(activateOnLoad) {}
@@ -43,4 +43,4 @@ bool SceneHandle::ActivateScene() {
     return _activated;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

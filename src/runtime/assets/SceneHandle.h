@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -36,4 +36,4 @@ private:
     bool _activated = false;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

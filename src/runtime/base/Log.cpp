@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace base {
+namespace zorvik::base {
 
 namespace {
 
@@ -92,4 +92,4 @@ void Log::WriteToStderr(Level level, std::string_view line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-} // namespace base
+} // namespace zorvik::base

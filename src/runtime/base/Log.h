@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zorvik::base {
 
 // In rising order of importance.
 enum class Level { Debug, Info, Warning, Error };
@@ -42,4 +42,4 @@ public:
     static void WriteToStderr(Level level, std::string_view line);
 };
 
-} // namespace base
+} // namespace zorvik::base

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <fmt/format.h>
 
-namespace base {
+namespace zorvik::base {
 
 Result<std::unique_ptr<LogFile>> LogFile::Open(const std::filesystem::path& path) {
     std::FILE* file = std::fopen(path.c_str(), "a");
@@ -40,4 +40,4 @@ std::string LogTimestamp(std::chrono::system_clock::time_point time) {
     return fmt::format("{}.{:03}Z", date, milliseconds);
 }
 
-} // namespace base
+} // namespace zorvik::base

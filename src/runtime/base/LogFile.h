@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zorvik::base {
 
 // A log file: the lines the log's stderr sink writes, each after its ISO-8601 UTC time in milliseconds
 // ("2026-05-01T12:30:05.042Z [info] text"). Appends to what the file held; a sink of any thread.
@@ -35,4 +35,4 @@ private:
 // The time stamp of a log file line for `time`.
 [[nodiscard]] std::string LogTimestamp(std::chrono::system_clock::time_point time);
 
-} // namespace base
+} // namespace zorvik::base

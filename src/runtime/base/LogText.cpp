@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace base {
+namespace zorvik::base {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string ShortPrefix(std::string_view text, std::size_t limit) {
     return fmt::format("{}… ({} more bytes)", prefix, text.size() - prefix.size());
 }
 
-} // namespace base
+} // namespace zorvik::base

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zorvik::base {
 
 // `text` safe to show on a terminal: C0 and C1 control characters, DEL and bytes that are not UTF-8 become
 // "\xNN" escapes (one per byte), so that text from outside (a server answer, a file name in a manifest, a
@@ -18,4 +18,4 @@ namespace base {
 // At most the first `limit` bytes of `text`, cut at a UTF-8 character boundary.
 [[nodiscard]] std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
 
-} // namespace base
+} // namespace zorvik::base

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace base {
+namespace zorvik::base {
 
 // A case the code was never written for, such as a message class its handler does not expect.
 class NotImplementedError : public std::logic_error {
@@ -11,4 +11,4 @@ public:
     explicit NotImplementedError(const std::string& what) : std::logic_error(what) {}
 };
 
-} // namespace base
+} // namespace zorvik::base

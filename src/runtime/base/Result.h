@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace base {
+namespace zorvik::base {
 
 // The outcome of an operation a user can make fail: a value, or the error text that says why not.
 template <typename T> class Result {
@@ -51,4 +51,4 @@ private:
     std::string _error;
 };
 
-} // namespace base
+} // namespace zorvik::base

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zorvik::base {
 
 // A text file's content without the white space an editor or a server adds around it.
 [[nodiscard]] inline std::string TrimmedText(std::string_view text) {
@@ -15,4 +15,4 @@ namespace base {
     return std::string(text.substr(first, last - first + 1));
 }
 
-} // namespace base
+} // namespace zorvik::base

@@ -4,10 +4,10 @@
 #include <typeindex>
 #include <typeinfo>
 
-namespace base {
+namespace zorvik::base {
 
 // The readable name of a type ("PatchEventDefine::InitializeFailed"), for log lines and errors.
 [[nodiscard]] std::string TypeName(const std::type_info& type);
 [[nodiscard]] std::string TypeName(std::type_index type);
 
-} // namespace base
+} // namespace zorvik::base

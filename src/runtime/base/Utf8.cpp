@@ -3,7 +3,7 @@
 #include <cassert>
 #include <optional>
 
-namespace base {
+namespace zorvik::base {
 
 namespace {
 
@@ -78,4 +78,4 @@ void AppendUtf8(char32_t codepoint, std::string& out) {
     }
 }
 
-} // namespace base
+} // namespace zorvik::base

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace base {
+namespace zorvik::base {
 
 inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 
@@ -19,4 +19,4 @@ inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 // Appends the UTF-8 form of `codepoint`, which must be a Unicode scalar value.
 void AppendUtf8(char32_t codepoint, std::string& out);
 
-} // namespace base
+} // namespace zorvik::base

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-namespace engine {
+namespace zorvik::engine {
 
 enum class RuntimePlatform { Android, IPhonePlayer, WebGLPlayer, LinuxPlayer, WindowsPlayer, OSXPlayer };
 
@@ -19,4 +19,4 @@ struct Application {
     int exitCode = 0;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

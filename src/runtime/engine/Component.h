@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace zorvik::engine {
 
 class GameObject;
 
@@ -62,4 +62,4 @@ public:
     }
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <typeinfo>
 
-namespace engine {
+namespace zorvik::engine {
 
 std::string CurrentExceptionText() {
     try {
@@ -27,4 +27,4 @@ void ReportComponentFailure(Component& component, std::string_view hook) {
                                  CurrentExceptionText()));
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace engine {
+namespace zorvik::engine {
 
 // Logs at error level, with the object's and the component's names, that `hook` of `component` threw the
 // exception being handled, and disables the component. Call from a catch block.
@@ -28,4 +28,4 @@ template <typename Call> bool CallComponent(Component& component, std::string_vi
 // std::exception). Call from a catch block.
 [[nodiscard]] std::string CurrentExceptionText();
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -1,6 +1,6 @@
 #include "runtime/engine/ComponentRegistry.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 ComponentRegistry& ComponentRegistry::Instance() {
     static ComponentRegistry registry;
@@ -27,4 +27,4 @@ std::vector<std::string> ComponentRegistry::Names() const {
     return names;
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // Component types by name, so that templates and scenes can name them. The system's types register at start;
 // a code module's types register when the module loads and unregister when it goes.
@@ -33,4 +33,4 @@ private:
     std::map<std::string, Factory> _factories;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -387,4 +387,4 @@ int Engine::FinishRun() {
     return _app.exitCode;
 }
 
-} // namespace engine
+} // namespace zorvik::engine

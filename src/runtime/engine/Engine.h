@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // The world: scenes and their objects, the clock, the app settings, input, native messages and the frame.
 // One engine exists at a time (the app's, or a test's); it is reached through Engine::Get() on the main
@@ -119,4 +119,4 @@ private:
     std::vector<System> _systems;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

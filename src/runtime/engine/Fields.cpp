@@ -1,6 +1,6 @@
 #include "runtime/engine/Fields.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 double Fields::Number(const std::string& name, double fallback) const {
     const double* value = Find<double>(name);
@@ -22,4 +22,4 @@ std::vector<double> Fields::Numbers(const std::string& name) const {
     return value ? *value : std::vector<double>{};
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // A component's serialized fields as a template or scene gives them.
 using FieldValue = std::variant<bool, double, std::string, std::vector<double>>;
@@ -31,4 +31,4 @@ private:
     std::map<std::string, FieldValue> _values;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

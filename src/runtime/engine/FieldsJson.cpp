@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
-namespace engine {
+namespace zorvik::engine {
 
 using simdjson::dom::element;
 
@@ -47,4 +47,4 @@ base::Result<Fields> FieldsFromJson(const element& json, const std::string& wher
     return Fields(std::move(values));
 }
 
-} // namespace engine
+} // namespace zorvik::engine

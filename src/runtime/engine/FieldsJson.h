@@ -9,7 +9,7 @@ namespace simdjson::dom {
 class element;
 }
 
-namespace engine {
+namespace zorvik::engine {
 
 // A JSON value as a field value: a boolean, a number, a string or an array of numbers. `where` names the
 // value in the error text.
@@ -20,4 +20,4 @@ namespace engine {
 [[nodiscard]] base::Result<Fields> FieldsFromJson(const simdjson::dom::element& object,
                                                   const std::string& where);
 
-} // namespace engine
+} // namespace zorvik::engine

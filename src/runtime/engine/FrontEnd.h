@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace zorvik::engine {
 
 class Engine;
 
@@ -14,4 +14,4 @@ public:
     virtual void Present(Engine& engine) = 0;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

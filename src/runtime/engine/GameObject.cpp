@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::unique_ptr<GameObject> Scene::DetachRoot(GameObject& root) {
     return taken;
 }
 
-} // namespace engine
+} // namespace zorvik::engine

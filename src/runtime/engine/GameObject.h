@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 class Scene;
 
@@ -101,4 +101,4 @@ private:
     std::vector<std::unique_ptr<GameObject>> _roots;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

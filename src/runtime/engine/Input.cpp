@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace engine {
+namespace zorvik::engine {
 
 bool Input::GetKeyDown(Key key) const {
     return std::find(_thisFrame.begin(), _thisFrame.end(), key) != _thisFrame.end();
@@ -18,4 +18,4 @@ void Input::BeginFrame() {
     _releasedThisFrame = std::exchange(_pendingReleases, {});
 }
 
-} // namespace engine
+} // namespace zorvik::engine

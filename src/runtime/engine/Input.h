@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 enum class Key { Confirm, Cancel, Escape, Up, Down, Left, Right, Space, Other };
 
@@ -25,4 +25,4 @@ private:
     std::vector<Key> _releasedThisFrame;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace zorvik::engine {
 
 struct Vector3 {
     float x = 0, y = 0, z = 0;
@@ -16,4 +16,4 @@ struct Quaternion {
     friend bool operator==(Quaternion, Quaternion) = default;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

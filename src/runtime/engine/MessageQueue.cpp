@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace engine {
+namespace zorvik::engine {
 
 void MessageQueue::Post(std::string objectName, std::string operation, std::string payload) {
     std::lock_guard lock(_mutex);
@@ -14,4 +14,4 @@ std::vector<MessageQueue::Message> MessageQueue::TakeAll() {
     return std::exchange(_messages, {});
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // Messages for named scene objects, posted from any thread (the native side) and delivered on the main
 // thread at the start of the next frame.
@@ -26,4 +26,4 @@ private:
     std::vector<Message> _messages;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

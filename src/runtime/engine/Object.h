@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace engine {
+namespace zorvik::engine {
 
 // Base of everything the engine can destroy (objects and components). A destroyed object still answers
 // IsDestroyed() until its memory goes at the end of the frame; ObjectRef answers it for as long as it lives.
@@ -40,4 +40,4 @@ private:
     std::shared_ptr<bool> _alive;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace engine {
+namespace zorvik::engine {
 
 Resources& Resources::Instance() {
     static Resources resources;
@@ -20,4 +20,4 @@ base::Result<Template> Resources::LoadTemplate(const std::string& name) const {
     return ParseTemplate(name, it->second);
 }
 
-} // namespace engine
+} // namespace zorvik::engine

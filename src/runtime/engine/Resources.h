@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace zorvik::engine {
 
 // The app's built-in resources: templates compiled into the program, loaded by name.
 class Resources {
@@ -21,4 +21,4 @@ private:
     std::map<std::string, std::string_view, std::less<>> _sources;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

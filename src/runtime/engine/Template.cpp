@@ -6,7 +6,7 @@
 #include <simdjson.h>
 #include <stdexcept>
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -131,4 +131,4 @@ base::Result<SceneDesc> ParseScene(std::string_view name, std::string_view json)
     });
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // The description of one object of a template or scene, as read from JSON.
 struct ObjectDesc {
@@ -44,4 +44,4 @@ inline constexpr int TemplateFormatVersion = 1;
 [[nodiscard]] base::Result<Template> ParseTemplate(std::string_view name, std::string_view json);
 [[nodiscard]] base::Result<SceneDesc> ParseScene(std::string_view name, std::string_view json);
 
-} // namespace engine
+} // namespace zorvik::engine

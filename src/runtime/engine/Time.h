@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace engine {
+namespace zorvik::engine {
 
 // The engine's clock, advanced once per frame. Scaled time stops while TimeScale is 0.
 struct Time {
@@ -14,4 +14,4 @@ struct Time {
     double timeScale = 1;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace java {
+namespace zorvik::java {
 
 // The app's own Android activity, as far as the launcher calls it. On a device the JNI implementation calls
 // the activity's Java methods; elsewhere DesktopAppActivity stands in. Main thread only.
@@ -21,4 +21,4 @@ public:
     static void SetCurrent(std::shared_ptr<AppActivity> activity);
 };
 
-} // namespace java
+} // namespace zorvik::java

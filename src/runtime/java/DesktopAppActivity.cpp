@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace java {
+namespace zorvik::java {
 
 namespace {
 
@@ -42,4 +42,4 @@ bool DesktopAppActivity::CheckAssetExist(const std::string& path) {
     return std::filesystem::is_regular_file(engine::Engine::Get().App().builtinFilesPath / relative, error);
 }
 
-} // namespace java
+} // namespace zorvik::java

@@ -2,7 +2,7 @@
 
 #include "runtime/java/AppActivity.h"
 
-namespace java {
+namespace zorvik::java {
 
 // Off Android: answers from the engine's built-in files folder (Application::builtinFilesPath) as it is at
 // the time of the call. A path that is absolute or leaves the folder is never there.
@@ -11,4 +11,4 @@ public:
     [[nodiscard]] bool CheckAssetExist(const std::string& path) override;
 };
 
-} // namespace java
+} // namespace zorvik::java

@@ -8,7 +8,7 @@
 #include <exception>
 #include <mutex>
 
-namespace java {
+namespace zorvik::java {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::optional<Object> EnginePlayer::CurrentActivity() {
     return PlayerClass().GetStaticObjectField(CurrentActivityField, CurrentActivityType);
 }
 
-} // namespace java
+} // namespace zorvik::java

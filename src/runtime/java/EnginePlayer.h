@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace java {
+namespace zorvik::java {
 
 // The engine's player class on the Java side: it holds the app's current activity in a static field and
 // offers the native entry through which Java code, on any thread, posts a message (object name, operation,
@@ -28,4 +28,4 @@ public:
     [[nodiscard]] static std::optional<Object> CurrentActivity();
 };
 
-} // namespace java
+} // namespace zorvik::java

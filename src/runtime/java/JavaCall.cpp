@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace java::internal {
+namespace zorvik::java::internal {
 
 jmethodID FindMethod(JNIEnv& env, jclass type, bool isStatic, std::string_view name,
                      const std::string& signature) {
@@ -13,4 +13,4 @@ jmethodID FindMethod(JNIEnv& env, jclass type, bool isStatic, std::string_view n
     return id;
 }
 
-} // namespace java::internal
+} // namespace zorvik::java::internal

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace java {
+namespace zorvik::java {
 
 // Calls of Java methods whose JNI signature is deduced from the C++ types: a text (std::string, string view,
 // C string, or std::optional<std::string> where nullopt is a null reference) is a java.lang.String, bool a
@@ -151,4 +151,4 @@ Result CallStatic(const Class& type, std::string_view method, const Args&... arg
     return internal::Call<Result>(true, type.Get(), type.Get(), method, args...);
 }
 
-} // namespace java
+} // namespace zorvik::java

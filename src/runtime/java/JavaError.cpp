@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace java {
+namespace zorvik::java {
 
 namespace {
 
@@ -44,4 +44,4 @@ void ThrowToJava(JNIEnv& env, const char* type, const std::string& text) {
         env.ThrowNew(found, text.c_str());
 }
 
-} // namespace java
+} // namespace zorvik::java

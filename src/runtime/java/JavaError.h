@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace java {
+namespace zorvik::java {
 
 // A Java exception (or a missing class, method or field) met by a call from C++: its text is the call's
 // name and the exception's own text.
@@ -22,4 +22,4 @@ void ThrowIfPending(JNIEnv& env, std::string_view what);
 // unwind into the VM.
 void ThrowToJava(JNIEnv& env, const char* type, const std::string& text);
 
-} // namespace java
+} // namespace zorvik::java

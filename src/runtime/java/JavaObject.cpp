@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace java {
+namespace zorvik::java {
 
 Object::Object(JNIEnv& env, jobject object) {
     if (!object)
@@ -44,4 +44,4 @@ std::optional<Object> Class::GetStaticObjectField(std::string_view field, std::s
     return Object(env, value);
 }
 
-} // namespace java
+} // namespace zorvik::java

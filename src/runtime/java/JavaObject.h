@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace java {
+namespace zorvik::java {
 
 // A Java object held by a global reference, so it stays valid on every thread and across calls; copies share
 // the reference, which is deleted with the last copy (while the VM is still installed).
@@ -45,4 +45,4 @@ private:
     std::string _name;
 };
 
-} // namespace java
+} // namespace zorvik::java

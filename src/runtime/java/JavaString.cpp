@@ -3,7 +3,7 @@
 #include "runtime/base/Utf8.h"
 #include "runtime/java/JavaError.h"
 
-namespace java {
+namespace zorvik::java {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
@@ -60,4 +60,4 @@ std::string ToUtf8(JNIEnv& env, jstring text) {
     return Utf16ToUtf8(utf16);
 }
 
-} // namespace java
+} // namespace zorvik::java

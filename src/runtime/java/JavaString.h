@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace java {
+namespace zorvik::java {
 
 // Java strings made from and read into UTF-8. They go through UTF-16, because JNI's own UTF-8 is the
 // modified kind that breaks characters beyond the BMP (emoji) and NUL.
@@ -17,4 +17,4 @@ namespace java {
 [[nodiscard]] std::u16string Utf8ToUtf16(std::string_view utf8);
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view utf16);
 
-} // namespace java
+} // namespace zorvik::java

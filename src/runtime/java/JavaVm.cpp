@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace java {
+namespace zorvik::java {
 
 namespace {
 
@@ -66,4 +66,4 @@ LocalFrame::~LocalFrame() {
     _env.PopLocalFrame(nullptr);
 }
 
-} // namespace java
+} // namespace zorvik::java

@@ -2,7 +2,7 @@
 
 #include <jni.h>
 
-namespace java {
+namespace zorvik::java {
 
 // The process's Java VM. It is installed by whoever has it: the host that created it (a test, the desktop
 // demo), or the library's load hook on a device. Without one, Java is not available.
@@ -31,4 +31,4 @@ private:
     JNIEnv& _env;
 };
 
-} // namespace java
+} // namespace zorvik::java

@@ -4,7 +4,7 @@
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/JavaVm.h"
 
-namespace java {
+namespace zorvik::java {
 
 bool JniAppActivity::CheckAssetExist(const std::string& path) {
     return Call<bool>(_activity, "CheckAssetExist", path);
@@ -20,4 +20,4 @@ bool JniAppActivity::InstallCurrent() {
     return true;
 }
 
-} // namespace java
+} // namespace zorvik::java

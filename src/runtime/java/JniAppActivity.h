@@ -3,7 +3,7 @@
 #include "runtime/java/AppActivity.h"
 #include "runtime/java/JavaObject.h"
 
-namespace java {
+namespace zorvik::java {
 
 // The app's own activity reached through JNI: each query calls the activity's Java method of the same name.
 // A Java failure of the call comes back as JavaError. Main thread only.
@@ -21,4 +21,4 @@ private:
     Object _activity;
 };
 
-} // namespace java
+} // namespace zorvik::java

@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace kit {
+namespace zorvik::kit {
 
 namespace {
 
@@ -77,4 +77,4 @@ void EventGroup::RemoveAllListener() {
     _ids.clear();
 }
 
-} // namespace kit
+} // namespace zorvik::kit

@@ -4,7 +4,7 @@
 #include <typeindex>
 #include <vector>
 
-namespace kit {
+namespace zorvik::kit {
 
 // Marker of everything the event bus carries.
 class IEventMessage {
@@ -48,4 +48,4 @@ private:
     std::vector<int> _ids;
 };
 
-} // namespace kit
+} // namespace zorvik::kit

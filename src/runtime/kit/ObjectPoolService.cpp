@@ -2,7 +2,7 @@
 
 #include "runtime/base/Log.h"
 
-namespace kit {
+namespace zorvik::kit {
 
 namespace {
 bool initialized = false;
@@ -24,4 +24,4 @@ bool ObjectPoolService::IsInitialized() {
     return initialized;
 }
 
-} // namespace kit
+} // namespace zorvik::kit

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kit {
+namespace zorvik::kit {
 
 // Pools object instances per asset package for the game's code. The launcher only brings it up; the game
 // creates its pools.
@@ -12,4 +12,4 @@ public:
     [[nodiscard]] static bool IsInitialized();
 };
 
-} // namespace kit
+} // namespace zorvik::kit

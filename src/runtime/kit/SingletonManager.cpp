@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <vector>
 
-namespace kit {
+namespace zorvik::kit {
 
 namespace {
 
@@ -113,4 +113,4 @@ void SingletonManager::Update() {
             Invoke("OnUpdate", [&] { return singleton->OnUpdate(); });
 }
 
-} // namespace kit
+} // namespace zorvik::kit

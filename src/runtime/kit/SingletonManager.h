@@ -9,7 +9,7 @@
 #include <string>
 #include <typeindex>
 
-namespace kit {
+namespace zorvik::kit {
 
 // The callbacks of a singleton; each completes as a task, and an error inside one becomes that task's
 // failure.
@@ -70,4 +70,4 @@ private:
     static void Remove(std::type_index type);
 };
 
-} // namespace kit
+} // namespace zorvik::kit

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
-namespace kit {
+namespace zorvik::kit {
 
 namespace {
 StateMachine::Observer observer;
@@ -79,4 +79,4 @@ IStateNode* StateMachine::Lookup(std::type_index type) const {
     return it == _nodes.end() ? nullptr : it->second.get();
 }
 
-} // namespace kit
+} // namespace zorvik::kit

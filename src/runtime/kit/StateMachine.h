@@ -10,7 +10,7 @@
 #include <typeindex>
 #include <vector>
 
-namespace kit {
+namespace zorvik::kit {
 
 class StateMachine;
 
@@ -77,4 +77,4 @@ private:
     std::chrono::steady_clock::time_point _enteredAt;
 };
 
-} // namespace kit
+} // namespace zorvik::kit

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace modules {
+namespace zorvik::modules {
 
 namespace {
 
@@ -89,4 +89,4 @@ void* CodeModule::Symbol(const char* name) const {
     return dlsym(_handle, name);
 }
 
-} // namespace modules
+} // namespace zorvik::modules

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace modules {
+namespace zorvik::modules {
 
 // A code module (an ELF shared object) loaded into the process from bytes in memory. The bytes go to an
 // anonymous, sealed memory file that the dynamic loader opens through /proc/self/fd, so they never get a name
@@ -41,4 +41,4 @@ private:
     std::optional<TypeList> _types;
 };
 
-} // namespace modules
+} // namespace zorvik::modules

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace modules {
+namespace zorvik::modules {
 
 namespace {
 
@@ -103,4 +103,4 @@ MetadataResult MetadataLoader::Check(std::span<const std::uint8_t> bytes, Metada
     return same ? MetadataResult::OK : MetadataResult::InterfaceMismatch;
 }
 
-} // namespace modules
+} // namespace zorvik::modules

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace modules {
+namespace zorvik::modules {
 
 // How closely the app's built-in module must match the interface a metadata image describes.
 enum class MetadataMode : int {
@@ -47,4 +47,4 @@ public:
                                               std::span<const ModuleInterface> builtIn);
 };
 
-} // namespace modules
+} // namespace zorvik::modules

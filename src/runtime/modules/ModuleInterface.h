@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-namespace modules {
+namespace zorvik::modules {
 
 // What an ahead-of-time module built into the app offers to code modules: its name, its version and the
 // symbols it exports, sorted bytewise.
@@ -17,4 +17,4 @@ struct ModuleInterface {
 // Defined in a source the build generates.
 [[nodiscard]] std::span<const ModuleInterface> BuiltInModuleInterfaces();
 
-} // namespace modules
+} // namespace zorvik::modules

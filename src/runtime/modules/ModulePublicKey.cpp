@@ -2,10 +2,10 @@
 
 #include "generated/ContentKeys.h"
 
-namespace modules {
+namespace zorvik::modules {
 
 std::string_view ModulePublicKeyPem() {
     return zorvik::SigningPublicKeyPem;
 }
 
-} // namespace modules
+} // namespace zorvik::modules

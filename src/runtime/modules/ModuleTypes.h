@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace modules {
+namespace zorvik::modules {
 
 // The component types a code module brought in, by the names they were registered under.
 struct TypeList {
@@ -34,9 +34,9 @@ private:
 inline constexpr const char* ModuleEntryPointName = "ZorvikModuleRegisterTypes";
 using ModuleEntryPoint = void (*)(ModuleTypes* types);
 
-} // namespace modules
+} // namespace zorvik::modules
 
 // Defines a module's entry point:  ZORVIK_MODULE_TYPES(types) { types->Add<MyComponent>("MyComponent"); }
 #define ZORVIK_MODULE_TYPES(types)                                                                           \
     extern "C" __attribute__((visibility("default"))) void ZorvikModuleRegisterTypes(                        \
-        modules::ModuleTypes* types)
+        ::zorvik::modules::ModuleTypes* types)

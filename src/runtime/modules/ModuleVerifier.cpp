@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace modules {
+namespace zorvik::modules {
 
 base::Result<ModuleVerifier> ModuleVerifier::FromPem(std::string_view pem) {
     auto key = assets::trust::Ed25519PublicKey::FromPem(pem);
@@ -32,4 +32,4 @@ base::Status ModuleVerifier::Verify(std::span<const std::uint8_t> bytes,
     return {};
 }
 
-} // namespace modules
+} // namespace zorvik::modules

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace modules {
+namespace zorvik::modules {
 
 // Checks a code module's detached Ed25519 signature: 64 bytes over exactly the module's bytes, made by the
 // content build with the private half of the key. Only bytes that pass are ever handed to the loader.
@@ -28,9 +28,9 @@ private:
     assets::trust::Ed25519PublicKey _key;
 };
 
-} // namespace modules
+} // namespace zorvik::modules
 
-namespace modules {
+namespace zorvik::modules {
 
 // Where the patch content keeps a module's signature: a raw file beside the module's, its location with
 // ".sig" appended ("HotUpdate/Game.so" -> "HotUpdate/Game.so.sig").
@@ -38,4 +38,4 @@ namespace modules {
     return std::string(moduleLocation) + ".sig";
 }
 
-} // namespace modules
+} // namespace zorvik::modules

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace modules {
+namespace zorvik::modules {
 
 base::Result<std::string> CheckReleasedModule(const assets::trust::ReleaseStatement* release,
                                               std::string_view location,
@@ -22,4 +22,4 @@ base::Result<std::string> CheckReleasedModule(const assets::trust::ReleaseStatem
     return hash;
 }
 
-} // namespace modules
+} // namespace zorvik::modules

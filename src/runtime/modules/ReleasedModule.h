@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace modules {
+namespace zorvik::modules {
 
 // Checks that `bytes` are the module the signed release names at `location`: a signature binds a module's
 // bytes but not its name, so without this the same signed bytes could run under another name, twice, or
@@ -17,4 +17,4 @@ namespace modules {
                                                             std::string_view location,
                                                             std::span<const std::uint8_t> bytes);
 
-} // namespace modules
+} // namespace zorvik::modules

@@ -2,7 +2,7 @@
 
 #include "runtime/tasks/Scheduler.h"
 
-namespace tasks {
+namespace zorvik::tasks {
 
 void CancellationToken::Register(std::function<void()> callback) const {
     if (!_state)
@@ -37,4 +37,4 @@ void CancellationSource::CancelAfter(double seconds, TimeKind kind) {
     });
 }
 
-} // namespace tasks
+} // namespace zorvik::tasks

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace tasks {
+namespace zorvik::tasks {
 
 enum class TimeKind { Scaled, Unscaled };
 
@@ -60,4 +60,4 @@ private:
     CancellationToken _token;
 };
 
-} // namespace tasks
+} // namespace zorvik::tasks

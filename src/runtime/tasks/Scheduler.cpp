@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tasks {
+namespace zorvik::tasks {
 
 Scheduler& Scheduler::Main() {
     static Scheduler scheduler;
@@ -104,4 +104,4 @@ detail::WaitAwaiter WaitUntil(std::function<bool()> condition, CancellationToken
     return {std::move(condition), std::move(token), true};
 }
 
-} // namespace tasks
+} // namespace zorvik::tasks

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace tasks {
+namespace zorvik::tasks {
 
 // The main-thread scheduler: counts frame time and resumes awaiting coroutines in the frame's update phase.
 // There is one per process; everything here is main-thread only.
@@ -120,4 +120,4 @@ private:
 //     co_await done;
 [[nodiscard]] detail::WaitAwaiter WaitUntil(std::function<bool()> condition, CancellationToken token = {});
 
-} // namespace tasks
+} // namespace zorvik::tasks

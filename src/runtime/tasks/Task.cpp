@@ -3,7 +3,7 @@
 #include "runtime/base/Log.h"
 #include "runtime/tasks/Cancellation.h"
 
-namespace tasks::detail {
+namespace zorvik::tasks::detail {
 
 void ReportUnobservedFailure(std::exception_ptr failure) {
     try {
@@ -16,4 +16,4 @@ void ReportUnobservedFailure(std::exception_ptr failure) {
     }
 }
 
-} // namespace tasks::detail
+} // namespace zorvik::tasks::detail

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-namespace tasks {
+namespace zorvik::tasks {
 
 namespace detail {
 
@@ -147,4 +147,4 @@ template <> struct Promise<void> : PromiseBase {
 
 } // namespace detail
 
-} // namespace tasks
+} // namespace zorvik::tasks

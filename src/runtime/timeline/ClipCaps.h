@@ -1,6 +1,6 @@
 #pragma once
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // What a clip of a kind may do in a timeline.
 enum class ClipCaps : unsigned {
@@ -24,4 +24,4 @@ enum class ClipCaps : unsigned {
     return (caps & wanted) == wanted;
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 namespace {
 
@@ -64,4 +64,4 @@ void ClipValues::Fail(const std::string& name, const std::string& what) {
         _status = base::Status::Fail(fmt::format("{}: {}", name, what));
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

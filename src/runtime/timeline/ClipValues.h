@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Reads the values an authored timeline gives a clip, as strictly as its times are read: a name the clip does
 // not take, a value of the wrong type or a number out of range is an error that names the value. An absent
@@ -32,4 +32,4 @@ private:
     base::Status _status;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

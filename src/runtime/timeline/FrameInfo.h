@@ -1,6 +1,6 @@
 #pragma once
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // What the player knows about the frame being evaluated.
 struct FrameInfo {
@@ -9,4 +9,4 @@ struct FrameInfo {
     double deltaTime = 0;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

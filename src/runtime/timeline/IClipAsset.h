@@ -2,7 +2,7 @@
 
 #include "runtime/timeline/ClipCaps.h"
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Implemented by clip assets: says what the timeline may do with clips of the kind.
 class IClipAsset {
@@ -11,4 +11,4 @@ public:
     [[nodiscard]] virtual ClipCaps ClipCapabilities() const = 0;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 class PlayableBehaviour;
 class PlayableGraph;
@@ -48,4 +48,4 @@ private:
     int _index = -1;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -3,12 +3,12 @@
 #include "runtime/base/Result.h"
 #include "runtime/timeline/PlayableGraph.h"
 
-namespace engine {
+namespace zorvik::engine {
 class Fields;
 class GameObject;
-} // namespace engine
+} // namespace zorvik::engine
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Authored content that makes a playable when a timeline is played; shared by every player of the timeline.
 class PlayableAsset {
@@ -22,4 +22,4 @@ public:
     virtual base::Status Deserialize(const engine::Fields& values) = 0;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -3,11 +3,11 @@
 #include "runtime/timeline/FrameInfo.h"
 #include "runtime/timeline/Playable.h"
 
-namespace engine {
+namespace zorvik::engine {
 class Object;
 }
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // The script of a playable. Copied when a playable is made from a template, so a behaviour must be copyable.
 class PlayableBehaviour {
@@ -20,4 +20,4 @@ public:
                               engine::Object* /*playerData*/) {}
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

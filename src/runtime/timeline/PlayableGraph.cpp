@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 Playable PlayableGraph::AddPlayable(std::unique_ptr<PlayableBehaviour> behaviour, int inputCount) {
     if (!behaviour || inputCount < 0)
@@ -68,4 +68,4 @@ PlayableGraph* Playable::Checked() const {
     return _graph;
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

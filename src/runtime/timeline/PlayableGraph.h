@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Playables and the outputs they drive. The graph owns every behaviour; Playable handles point into it, so a
 // graph is neither copied nor moved.
@@ -64,4 +64,4 @@ template <typename T> struct ScriptPlayable {
     }
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 class Object;
 }
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Collects the properties a timeline would change, so that a preview can save and restore them.
 class PropertyCollector {
@@ -24,4 +24,4 @@ private:
     std::vector<std::pair<const engine::Object*, std::string>> _properties;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -11,7 +11,7 @@
 #include <simdjson.h>
 #include <stdexcept>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::vector<float> ClipWeights(const TimelineTrack& track, double time, double t
     return weights;
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

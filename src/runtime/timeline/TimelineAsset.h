@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // One clip of a track: where it lies on the timeline, how it fades, and the asset with its values.
 struct TimelineClip {
@@ -68,4 +68,4 @@ inline constexpr int TimelineFormatVersion = 1;
 [[nodiscard]] std::vector<float> ClipWeights(const TimelineTrack& track, double time,
                                              double timelineDuration);
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 TimelineLibrary& TimelineLibrary::Instance() {
     static TimelineLibrary library;
@@ -27,4 +27,4 @@ base::Result<std::shared_ptr<const TimelineAsset>> TimelineLibrary::Load(const s
     return Loaded(it->second.asset);
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

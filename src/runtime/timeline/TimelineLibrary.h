@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // The app's built-in timelines by name: JSON sources compiled into the program, read on first use.
 class TimelineLibrary {
@@ -29,4 +29,4 @@ private:
     std::map<std::string, Entry, std::less<>> _entries;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

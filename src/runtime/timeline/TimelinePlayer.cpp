@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 TimelinePlayer::TimelinePlayer(const TimelinePlayer& other)
     : ComponentOf<TimelinePlayer>(other), _timelineName(other._timelineName),
@@ -113,4 +113,4 @@ void TimelinePlayer::Build() {
     }
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Plays a timeline on its object's subtree with the engine's scaled time. Each frame while playing it sets
 // every clip's weight for the current time and runs every track's mixer once, then advances; at the end it
@@ -65,4 +65,4 @@ private:
     std::uint64_t _playFrame = 0;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

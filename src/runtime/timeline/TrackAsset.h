@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <typeindex>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 class TimelinePlayer;
 
@@ -68,4 +68,4 @@ private:
     TrackDeclaration _declaration;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

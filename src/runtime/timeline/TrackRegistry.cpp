@@ -1,6 +1,6 @@
 #include "runtime/timeline/TrackRegistry.h"
 
-namespace timeline {
+namespace zorvik::timeline {
 
 TrackRegistry& TrackRegistry::Instance() {
     static TrackRegistry registry;
@@ -12,4 +12,4 @@ std::unique_ptr<TrackAsset> TrackRegistry::Create(const std::string& typeName) c
     return it == _factories.end() ? nullptr : it->second();
 }
 
-} // namespace timeline
+} // namespace zorvik::timeline

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace timeline {
+namespace zorvik::timeline {
 
 // Track kinds by the name an authored timeline gives them.
 class TrackRegistry {
@@ -28,4 +28,4 @@ private:
     std::map<std::string, Factory> _factories;
 };
 
-} // namespace timeline
+} // namespace zorvik::timeline

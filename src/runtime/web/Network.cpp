@@ -3,7 +3,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
-namespace web {
+namespace zorvik::web {
 
 namespace {
 
@@ -34,4 +34,4 @@ void Network::SetReachabilityOverride(std::optional<NetworkReachability> reachab
     reachabilityOverride = reachability;
 }
 
-} // namespace web
+} // namespace zorvik::web

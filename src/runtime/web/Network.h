@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace web {
+namespace zorvik::web {
 
 // What the device reports about its network.
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
@@ -17,4 +17,4 @@ public:
     static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
 };
 
-} // namespace web
+} // namespace zorvik::web

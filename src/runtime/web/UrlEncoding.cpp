@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace web {
+namespace zorvik::web {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::string EncodeUrlPath(std::string_view path) {
     }
 }
 
-} // namespace web
+} // namespace zorvik::web

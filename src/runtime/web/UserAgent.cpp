@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <sys/utsname.h>
 
-namespace web {
+namespace zorvik::web {
 
 const std::string& UserAgent() {
     static const std::string agent = [] {
@@ -15,4 +15,4 @@ const std::string& UserAgent() {
     return agent;
 }
 
-} // namespace web
+} // namespace zorvik::web

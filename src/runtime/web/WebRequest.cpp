@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-namespace web {
+namespace zorvik::web {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::vector<std::uint8_t> WebRequest::Data() const {
     return {_transfer->body.begin(), _transfer->body.end()};
 }
 
-} // namespace web
+} // namespace zorvik::web

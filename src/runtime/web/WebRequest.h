@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace web {
+namespace zorvik::web {
 
 namespace detail {
 struct Transfer;
@@ -97,4 +97,4 @@ private:
 // The address a request goes to: `url` itself when it has a scheme, else an HTTP address.
 [[nodiscard]] std::string WithScheme(const std::string& url);
 
-} // namespace web
+} // namespace zorvik::web

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
-namespace web {
+namespace zorvik::web {
 
 namespace detail {
 
@@ -206,4 +206,4 @@ void WebSystem::Finish(detail::Transfer& transfer, int code) {
             transfer.body.size()));
 }
 
-} // namespace web
+} // namespace zorvik::web

@@ -7,10 +7,14 @@
 #include <memory>
 #include <string>
 
+namespace zorvik {
+
 using CURL = void;
 using CURLM = void;
 
-namespace web {
+} // namespace zorvik
+
+namespace zorvik::web {
 
 namespace detail {
 
@@ -66,4 +70,4 @@ private:
     std::weak_ptr<void> _hook;
 };
 
-} // namespace web
+} // namespace zorvik::web

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -125,3 +127,5 @@ TEST(StreamingBuild, AFailedBuildLeavesNoStagedFilesAndAPipeGetsNoProgressLine) 
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -416,3 +418,5 @@ TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,3 +132,5 @@ TEST(Publish, RefusesAFolderThatIsNoBuild) {
 }
 
 } // namespace
+
+} // namespace zorvik

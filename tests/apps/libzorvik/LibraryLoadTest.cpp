@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+namespace zorvik {
+
 namespace {
 
 class Library : public testing::Test {
@@ -46,3 +48,5 @@ TEST_F(Library, RefusesAVmWithoutJni16AndSaysWhy) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -9,15 +9,15 @@
 #include <string_view>
 
 int main() {
-    auto entry = engine::ParseTemplate("Entry", R"({"format": 1, "root": {"name": "Home"}})");
+    auto entry = zorvik::engine::ParseTemplate("Entry", R"({"format": 1, "root": {"name": "Home"}})");
     if (!entry) {
         std::fprintf(stderr, "template: %s\n", entry.Error().c_str());
         return 1;
     }
     constexpr std::string_view abc = "abc";
     std::string hash =
-        assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()});
+        zorvik::assets::download::Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()});
     std::printf("root %s, width %d, sha256 %s\n", entry->root.name.c_str(),
-                engine::frontend::DisplayWidth("中文"), hash.c_str());
+                zorvik::engine::frontend::DisplayWidth("中文"), hash.c_str());
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <typeindex>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::MessageRecorder;
@@ -200,3 +202,5 @@ TEST(Messages, ListenerErrorReachesTheSender) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::StepUntil;
@@ -114,3 +116,5 @@ TEST_F(HttpHelperTest, RequestFailsWithTheRequestErrorOnAnErrorStatus) {
 }
 
 } // namespace
+
+} // namespace zorvik

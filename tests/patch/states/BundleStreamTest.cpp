@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::TempFolder;
@@ -115,3 +117,5 @@ TEST(XorInPlace, MatchesAByteLoopAtEveryLengthAndAlignment) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // The desktop activity, counting every "CheckAssetExist" call by path; it can be told to throw.
 class CountingActivity : public java::DesktopAppActivity {
@@ -35,4 +35,4 @@ public:
     std::optional<std::string> Throw;
 };
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

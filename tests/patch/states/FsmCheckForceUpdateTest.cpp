@@ -10,6 +10,8 @@
 #include <ostream>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 
 using namespace testing_support;
@@ -187,3 +189,5 @@ TEST(GetTotalVersionNum, AddsThePartsWithoutWeights) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using namespace testing_support;
@@ -117,3 +119,5 @@ TEST_F(FsmCheckNetworkTest, CarrierDataCountsAsANetwork) {
 }
 
 } // namespace
+
+} // namespace zorvik

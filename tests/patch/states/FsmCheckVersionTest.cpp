@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using namespace testing_support;
@@ -172,3 +174,5 @@ INSTANTIATE_TEST_SUITE_P(Modes, LocalVersion,
                          [](const auto& info) { return std::string(assets::PlayModeName(info.param.mode)); });
 
 } // namespace
+
+} // namespace zorvik

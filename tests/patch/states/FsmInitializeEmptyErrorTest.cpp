@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::MessageRecorder;
@@ -26,3 +28,5 @@ TEST_F(FsmInitializeEmptyErrorTest, AnErrorWithoutTextLogsAnEmptyWarningAndStill
 }
 
 } // namespace
+
+} // namespace zorvik

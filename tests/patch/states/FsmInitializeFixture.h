@@ -18,7 +18,7 @@
 #include <memory>
 #include <thread>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // A world with the asset system, PatchManager (for the run mode) and a machine holding FsmInitialize and
 // the state it hands over to; a loopback server serves the test's content, since the next state talks to it.
@@ -93,4 +93,4 @@ public:
     std::string _savedVersion;
 };
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using assets::EOperationStatus;
@@ -139,3 +141,5 @@ TEST(DesktopAppActivity, AnswersOnlyForFilesInsideTheBuiltinFolder) {
 }
 
 } // namespace
+
+} // namespace zorvik

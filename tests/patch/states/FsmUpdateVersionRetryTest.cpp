@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using namespace testing_support;
@@ -42,3 +44,5 @@ TEST_F(StrandedRetry, ARetryBeforeAnyPackageRunsTheChecksAgain) {
 }
 
 } // namespace
+
+} // namespace zorvik

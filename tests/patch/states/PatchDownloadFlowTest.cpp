@@ -32,6 +32,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 using namespace testing_support;
@@ -450,3 +452,5 @@ TEST_F(PatchCompletion, TheWindowGoesASecondOfGameTimeAfterTheSceneLoadAndNeverW
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -13,7 +13,7 @@
 
 #include <fstream>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 namespace {
 
@@ -114,4 +114,4 @@ void PatchFlowFixture::Confirm(const std::string& boxText) {
     ADD_FAILURE() << "no box shows \"" << boxText << "\"";
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

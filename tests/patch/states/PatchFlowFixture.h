@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // The log line that ends the first state, and the message box of a failed version request.
 inline const std::string AfterPrepare = "------- 退出 FsmPatchPrepare";
@@ -68,4 +68,4 @@ constexpr base::Level Error = base::Level::Error;
     return lines;
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

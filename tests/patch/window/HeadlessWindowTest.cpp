@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+namespace zorvik {
+
 namespace {
 
 using engine::frontend::HeadlessFrontEnd;
@@ -72,3 +74,5 @@ TEST(HeadlessPatchWindow, PrintsTheBoxAndConfirmsOnlyTheDownloadWithYes) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <typeindex>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::MessageRecorder;
@@ -296,3 +298,5 @@ TEST(PatchWindowTemplate, AMissingElementFailsLoudly) {
 }
 
 } // namespace
+
+} // namespace zorvik

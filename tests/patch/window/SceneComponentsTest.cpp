@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 engine::GameObject& LoadOne(testing_support::World& world, std::string_view json) {
@@ -61,3 +63,5 @@ TEST(BhvApplicationQuit, SurvivesSceneChangesAndShutsTheAssetSystemDownOnQuit) {
 }
 
 } // namespace
+
+} // namespace zorvik

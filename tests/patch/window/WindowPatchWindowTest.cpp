@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using engine::Color32;
@@ -171,3 +173,5 @@ TEST_F(WindowPatchWindowTest, TheProgressFillIsDrawnToThreeQuartersAtThreeFilesO
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+namespace zorvik {
+
 namespace {
 
 class FinishesAtOnce : public assets::AsyncOperationBase {
@@ -28,3 +30,5 @@ TEST(AsyncOperation, AFailingCompletionCallbackIsLoggedAndTheOthersStillRun) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <string>
 #include <zstd.h>
 
+namespace zorvik {
+
 namespace {
 
 using assets::AssetKind;
@@ -202,3 +204,5 @@ TEST(BundleArchive, RefusesBrokenCompressedEntries) {
 }
 
 } // namespace
+
+} // namespace zorvik

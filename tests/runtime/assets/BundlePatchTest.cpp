@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -126,3 +128,5 @@ TEST(PatchLimits, SharesAndSizes) {
 }
 
 } // namespace
+
+} // namespace zorvik

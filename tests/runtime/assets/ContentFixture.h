@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempFolder {
@@ -132,4 +132,4 @@ inline void BuildTestContent(const std::filesystem::path& source, const std::fil
     ASSERT_EQ(run.status, 0) << run.output;
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

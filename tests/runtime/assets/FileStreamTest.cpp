@@ -10,6 +10,8 @@
 #include <numeric>
 #include <sys/stat.h>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::TempFolder;
@@ -158,3 +160,5 @@ TEST(PackageCache, SavedVersionSurvivesAndBadOnesReadAsNone) {
 }
 
 } // namespace
+
+} // namespace zorvik

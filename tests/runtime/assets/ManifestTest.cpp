@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 using assets::AssetKind;
@@ -275,3 +277,5 @@ TEST(AssetNames, PathElementsAreCheckedWhereverTheyFallInTheText) {
 }
 
 } // namespace
+
+} // namespace zorvik

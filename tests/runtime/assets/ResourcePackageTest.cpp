@@ -22,6 +22,8 @@
 #include <map>
 #include <optional>
 
+namespace zorvik {
+
 namespace {
 
 using assets::EOperationStatus;
@@ -656,3 +658,5 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 struct EscapeCase {
@@ -62,3 +64,5 @@ TEST(ShortPrefixTest, LongTextIsCutAtACharacterAndSaysHowMuchIsLeft) {
 }
 
 } // namespace
+
+} // namespace zorvik

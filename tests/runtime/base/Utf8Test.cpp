@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 // The code points of `text` in hex, as the decoder gives them.
@@ -53,3 +55,5 @@ TEST(Utf8, EncodingWhatWasDecodedGivesTheTextBack) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -126,3 +128,5 @@ TEST(FrameFault, AThrowingFrontEndIsLetGoAndTheAppQuitsWithOne) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -91,3 +93,5 @@ TEST(MessageQueue, TakeAllEmptiesTheQueue) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -303,3 +305,5 @@ TEST_F(SceneTest, ComponentRegistryCreatesTypesByName) {
 }
 
 } // namespace
+
+} // namespace zorvik

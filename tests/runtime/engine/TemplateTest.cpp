@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 TEST(ParseTemplate, ReadsTheWholeTree) {
@@ -138,3 +140,5 @@ TEST(Resources, LoadsRegisteredTemplatesByName) {
 }
 
 } // namespace
+
+} // namespace zorvik

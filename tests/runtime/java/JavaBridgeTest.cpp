@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+namespace zorvik {
+
 namespace {
 
 using Text = std::optional<std::string>;
@@ -188,6 +190,9 @@ TEST(JniAppActivity, TheCurrentActivityAnswersTheAssetQueryWhenThereIsOne) {
 
 } // namespace
 
+} // namespace zorvik
+
 int main(int argc, char** argv) {
+    using namespace zorvik;
     return testing_support::RunJvmTests(argc, argv, testing_support::JvmEnvironment::Activity::None);
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <sstream>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 namespace {
 
@@ -56,4 +56,4 @@ int RunJvmTests(int argc, char** argv, JvmEnvironment::Activity activity) {
     return RUN_ALL_TESTS();
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

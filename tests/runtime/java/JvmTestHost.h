@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // Hosts the process's one Java VM for a test program (with -Xcheck:jni, so every missed exception check
 // fails loudly), with the engine's and the tests' Java classes on its class path. With a stand-in, the
@@ -37,4 +37,4 @@ public:
 // Runs the test program's tests in a process that hosts a VM.
 int RunJvmTests(int argc, char** argv, JvmEnvironment::Activity activity);
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

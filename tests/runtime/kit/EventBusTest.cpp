@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -116,3 +118,5 @@ TEST(EventBus, AddingBeforeInitializeIsAMistake) {
 }
 
 } // namespace
+
+} // namespace zorvik

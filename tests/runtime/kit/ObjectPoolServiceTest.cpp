@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 TEST(ObjectPoolService, InitializesOnceAndRefusesASecondTimeWithAnError) {
@@ -18,3 +20,5 @@ TEST(ObjectPoolService, InitializesOnceAndRefusesASecondTimeWithAnError) {
 }
 
 } // namespace
+
+} // namespace zorvik

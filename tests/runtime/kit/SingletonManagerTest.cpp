@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -177,3 +179,5 @@ TEST(SingletonManagerEngines, ManagerTicksInANewEngine) {
 }
 
 } // namespace
+
+} // namespace zorvik

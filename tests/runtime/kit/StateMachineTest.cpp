@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -204,3 +206,5 @@ TEST_F(StateMachineTest, ObserverSeesEveryChangeBetweenExitAndEnter) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using module_testing::Bytes;
@@ -96,3 +98,5 @@ TEST(CodeModuleTest, AModuleWithoutTheEntryPointHasNoTypesToList) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace zorvik {
+
 namespace {
 
 using modules::MetadataMode;
@@ -79,3 +81,5 @@ TEST(MetadataLoaderTest, NamesTheModesAndResultsForTheLog) {
 }
 
 } // namespace
+
+} // namespace zorvik

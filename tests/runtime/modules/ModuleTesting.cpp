@@ -7,7 +7,7 @@
 #include <openssl/pem.h>
 #include <stdexcept>
 
-namespace module_testing {
+namespace zorvik::module_testing {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<std::string> BuiltInSigningKey() {
     return std::string(pem.begin(), pem.end());
 }
 
-} // namespace module_testing
+} // namespace zorvik::module_testing

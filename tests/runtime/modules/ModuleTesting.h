@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace module_testing {
+namespace zorvik::module_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -19,4 +19,4 @@ using Bytes = std::vector<std::uint8_t>;
 // The private half of the key compiled into the app, when the build made it (a development key).
 [[nodiscard]] std::optional<std::string> BuiltInSigningKey();
 
-} // namespace module_testing
+} // namespace zorvik::module_testing

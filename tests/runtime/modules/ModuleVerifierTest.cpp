@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using module_testing::Bytes;
@@ -55,3 +57,5 @@ TEST(ModuleVerifierTest, TheBuiltInKeyIsTheBuildsSigningKey) {
 }
 
 } // namespace
+
+} // namespace zorvik

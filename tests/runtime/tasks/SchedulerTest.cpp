@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -314,3 +316,5 @@ TEST(Shutdown, WaitConditionMayShareStateWithTheUnwindingCoroutine) {
 }
 
 } // namespace
+
+} // namespace zorvik

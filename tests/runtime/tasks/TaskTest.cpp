@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::World;
@@ -143,3 +145,5 @@ TEST(Task, MovedHandleKeepsTheOutcome) {
 }
 
 } // namespace
+
+} // namespace zorvik

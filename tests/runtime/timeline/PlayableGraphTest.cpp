@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using timeline::Playable;
@@ -102,3 +104,5 @@ TEST(PlayableGraph, EvaluateDrivesEachOutputWithItsTargetUntilTheTargetIsDestroy
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using timeline::ClipCaps;
@@ -357,3 +359,5 @@ TEST(ParseTimeline, RefusesMalformedTimelinesSayingWhere) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::string DeadHost() {
     return "127.0.0.1:" + std::to_string(port);
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

@@ -11,7 +11,7 @@ namespace httplib {
 class Server;
 }
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // A real HTTP server on 127.0.0.1, on a free port, with faults on demand. Routes can be changed while it
 // runs.
@@ -96,4 +96,4 @@ private:
 // "127.0.0.1:PORT" of a port on which nothing listens.
 [[nodiscard]] std::string DeadHost();
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

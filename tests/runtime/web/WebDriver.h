@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace testing_support {
+namespace zorvik::testing_support {
 
 // Steps small frames until `done` holds, waiting for network activity between frames instead of spinning.
 // Transfers need real time to move on, so this is bounded by a count of frames, not by a clock; the frame
@@ -18,4 +18,4 @@ template <typename Done> bool StepUntil(World& world, Done done, int frames = 20
     return done();
 }
 
-} // namespace testing_support
+} // namespace zorvik::testing_support

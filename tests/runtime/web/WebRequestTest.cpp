@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+namespace zorvik {
+
 namespace {
 
 using testing_support::ResettingServer;
@@ -418,3 +420,5 @@ TEST(WebRequestManners, TheBodyLimitCountsTheDecodedBytes) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -13,7 +13,7 @@
 #include <zstd.h>
 #include <zstd_errors.h>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 namespace {
 
@@ -174,4 +174,4 @@ base::Result<std::string> PatchApplier::Finish() {
     return _hash.FinishHex();
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

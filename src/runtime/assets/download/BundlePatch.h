@@ -13,7 +13,7 @@
 
 struct ZSTD_DCtx_s;
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // A patch turns one bundle file into another: one zstd frame of the new file, compressed with the old file
 // as its prefix dictionary (docs/content-format.md). Both sides hold the limits below.
@@ -77,4 +77,4 @@ private:
     bool _ended = false;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

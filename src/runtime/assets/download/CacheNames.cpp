@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool IsCacheFileName(std::string_view name) {
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // Where unverified bytes live: a folder inside the cache folder (so a rename into place stays on one file
 // system), whose entries can never be taken for a cached file, since a cache name is a plain file name.
@@ -32,4 +32,4 @@ private:
 // "." or "..", and not the incoming folder's name.
 [[nodiscard]] bool IsCacheFileName(std::string_view name);
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

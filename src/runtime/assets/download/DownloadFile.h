@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // A patch that makes a file from an older file in the cache (docs/content-format.md).
 struct DownloadPatch {
@@ -52,4 +52,4 @@ struct DownloadProgress {
     bool operator==(const DownloadProgress&) const = default;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // The disk side of one file's attempts: bytes go in as they arrive, and only a file whose size and SHA-256
 // match takes its cache name. Used on one strand of the disk pool at a time.
@@ -33,4 +33,4 @@ public:
     [[nodiscard]] virtual bool Broken() const = 0;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 std::shared_ptr<Downloader> Downloader::Create(std::vector<DownloadFile> files, DownloaderOptions options) {
     return std::shared_ptr<Downloader>(new Downloader(std::move(files), std::move(options)));
@@ -144,4 +144,4 @@ void Downloader::Finish() {
         _errorHook(failure->fileName, failure->error);
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

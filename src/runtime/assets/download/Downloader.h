@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 class TransferLoop;
 
@@ -87,4 +87,4 @@ private:
     std::int64_t _rateReportedBytes = 0;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 namespace {
 
@@ -191,4 +191,4 @@ void FileSink::Discard() {
     _hashed = -1;
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // The disk side of one file: a temporary file that receives the bytes of each attempt while they are hashed,
 // and that is renamed to the file's cache name only once its size and SHA-256 match and it still holds
@@ -61,4 +61,4 @@ private:
     std::atomic<bool> _broken{false};
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

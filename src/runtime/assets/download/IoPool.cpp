@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sched.h>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 IoPool::IoPool(int threads) {
     for (int i = 0; i < threads; ++i)
@@ -65,4 +65,4 @@ void IoPool::Work() {
     }
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

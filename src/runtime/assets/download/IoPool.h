@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // Worker threads for the disk side of the downloader (writes, hashing, renames), so that receiving never
 // waits on a file. Jobs posted to one strand run one at a time in order; different strands run in parallel.
@@ -41,4 +41,4 @@ private:
     std::vector<std::thread> _threads;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

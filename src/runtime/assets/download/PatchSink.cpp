@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 PatchSink::PatchSink(std::filesystem::path temporaryPath, std::filesystem::path finalPath,
                      const DownloadFile& file)
@@ -92,4 +92,4 @@ void PatchSink::Discard() {
     _fd = -1;
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

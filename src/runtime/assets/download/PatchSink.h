@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // The disk side of a file fetched as a patch: the patch's bytes are hashed and applied as they arrive, into a
 // temporary file of the file's size, whose bytes are hashed as they are made. Only a patch of the listed size
@@ -48,4 +48,4 @@ private:
     std::atomic<bool> _broken{false};
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 namespace {
 constexpr std::size_t kPageSize = 4096;
@@ -54,4 +54,4 @@ void PiecePool::Wake() {
     _freed.notify_all();
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

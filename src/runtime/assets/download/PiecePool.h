@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // A page-aligned buffer that collects received bytes until it is worth one large write.
 struct Piece {
@@ -46,4 +46,4 @@ private:
     std::vector<Piece> _all;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 ProgressLedger::ProgressLedger(const std::vector<std::int64_t>& sizes)
     : _sizes(sizes), _held(sizes.size(), 0) {
@@ -47,4 +47,4 @@ DownloadProgress ProgressLedger::Read() const {
     return progress;
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

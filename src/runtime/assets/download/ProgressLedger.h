@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // Counts what a download has achieved so that the reports only ever go forward: a file counts with the most
 // bytes any of its attempts held, so a retry that starts over does not move the bar back, and with its whole
@@ -35,4 +35,4 @@ private:
     std::atomic<std::int64_t> _totalBytes{0};
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

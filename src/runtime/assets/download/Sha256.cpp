@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 void Sha256::Free::operator()(evp_md_ctx_st* context) const {
     EVP_MD_CTX_free(context);
@@ -95,4 +95,4 @@ bool SameDigest(std::string_view left, std::string_view right) {
            });
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -12,7 +12,7 @@
 
 struct evp_md_ctx_st;
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // An incremental SHA-256 (OpenSSL EVP).
 class Sha256 {
@@ -43,4 +43,4 @@ private:
 // Compares two hex digests ignoring case.
 [[nodiscard]] bool SameDigest(std::string_view left, std::string_view right);
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

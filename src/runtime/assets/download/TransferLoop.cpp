@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 namespace {
 
@@ -556,4 +556,4 @@ int TransferLoop::PollTimeoutMs() const {
     return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
 }
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace assets::download {
+namespace zorvik::assets::download {
 
 // The downloader's own thread: one libcurl multi handle (so connections are kept alive and reused, and
 // multiplexed where the server speaks HTTP/2) drives up to maxConcurrent transfers, hands the received
@@ -108,4 +108,4 @@ private:
     std::thread _thread;
 };
 
-} // namespace assets::download
+} // namespace zorvik::assets::download

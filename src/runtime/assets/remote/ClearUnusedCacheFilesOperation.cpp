@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -66,4 +66,4 @@ void ClearUnusedCacheFilesOperation::Work() {
         Succeed();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

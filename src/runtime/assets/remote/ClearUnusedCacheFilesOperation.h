@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -29,4 +29,4 @@ private:
     std::size_t _next = 0;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

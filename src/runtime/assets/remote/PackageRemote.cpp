@@ -2,7 +2,7 @@
 
 #include "runtime/assets/AssetSystem.h"
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::shared_ptr<ClearUnusedCacheFilesOperation> ClearUnusedCacheFilesAsync(Resou
     return Started(std::make_shared<ClearUnusedCacheFilesOperation>(package));
 }
 
-} // namespace assets
+} // namespace zorvik::assets

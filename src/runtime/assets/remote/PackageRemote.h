@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -30,4 +30,4 @@ UpdatePackageManifestAsync(ResourcePackage& package, std::string packageVersion,
 [[nodiscard]] std::shared_ptr<ClearUnusedCacheFilesOperation>
 ClearUnusedCacheFilesAsync(ResourcePackage& package);
 
-} // namespace assets
+} // namespace zorvik::assets

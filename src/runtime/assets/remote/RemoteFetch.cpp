@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName,
                          std::string query, double timeoutSeconds, std::size_t bodyLimit)
@@ -49,4 +49,4 @@ bool RemoteFetch::Poll() {
     return false;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 // Fetches one file of a package's remote root into memory, from the default host server and, when that
 // fails and it differs, from the fallback. The time-out counts unscaled frame time from the first Poll.
@@ -43,4 +43,4 @@ private:
     std::string _body;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -89,4 +89,4 @@ EOperationStatus ResourceDownloaderOperation::Status() const {
     return EOperationStatus::None;
 }
 
-} // namespace assets
+} // namespace zorvik::assets

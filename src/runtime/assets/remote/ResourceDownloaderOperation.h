@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -46,4 +46,4 @@ private:
     std::shared_ptr<download::Downloader> _downloader;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

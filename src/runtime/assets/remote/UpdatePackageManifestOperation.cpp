@@ -12,7 +12,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 namespace {
 
@@ -194,4 +194,4 @@ void UpdatePackageManifestOperation::Apply(std::span<const std::uint8_t> json, b
     Succeed();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -53,4 +53,4 @@ private:
     std::optional<trust::TrustedRelease> _release;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

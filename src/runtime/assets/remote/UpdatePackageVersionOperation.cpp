@@ -8,7 +8,7 @@
 #include <chrono>
 #include <fmt/format.h>
 
-namespace assets {
+namespace zorvik::assets {
 
 UpdatePackageVersionOperation::UpdatePackageVersionOperation(ResourcePackage& package, bool appendTimeTicks,
                                                              int timeoutSeconds)
@@ -39,4 +39,4 @@ void UpdatePackageVersionOperation::Work() {
     Succeed();
 }
 
-} // namespace assets
+} // namespace zorvik::assets

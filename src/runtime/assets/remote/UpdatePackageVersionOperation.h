@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace assets {
+namespace zorvik::assets {
 
 class ResourcePackage;
 
@@ -29,4 +29,4 @@ private:
     std::string _packageVersion;
 };
 
-} // namespace assets
+} // namespace zorvik::assets

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool Ed25519PublicKey::Verify(std::span<const std::uint8_t> message,
     return verified;
 }
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

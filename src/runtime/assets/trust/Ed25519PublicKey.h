@@ -12,7 +12,7 @@
 
 typedef struct evp_pkey_st EVP_PKEY;
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 // An Ed25519 public key that checks detached signatures. Its key id is the SHA-256 of the 32 raw key bytes,
 // in hex: the name statements give a key by, and the fingerprint a person compares.
@@ -43,4 +43,4 @@ inline constexpr std::size_t Ed25519SignatureSize = 64;
 [[nodiscard]] std::string ToHex(std::span<const std::uint8_t> bytes);
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> FromHex(std::string_view hex);
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

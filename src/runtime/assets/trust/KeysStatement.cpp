@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 base::Result<KeysStatement> KeysStatement::Parse(std::string_view signedText) {
     using Parsed = base::Result<KeysStatement>;
@@ -48,4 +48,4 @@ const Ed25519PublicKey* KeysStatement::Find(std::string_view keyId) const {
     return nullptr;
 }
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 // The keys statement, signed by the root key: which release keys may sign releases, until when, and its
 // number, which grows with every new statement so that an older one can never come back. Its signed text:
@@ -26,4 +26,4 @@ struct KeysStatement {
     [[nodiscard]] const Ed25519PublicKey* Find(std::string_view keyId) const;
 };
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 base::Result<ReleaseStatement> ReleaseStatement::Parse(std::string_view signedText) {
     using Parsed = base::Result<ReleaseStatement>;
@@ -56,4 +56,4 @@ std::string ReleaseStatement::ToSignedText() const {
         ManifestSize, ManifestSha256, modules);
 }
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

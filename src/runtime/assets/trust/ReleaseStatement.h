@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 // The release statement of one package version, signed by a release key. It binds the manifest by its
 // SHA-256 and size, and so every bundle the manifest lists; its release number only grows from one release
@@ -31,4 +31,4 @@ struct ReleaseStatement {
     [[nodiscard]] std::string ToSignedText() const;
 };
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 namespace {
 
@@ -103,4 +103,4 @@ base::Status CheckManifest(const ReleaseStatement& release, std::span<const std:
     return {};
 }
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

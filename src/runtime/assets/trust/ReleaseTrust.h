@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 // The highest keys statement version and release number a cache has accepted for a package; a statement
 // below either is a rollback.
@@ -52,4 +52,4 @@ CheckStatements(const Ed25519PublicKey& root, std::string_view keysText, std::st
 [[nodiscard]] base::Status CheckManifest(const ReleaseStatement& release,
                                          std::span<const std::uint8_t> manifest);
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 std::string JsonString(std::string_view text) {
     std::string json = "\"";
@@ -56,4 +56,4 @@ std::string SignedStatement::ToJson() const {
                        FormatVersion, JsonString(Signed), JsonString(KeyId), ToHex(Signature));
 }
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

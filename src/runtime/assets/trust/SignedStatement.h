@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 // The envelope of a keys or release statement (format version 1):
 //   {"format": 1, "signed": "<the statement, JSON as a string>", "keyid": "<hex>", "signature": "<hex>"}
@@ -35,4 +35,4 @@ inline constexpr std::size_t StatementSizeLimit = 64 * 1024;
 // Text as a JSON string literal, quotes included.
 [[nodiscard]] std::string JsonString(std::string_view text);
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 const Ed25519PublicKey& TrustedRootKey() {
     static const Ed25519PublicKey key = [] {
@@ -16,4 +16,4 @@ const Ed25519PublicKey& TrustedRootKey() {
     return key;
 }
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -2,10 +2,10 @@
 
 #include "runtime/assets/trust/Ed25519PublicKey.h"
 
-namespace assets::trust {
+namespace zorvik::assets::trust {
 
 // The root key compiled into the app (ZORVIK_ROOT_PUBLIC_KEY_FILE, by default a development key generated
 // into the build tree). A built-in key that does not parse is a broken build: it throws.
 [[nodiscard]] const Ed25519PublicKey& TrustedRootKey();
 
-} // namespace assets::trust
+} // namespace zorvik::assets::trust

@@ -6,7 +6,7 @@
 #include <utf8proc.h>
 #include <utility>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string ClipToWidth(std::string_view utf8, int width) {
     return clipped;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // One character of a UTF-8 text: its bytes and the columns it takes on a terminal.
 struct Glyph {
@@ -31,4 +31,4 @@ struct Glyph {
 // The text cut to at most `width` columns.
 [[nodiscard]] std::string ClipToWidth(std::string_view utf8, int width);
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -88,4 +88,4 @@ void HeadlessFrontEnd::Present(Engine& engine) {
     _shownDialogs = std::move(ui.dialogs);
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

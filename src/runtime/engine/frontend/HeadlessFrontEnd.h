@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // Draws nothing: prints each new text of a line (each new tip) and the content of each dialog when it is
 // shown, one line each, and answers every shown dialog through the answer function the program gives it.
@@ -44,4 +44,4 @@ private:
     std::vector<ObjectRef<Button>> _pendingClicks;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -80,4 +80,4 @@ std::vector<KeyPress> KeyDecoder::Feed(std::string_view bytes, double now) {
     return keys;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // One key a terminal reported: what it means to the engine, and the character typed (0 for a key that came
 // as an escape sequence, and for Esc).
@@ -35,4 +35,4 @@ private:
     double _heldSince = 0;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <stdexcept>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -65,4 +65,4 @@ int StopSignals::Requested() {
     return requested;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // While it lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT only ask the program to stop: the front end that polls
 // Requested() quits through the engine's normal quit path with 128 + the signal, so everything is torn down
@@ -21,4 +21,4 @@ public:
     [[nodiscard]] static int ExitCode() { return 128 + Requested(); }
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -123,4 +123,4 @@ void TerminalFrontEnd::ReplayLog() {
         TerminalSession::WriteAll(STDERR_FILENO, line + "\n");
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // A full-screen front end on the controlling terminal (a TerminalSession: the alternate screen in raw mode,
 // given back on every way out), redrawn only when what it shows changed. Enter/y clicks the top dialog's
@@ -61,4 +61,4 @@ private:
     std::string _lastLog;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -131,4 +131,4 @@ TextCanvas TerminalScreen::Compose(const UiSnapshot& ui, const Chrome& chrome, i
     return canvas;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // Lays the UI out on a terminal: a title row, the dialogs stacked in the middle (the newest centred and on
 // top, the older ones dimmed behind it), the lines (texts and bars) near the bottom, a status row (the last
@@ -25,4 +25,4 @@ public:
     static constexpr const char* CancelKeys = "Esc/n";
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -183,4 +183,4 @@ void TerminalSession::Write(std::string_view bytes) const {
         WriteAll(_outputFd, bytes);
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // The controlling terminal taken over by a full-screen program: raw input without echo (Ctrl-C still a
 // signal, Ctrl-Z off), the alternate screen, no cursor, no line wrap.
@@ -45,4 +45,4 @@ private:
     StopSignals _stopSignals;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 TextCanvas::TextCanvas(int width, int height)
     : _width(std::max(width, 0)), _height(std::max(height, 0)),
@@ -76,4 +76,4 @@ std::string TextCanvas::ToAnsi() const {
     return out;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

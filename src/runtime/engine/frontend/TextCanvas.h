@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // A grid of terminal cells that text is drawn into; a wide character takes two cells, and drawing over half
 // of one blanks the other half, so overlapping boxes never leave half a character behind.
@@ -47,4 +47,4 @@ private:
     std::vector<Cell> _cells;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

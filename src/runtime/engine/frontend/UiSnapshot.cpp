@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -105,4 +105,4 @@ UiSnapshot UiSnapshot::Take(Engine& engine) {
     return snapshot;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

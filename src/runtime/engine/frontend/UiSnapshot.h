@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 class Engine;
 }
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // A shown button of a dialog.
 struct UiButtonView {
@@ -64,4 +64,4 @@ struct UiSnapshot {
     [[nodiscard]] static UiSnapshot Take(Engine& engine);
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

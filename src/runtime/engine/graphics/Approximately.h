@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace engine {
+namespace zorvik::engine {
 
 // Float comparison that tolerates rounding: a relative tolerance of one millionth, and a few of the smallest
 // positive floats around zero.
@@ -22,4 +22,4 @@ namespace engine {
     return d.r * d.r + d.g * d.g + d.b * d.b + d.a * d.a < 1e-10f;
 }
 
-} // namespace engine
+} // namespace zorvik::engine

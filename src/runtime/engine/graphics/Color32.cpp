@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -26,4 +26,4 @@ Color32 Color32::FromColor(Color color) {
     return {ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a)};
 }
 
-} // namespace engine
+} // namespace zorvik::engine

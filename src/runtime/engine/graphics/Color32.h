@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace engine {
+namespace zorvik::engine {
 
 // An 8-bit-per-channel colour, as a mesh vertex stores it.
 struct Color32 {
@@ -16,4 +16,4 @@ struct Color32 {
     friend bool operator==(Color32, Color32) = default;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -54,4 +54,4 @@ Color Gradient::Evaluate(float time) const {
     return color;
 }
 
-} // namespace engine
+} // namespace zorvik::engine

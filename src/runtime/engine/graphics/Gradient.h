@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 struct GradientColorKey {
     // Only red, green and blue are used; alpha comes from the alpha keys.
@@ -48,4 +48,4 @@ private:
     GradientMode _mode = GradientMode::Blend;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

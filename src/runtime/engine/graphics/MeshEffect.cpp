@@ -2,10 +2,10 @@
 
 #include "runtime/engine/GameObject.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 bool MeshEffect::IsActive() const {
     return enabled && !IsDestroyed() && Owner().ActiveInHierarchy();
 }
 
-} // namespace engine
+} // namespace zorvik::engine

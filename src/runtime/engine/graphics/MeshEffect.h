@@ -2,7 +2,7 @@
 
 #include "runtime/engine/Component.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 class VertexHelper;
 
@@ -19,4 +19,4 @@ public:
     virtual void ModifyMesh(VertexHelper& helper) = 0;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -5,7 +5,7 @@
 #include "runtime/engine/graphics/VertexHelper.h"
 #include "runtime/engine/ui/Graphic.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -34,4 +34,4 @@ UIMesh RebuildMesh(const Graphic& element, Rect rect) {
     return helper.Mesh();
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/graphics/UIMesh.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 class Graphic;
 
@@ -16,4 +16,4 @@ struct Rect {
 // object in component order. Each effect decides for itself whether it is active.
 [[nodiscard]] UIMesh RebuildMesh(const Graphic& element, Rect rect);
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // The mesh a UI element draws: its vertices and, three indices per triangle, its triangles.
 struct UIMesh {
@@ -12,4 +12,4 @@ struct UIMesh {
     std::vector<int> indices;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -3,7 +3,7 @@
 #include "runtime/engine/Math.h"
 #include "runtime/engine/graphics/Color32.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 // One vertex of a UI element's mesh, its position in the element's local space.
 struct UIVertex {
@@ -12,4 +12,4 @@ struct UIVertex {
     friend bool operator==(const UIVertex&, const UIVertex&) = default;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace engine {
+namespace zorvik::engine {
 
 std::size_t VertexHelper::Index(int index) {
     if (index < 0)
@@ -36,4 +36,4 @@ void VertexHelper::GetTriangleVertexStream(std::vector<UIVertex>& stream) const 
         stream.push_back(_mesh.vertices[static_cast<std::size_t>(index)]);
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // The mesh of an element while it is being rebuilt. Mesh effects read and rewrite its vertices in place.
 // A vertex or triangle index outside the mesh is a programming error and throws std::out_of_range.
@@ -36,4 +36,4 @@ private:
     UIMesh _mesh;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

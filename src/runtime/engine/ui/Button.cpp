@@ -1,6 +1,6 @@
 #include "runtime/engine/ui/Button.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 void Button::Click() {
     // A handler may add handlers; they run from the next click on.
@@ -13,4 +13,4 @@ void Button::Deserialize(const Fields& fields) {
     _role = fields.Text("role");
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 
 // A UI button: click handlers run in the order added, on the main thread, when the button is clicked. Whether
 // it is shown is its object's active flag, and where, its object's local position; its label is the first
@@ -32,4 +32,4 @@ private:
     std::vector<std::function<void()>> _handlers;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

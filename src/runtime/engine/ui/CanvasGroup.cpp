@@ -2,7 +2,7 @@
 
 #include "runtime/engine/GameObject.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 float GroupAlpha(const GameObject& object) {
     float alpha = 1;
@@ -23,4 +23,4 @@ bool GroupsAllowInput(const GameObject& object) {
     return true;
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/Component.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 class GameObject;
 
@@ -27,4 +27,4 @@ public:
 // blocks raycasts.
 [[nodiscard]] bool GroupsAllowInput(const GameObject& object);
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace engine {
+namespace zorvik::engine {
 
 // A linear RGBA colour, each channel nominally 0 to 1.
 struct Color {
@@ -17,4 +17,4 @@ struct Color {
     static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 
-} // namespace engine
+} // namespace zorvik::engine

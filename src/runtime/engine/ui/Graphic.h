@@ -3,7 +3,7 @@
 #include "runtime/engine/Component.h"
 #include "runtime/engine/ui/Color.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 // Base of UI elements that draw something: they have a colour.
 class Graphic : public Component {
@@ -15,4 +15,4 @@ protected:
     Color _color = Color::White();
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace engine {
+namespace zorvik::engine {
 
 void Image::SetFillAmount(float amount) {
     _fillAmount = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
@@ -24,4 +24,4 @@ void Image::Deserialize(const Fields& fields) {
     _color = ReadColor(fields, "color", _color);
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -2,7 +2,7 @@
 
 #include "runtime/engine/ui/Graphic.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 // A UI image. A filled image is drawn as a fraction (fill amount 0 to 1) of its length, as a progress bar's
 // fill is; a simple one is drawn whole. Template fields: "type" ("Simple" or "Filled"), "fillAmount",
@@ -24,4 +24,4 @@ private:
     float _fillAmount = 1;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

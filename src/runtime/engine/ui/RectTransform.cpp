@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace engine {
+namespace zorvik::engine {
 
 void RectTransform::Deserialize(const Fields& fields) {
     if (!fields.Has("size"))
@@ -21,4 +21,4 @@ void RectTransform::Deserialize(const Fields& fields) {
     height = float(size[1]);
 }
 
-} // namespace engine
+} // namespace zorvik::engine

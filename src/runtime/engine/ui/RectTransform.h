@@ -2,7 +2,7 @@
 
 #include "runtime/engine/Component.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 // The size of a UI element's rectangle, in the reference resolution's pixels; the rectangle is centred on its
 // object's position. Template field: "size" ([width, height]). An element without one has no area: a window
@@ -15,4 +15,4 @@ public:
     void Deserialize(const Fields& fields) override;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

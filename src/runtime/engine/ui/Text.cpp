@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace engine {
+namespace zorvik::engine {
 
 namespace {
 
@@ -32,4 +32,4 @@ void Text::Deserialize(const Fields& fields) {
         base::Log::Warning(fmt::format("Text: unknown alignment \"{}\", centred", alignment));
 }
 
-} // namespace engine
+} // namespace zorvik::engine

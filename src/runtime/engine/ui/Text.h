@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace engine {
+namespace zorvik::engine {
 
 // A UI text element. Template fields: "text", "color", "fontSize" (pixels of the reference resolution,
 // default 24), "alignment" ("Left", "Center" or "Right" within its rectangle, default "Center"; the lines
@@ -31,4 +31,4 @@ private:
     bool _decorative = false;
 };
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -7,7 +7,7 @@
 #include "runtime/engine/ui/RectTransform.h"
 #include "runtime/engine/ui/Text.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 void RegisterUiComponents() {
     auto& registry = ComponentRegistry::Instance();
@@ -18,4 +18,4 @@ void RegisterUiComponents() {
     registry.Register<RectTransform>("RectTransform");
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace engine {
+namespace zorvik::engine {
 
 // Registers the UI element types by name ("Text", "Image", "Button", "CanvasGroup",
 // "RectTransform") for templates and scenes.
 void RegisterUiComponents();
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -1,6 +1,6 @@
 #include "runtime/engine/ui/UiFields.h"
 
-namespace engine {
+namespace zorvik::engine {
 
 Color ReadColor(const Fields& fields, const std::string& name, Color fallback) {
     std::vector<double> channels = fields.Numbers(name);
@@ -11,4 +11,4 @@ Color ReadColor(const Fields& fields, const std::string& name, Color fallback) {
     return {float(channels[0]), float(channels[1]), float(channels[2]), float(channels[3])};
 }
 
-} // namespace engine
+} // namespace zorvik::engine

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace engine {
+namespace zorvik::engine {
 
 // A colour field written as [r, g, b, a] (or [r, g, b], opaque); `fallback` when absent or malformed.
 [[nodiscard]] Color ReadColor(const Fields& fields, const std::string& name, Color fallback);
 
-} // namespace engine
+} // namespace zorvik::engine

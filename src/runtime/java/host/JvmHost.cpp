@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-namespace java {
+namespace zorvik::java {
 
 JvmHost::JvmHost(const Options& options) {
     std::vector<std::string> texts{"-Djava.class.path=" + options.classPath};
@@ -33,4 +33,4 @@ JvmHost::~JvmHost() {
     _vm->DestroyJavaVM();
 }
 
-} // namespace java
+} // namespace zorvik::java

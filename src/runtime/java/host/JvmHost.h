@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace java {
+namespace zorvik::java {
 
 // Creates the process's Java VM in-process (desktop programs and tests; a device has its own), installs it
 // for the bridge and registers the engine player's native entry. A process can create only one VM in its
@@ -30,4 +30,4 @@ private:
     JavaVM* _vm = nullptr;
 };
 
-} // namespace java
+} // namespace zorvik::java

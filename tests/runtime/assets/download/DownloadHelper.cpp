@@ -10,6 +10,7 @@
 #include <thread>
 
 int main(int argc, char** argv) {
+    using namespace zorvik;
     if (argc < 2 || (argc - 2) % 4 != 0) {
         std::fprintf(stderr, "usage: download_helper CACHE_DIR (URL NAME SIZE SHA256)...\n");
         return 2;

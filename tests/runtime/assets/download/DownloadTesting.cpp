@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace download_testing {
+namespace zorvik::download_testing {
 
 std::string Content(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
@@ -117,4 +117,4 @@ void ResetServer::Serve() {
     }
 }
 
-} // namespace download_testing
+} // namespace zorvik::download_testing

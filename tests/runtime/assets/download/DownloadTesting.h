@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace download_testing {
+namespace zorvik::download_testing {
 
 // Bytes that differ from file to file and from offset to offset.
 std::string Content(std::size_t size, unsigned seed);
@@ -53,4 +53,4 @@ private:
     std::thread _thread;
 };
 
-} // namespace download_testing
+} // namespace zorvik::download_testing

@@ -13,6 +13,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+namespace zorvik {
+
 namespace {
 
 using assets::download::Downloader;
@@ -597,3 +599,5 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 
-namespace download_testing {
+namespace zorvik::download_testing {
 
 FaultServer::FaultServer() {
     // Enough threads that the server never limits the client's concurrency, whatever the machine.
@@ -177,4 +177,4 @@ void FaultServer::PartialBody(httplib::Response& response, const std::string& bo
         });
 }
 
-} // namespace download_testing
+} // namespace zorvik::download_testing

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace download_testing {
+namespace zorvik::download_testing {
 
 // What a route does wrong, on demand.
 enum class Fault {
@@ -83,4 +83,4 @@ private:
     bool _stopping = false;
 };
 
-} // namespace download_testing
+} // namespace zorvik::download_testing

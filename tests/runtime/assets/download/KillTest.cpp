@@ -10,6 +10,8 @@
 
 extern char** environ;
 
+namespace zorvik {
+
 namespace {
 
 using download_testing::Content;
@@ -88,3 +90,5 @@ TEST(DownloadKillTest, AKilledDownloadLeavesOnlyVerifiedFilesAndARestartComplete
 }
 
 } // namespace
+
+} // namespace zorvik

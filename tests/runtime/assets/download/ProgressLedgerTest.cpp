@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using assets::download::DownloadProgress;
@@ -27,3 +29,5 @@ TEST(ProgressLedgerTest, CountsAbove4GiBAndNeverGoesBack) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using assets::download::Sha256;
@@ -68,3 +70,5 @@ TEST(Sha256Test, DigestTextsAreCheckedAndComparedWithoutCase) {
 }
 
 } // namespace
+
+} // namespace zorvik

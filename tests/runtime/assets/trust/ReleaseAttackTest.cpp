@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace zorvik {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -432,3 +434,5 @@ TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using namespace engine::frontend;
@@ -191,3 +193,5 @@ TEST_F(FrontEndTest, HeadlessEndsTheProgramWhenTheAnswerSaysSo) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using engine::Key;
@@ -100,3 +102,5 @@ TEST(KeyDecoder, TheWaitCountsFromTheHeldEsc) {
 }
 
 } // namespace
+
+} // namespace zorvik

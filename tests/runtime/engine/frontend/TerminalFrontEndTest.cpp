@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace zorvik {
+
 namespace {
 
 using engine::frontend::TerminalFrontEnd;
@@ -195,3 +197,5 @@ TEST(TerminalFrontEnd, ACrashSignalGoesFirstToTheHandlerThatWasThereBefore) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 using namespace engine::frontend;
@@ -76,3 +78,5 @@ TEST(TextCanvas, DrawingOverHalfAWideCharacterBlanksTheOtherHalf) {
 }
 
 } // namespace
+
+} // namespace zorvik

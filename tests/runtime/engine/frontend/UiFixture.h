@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace frontend_test {
+namespace zorvik::frontend_test {
 
 // A small window built by hand: a tips text, a progress fill, a plain image, and dialogs added on demand.
 struct UiFixture {
@@ -65,4 +65,4 @@ struct UiFixture {
     std::vector<std::unique_ptr<Dialog>> owned;
 };
 
-} // namespace frontend_test
+} // namespace zorvik::frontend_test

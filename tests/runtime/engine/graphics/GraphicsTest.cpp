@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace zorvik {
+
 namespace {
 
 using engine::Color;
@@ -221,3 +223,5 @@ TEST(RebuildMesh, MakesAQuadInTheElementColourAndRunsEveryEffectInComponentOrder
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+namespace zorvik {
+
 namespace {
 
 class UiComponentsTest : public testing::Test {
@@ -97,3 +99,5 @@ TEST_F(UiComponentsTest, ACloneKeepsTheFieldsButNotTheClickHandlers) {
 }
 
 } // namespace
+
+} // namespace zorvik

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -121,4 +121,4 @@ Button* DrawList::ButtonAt(float x, float y) const {
     return nullptr;
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-namespace engine {
+namespace zorvik::engine {
 class Engine;
 }
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // A rectangle on the screen of the reference resolution: origin at the top left, y growing downwards.
 struct ScreenRect {
@@ -79,4 +79,4 @@ struct DrawList {
     [[nodiscard]] Button* ButtonAt(float x, float y) const;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

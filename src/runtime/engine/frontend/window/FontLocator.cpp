@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -63,4 +63,4 @@ base::Result<FontFace> LocateUiFont() {
                                         "or name a font file in ZORVIK_UI_FONT");
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

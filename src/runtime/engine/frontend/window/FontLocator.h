@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // A font file and the face in it (a collection such as a .ttc holds several).
 struct FontFace {
@@ -18,4 +18,4 @@ struct FontFace {
 // install.
 [[nodiscard]] base::Result<FontFace> LocateUiFont();
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

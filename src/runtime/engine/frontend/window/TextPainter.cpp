@@ -8,7 +8,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -157,4 +157,4 @@ void TextPainter::DropUnused() {
     }
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -12,7 +12,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 // Draws labels with one font face at the sizes they ask for. A line's glyphs are rendered once into a texture
 // and kept while frames keep drawing it; colour and opacity are applied when the texture is drawn.
@@ -52,4 +52,4 @@ private:
     std::map<std::pair<std::string, int>, Line> _lines;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

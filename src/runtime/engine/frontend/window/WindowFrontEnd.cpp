@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 namespace {
 
@@ -263,4 +263,4 @@ Color32 WindowFrontEnd::PixelAt(int x, int y) const {
     return {rgba[0], rgba[1], rgba[2], 255};
 }
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -12,7 +12,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 
-namespace engine::frontend {
+namespace zorvik::engine::frontend {
 
 class StopSignals;
 class TextPainter;
@@ -83,4 +83,4 @@ private:
     ObjectRef<Button> _pressed;
 };
 
-} // namespace engine::frontend
+} // namespace zorvik::engine::frontend

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+namespace zorvik {
+
 namespace {
 
 using engine::Color32;
@@ -170,3 +172,5 @@ TEST_F(WindowFrontEndTest, AnUnchangedFrameIsNotDrawnAgain) {
 }
 
 } // namespace
+
+} // namespace zorvik

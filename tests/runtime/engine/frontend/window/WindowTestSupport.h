@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace window_test {
+namespace zorvik::window_test {
 
 // A hidden window on SDL's offscreen driver with the software renderer, so that tests read back what it drew
 // without a display.
@@ -43,4 +43,4 @@ inline void PushKey(SDL_Keycode key) {
     }
 }
 
-} // namespace window_test
+} // namespace zorvik::window_test
