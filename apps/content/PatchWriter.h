@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/assets/BundleCompression.h"
+#include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 
 #include <cstdint>
@@ -17,6 +19,9 @@ struct NewBundle {
     // The bundle file as stored, and its size.
     std::filesystem::path File;
     std::uint64_t Size = 0;
+    assets::BundleStorage Storage = assets::BundleStorage::Plain;
+    // Zstd entries get patches over their plain bytes as well, encoded again with this level.
+    assets::BundleCompression Compression;
 };
 
 struct PatchPlan {
@@ -39,6 +44,8 @@ struct WrittenPatch {
     std::string FileName;
     std::uint64_t Size = 0;
     std::string Sha256;
+    // Over the plain entries (PlainPatchHead), else over the stored files.
+    bool Plain = false;
 };
 
 // Writes a patch to each bundle of the new version from its file in each of the plan's latest earlier

@@ -444,7 +444,7 @@ TEST_F(PackageTest, BadContentFailsWithAClearError) {
         {"truncated manifest", editManifest([](std::string text) { return text.substr(0, text.size() / 2); }),
          true, "not valid JSON"},
         {"manifest of an unknown version",
-         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 2", "\"format\": 99"); }),
+         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 3", "\"format\": 99"); }),
          true, "format 99 is not supported"},
         {"bundle file with ..", editManifest([=](std::string text) {
              return replaceIn(text, "\"file\": \"plain_", "\"file\": \"../plain_");
@@ -519,7 +519,7 @@ TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
         manifest.AddAsset(
             {name, assets::AssetKind::Template, static_cast<std::uint32_t>(manifest.Bundles.size())});
         manifest.AddBundle(
-            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain});
+            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain, {}});
     }
     ASSERT_TRUE(manifest.Index().Ok());
     testing_support::WriteText(Manifest(), manifest.ToJson());
@@ -577,8 +577,12 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
         testing_support::WriteText(BuiltinPackage() / file,
                                    {reinterpret_cast<const char*>(bundle.bytes.data()), bundle.bytes.size()});
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
-        manifest.AddBundle({bundle.name, file, bundle.bytes.size(), assets::download::Sha256Hex(bundle.bytes),
-                            bundle.storage});
+        manifest.AddBundle({bundle.name,
+                            file,
+                            bundle.bytes.size(),
+                            assets::download::Sha256Hex(bundle.bytes),
+                            bundle.storage,
+                            {}});
         manifest.AddAsset({bundle.location, assets::AssetKind::RawFile, index});
     }
     ASSERT_TRUE(manifest.Index().Ok());
@@ -605,7 +609,8 @@ TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
     assets::PackageManifest manifest;
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v2";
-    manifest.AddBundle({"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain});
+    manifest.AddBundle(
+        {"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain, {}});
     manifest.AddPatch({0, oldHash, oldHash + "_" + newHash + ".patch", 3, std::string(64, 'd')});
     ASSERT_TRUE(manifest.Index().Ok());
     package.SetActiveManifest(std::move(manifest));
@@ -639,7 +644,7 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v2";
     manifest.AddBundle(
-        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain});
+        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain, {}});
     for (const auto& [from, size] :
          {std::pair{overLimit, 501}, std::pair{fits, 300}, std::pair{notCached, 100}})
         manifest.AddPatch(
