@@ -150,7 +150,7 @@ base::Status PackageCache::WriteAtomically(const std::filesystem::path& destinat
     if (auto status = EnsureFolders(); !status.Ok())
         return status;
     return WriteFileAtomically(destination, bytes, FlushPolicy::Durable,
-                               TempPath(destination.filename().string()));
+                               TempPath(destination.filename().string()), "cache folder");
 }
 
 } // namespace zorvik::assets
