@@ -248,6 +248,68 @@ TEST_F(LauncherFullDiskTest, TheBarCountsWhatReachedTheDiskAndTheLogSaysItIsFull
         << run.err;
 }
 
+// An entry of the wrong kind where the cache expects one of its own.
+struct ForeignCase {
+    const char* name;
+    // Relative to the package's cache folder; "BUNDLE" and "MANIFEST" stand for the names of the server-only
+    // bundle and of the manifest.
+    const char* path;
+    enum Kind { Folder, File, LinkOut } kind;
+};
+
+class LauncherForeignEntryTest : public LauncherFaultTest,
+                                 public ::testing::WithParamInterface<ForeignCase> {};
+
+// Whatever stands there, the start removes it under the cache lock, says so, and goes on to the game; a
+// link goes itself, and what it points to outside the cache stays.
+TEST_P(LauncherForeignEntryTest, IsRemovedWithAWarningAndTheStartGoesOn) {
+    std::string relative = GetParam().path;
+    std::string version = testing_support::ReadText(Remote() / "DefaultPackage.version");
+    for (auto [word, name] :
+         {std::pair{"BUNDLE", ServerBundle()}, std::pair{"MANIFEST", "DefaultPackage_" + version + ".json"}})
+        if (std::size_t at = relative.find(word); at != std::string::npos)
+            relative.replace(at, std::string_view(word).size(), name);
+    fs::path foreign = Package() / relative;
+    fs::path outside = _folder / "outside";
+    testing_support::WriteText(outside / "kept.txt", "not the cache's");
+    fs::create_directories(foreign.parent_path());
+    switch (GetParam().kind) {
+    case ForeignCase::Folder:
+        testing_support::WriteText(foreign / "inside.txt", "a user's file");
+        fs::create_symlink(outside, foreign / "link");
+        break;
+    case ForeignCase::File:
+        testing_support::WriteText(foreign, "a user's file");
+        break;
+    case ForeignCase::LinkOut:
+        fs::create_symlink(outside / "kept.txt", foreign);
+        break;
+    }
+    ProgramRun run = Launch();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find("[warning] The package cache held "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(foreign.string() + ", where "), std::string::npos) << run.err;
+    EXPECT_EQ(testing_support::ReadText(outside / "kept.txt"), "not the cache's");
+    EXPECT_EQ(testing_support::ReadText(Package() / "bundles" / ServerBundle()), ServerBundleBytes());
+    // The next start finds nothing to mend.
+    ProgramRun again = Launch();
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("[warning]"), std::string::npos) << again.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LauncherForeignEntryTest,
+    ::testing::Values(ForeignCase{"FolderAsBundle", "bundles/BUNDLE", ForeignCase::Folder},
+                      ForeignCase{"FolderAsManifest", "manifests/MANIFEST", ForeignCase::Folder},
+                      ForeignCase{"FolderAsSavedVersion", "PackageVersion.txt", ForeignCase::Folder},
+                      ForeignCase{"FolderAsTrustRecord", "ReleaseTrust.json", ForeignCase::Folder},
+                      ForeignCase{"FileAsIncoming", "bundles/.incoming", ForeignCase::File},
+                      ForeignCase{"FileAsBundles", "bundles", ForeignCase::File},
+                      ForeignCase{"FileAsTemp", "temp", ForeignCase::File},
+                      ForeignCase{"LinkAsBundle", "bundles/BUNDLE", ForeignCase::LinkOut},
+                      ForeignCase{"LinkAsBundles", "bundles", ForeignCase::LinkOut}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What a server does with `Range: bytes=N-` for a file of these bytes.
 struct RangeCase {
     const char* name;
