@@ -5,6 +5,7 @@
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebDriver.h"
 #include "runtime/web/WebSystem.h"
+#include "support/TempFolder.h"
 #include "support/World.h"
 
 #include <cstdlib>
@@ -191,9 +192,7 @@ TEST_F(WebRequestTest, QuotesOnlyAPrefixOfALongStatusLine) {
 
 // An HTTPS server with a certificate nobody vouches for: the peer check must refuse it.
 TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zorvik-web-tls-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    testing_support::TempFolder folder;
     std::string cert = (folder / "cert.pem").string();
     std::string key = (folder / "key.pem").string();
     std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
@@ -215,7 +214,6 @@ TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
     tasks::Task<> task = SendAndWait(request);
     tls.stop();
     thread.join();
-    std::filesystem::remove_all(folder);
 
     ASSERT_TRUE(task.IsFailed());
     EXPECT_EQ(request.Result(), WebResult::ConnectionError);
