@@ -48,10 +48,6 @@ protected:
         if (!module_testing::BuiltInSigningKey() || std::string_view(ZORVIK_DEV_ROOT_KEY_FILE).empty())
             GTEST_SKIP() << "the build was given public keys without their private halves";
     }
-    void TearDown() override {
-        if (assets::AssetSystem::IsInitialized())
-            assets::AssetSystem::Destroy();
-    }
 
     template <typename Done> bool StepUntil(Done done, int frames = 600) {
         for (int frame = 0; frame < frames && !done(); ++frame)

@@ -57,7 +57,6 @@ PatchFlowFixture::PatchFlowFixture()
 }
 
 PatchFlowFixture::~PatchFlowFixture() {
-    assets::AssetSystem::Destroy();
     web::Network::SetReachabilityOverride(std::nullopt);
     HttpHelper::HttpHost = _savedHost;
     PublicData::Version = "1.1.7";
