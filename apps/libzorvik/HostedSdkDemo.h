@@ -2,7 +2,7 @@
 
 #include "HostedSession.h"
 #include "runtime/engine/Object.h"
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 
 #include <functional>
 

@@ -129,7 +129,7 @@ TEST_F(PatchManagerTest, RunAddsTheThirteenStatesInOrderBeforeEnteringThePrepare
     manager->Run(assets::EPlayMode::HostPlayMode);
     ASSERT_NE(manager->Machine(), nullptr);
     EXPECT_EQ(manager->Machine()->NodeTypes(), PatchStates);
-    EXPECT_EQ(manager->Machine()->Owner(), manager);
+    EXPECT_EQ(manager->Machine()->Owner(), static_cast<IPatchContext*>(manager));
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes[0].exited, None);
     EXPECT_EQ(changes[0].entered, std::type_index(typeid(FsmPatchPrepare)));

@@ -57,7 +57,8 @@ public:
     void Enter(assets::EPlayMode mode) {
         PatchManager::Instance()->SetPlayMode(mode);
         if (!_machine) {
-            _machine = std::make_unique<kit::StateMachine>(PatchManager::Instance());
+            _machine =
+                std::make_unique<kit::StateMachine>(static_cast<IPatchContext*>(PatchManager::Instance()));
             _machine->AddNode<FsmInitialize>();
             _machine->AddNode<FsmUpdateVersion>();
             _machine->Run<FsmInitialize>();
