@@ -301,6 +301,35 @@ TEST_F(WebRequestTest, SeveralRequestsRunAtOnce) {
     EXPECT_EQ(b.Text(), "second");
 }
 
+// Paced at one frame per second, as the frame loop runs: each request leaves in the frame it is made, its
+// answer is taken in while the loop waits, and the loop wakes for it, so each await costs one frame and the
+// frames do not wait out their period (each that did would add a third of a second of frame time).
+TEST(WebSystem, EachAwaitInTheFrameLoopCostsOneFrame) {
+    TestServer server;
+    server.Serve("/a", "one");
+    World world;
+    engine::Engine& engine = world.Engine();
+    engine.App().targetFrameRate = 1;
+    std::vector<std::uint64_t> resumedIn;
+    auto chain = [&]() -> tasks::Task<> {
+        for (int i = 0; i < 3; ++i) {
+            WebRequest request = WebRequest::Get(server.Url("/a"));
+            co_await request.Send();
+            resumedIn.push_back(engine.Time().frameCount);
+        }
+        engine.Quit();
+    };
+    std::optional<tasks::Task<>> task;
+    int started = engine.AddSystem(engine::Engine::Phase::Singletons, [&] {
+        engine.RemoveSystem(started);
+        task = chain();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    ASSERT_TRUE(task->IsSucceeded());
+    EXPECT_EQ(resumedIn, (std::vector<std::uint64_t>{2, 3, 4}));
+    EXPECT_LT(engine.Time().unscaledTime, 0.3);
+}
+
 TEST(WebSystem, FollowsTheEngineOfTheDayAndUnwindsWithIt) {
     TestServer server;
     server.Serve("/a", "one");
