@@ -4,6 +4,7 @@
 #include "runtime/assets/download/ResponseHead.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
+#include "runtime/engine/FrameWake.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -180,6 +181,8 @@ void TransferLoop::Run() {
     curl_multi_cleanup(Multi(multi));
     _io.reset();
     _finished.store(true, std::memory_order_release);
+    // The main thread settles the download in its next frame; that frame need not wait for its time.
+    engine::FrameWake::Signal();
 }
 
 void TransferLoop::Loop() {
