@@ -314,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct RangeCase {
     const char* name;
     std::function<std::string(const std::string& bytes, std::size_t from)> answer;
-    std::vector<std::string> ranges;
+    // The ranges asked for, for a file of `size` bytes.
+    std::function<std::vector<std::string>(std::size_t size)> ranges;
 };
 
 class LauncherRangeTest : public LauncherFaultTest, public ::testing::WithParamInterface<RangeCase> {};
@@ -332,7 +333,7 @@ TEST_P(LauncherRangeTest, AResumedFileComesWholeWhateverTheServerAnswersARange) 
     ProgramRun run = Launch({"-v"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(testing_support::ReadText(Package() / "bundles" / ServerBundle()), bytes);
-    EXPECT_EQ(_server.RangesOf(ServerBundle()), GetParam().ranges) << run.err;
+    EXPECT_EQ(_server.RangesOf(ServerBundle()), GetParam().ranges(bytes.size())) << run.err;
 }
 
 // Bytes `from` to `from + length` (at most to the end) as a part whose headers agree.
@@ -350,17 +351,26 @@ INSTANTIATE_TEST_SUITE_P(
         // attempts.
         RangeCase{"ShortParts",
                   [](const std::string& bytes, std::size_t from) { return Part(bytes, from, 4000); },
-                  {"bytes=1000-", "bytes=5000-", "bytes=9000-", "bytes=13000-", "bytes=17000-"}},
+                  [](std::size_t size) {
+                      std::vector<std::string> ranges;
+                      for (std::size_t from = 1000; from < size; from += 4000)
+                          ranges.push_back(fmt::format("bytes={}-", from));
+                      return ranges;
+                  }},
         // Refused ranges get nowhere: after two, the prefix goes and the whole file comes.
         RangeCase{"RangesRefused",
                   [](const std::string& bytes, std::size_t) {
                       return Head(416, 0, fmt::format("Content-Range: bytes */{}\r\n", bytes.size()));
                   },
-                  {"bytes=1000-", "bytes=1000-", ""}},
+                  [](std::size_t) {
+                      return std::vector<std::string>{"bytes=1000-", "bytes=1000-", ""};
+                  }},
         // A part from another byte than the one asked for cannot continue the prefix.
         RangeCase{"AnotherStart",
                   [](const std::string& bytes, std::size_t) { return Part(bytes, 10, bytes.size()); },
-                  {"bytes=1000-", ""}},
+                  [](std::size_t) {
+                      return std::vector<std::string>{"bytes=1000-", ""};
+                  }},
         // Two Content-Range headers that disagree: the answer is not taken, the prefix stays.
         RangeCase{"TwoRanges",
                   [](const std::string& bytes, std::size_t from) {
@@ -370,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                                       from, bytes.size() - 1, bytes.size(), bytes.size())) +
                              bytes.substr(from);
                   },
-                  {"bytes=1000-", "bytes=1000-", ""}}),
+                  [](std::size_t) {
+                      return std::vector<std::string>{"bytes=1000-", "bytes=1000-", ""};
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
