@@ -51,8 +51,8 @@ endif()
 # The runtime a game builds on, as zorvik::<layer> (zorvik_engine is zorvik::engine) and all of it as
 # zorvik::runtime. The headers keep their paths below include/zorvik ("runtime/engine/Engine.h").
 # zorvik_content_settings carries no headers out of the build: only the libraries' sources read its keys.
-set(zorvik_exported_libraries zorvik_base zorvik_tasks zorvik_engine zorvik_kit zorvik_web zorvik_download
-    zorvik_release_trust zorvik_assets zorvik_timeline zorvik_frontend zorvik_content_settings)
+set(zorvik_exported_libraries zorvik_base zorvik_tasks zorvik_engine zorvik_kit zorvik_web zorvik_assets_download
+    zorvik_assets_trust zorvik_assets zorvik_timeline zorvik_engine_frontend zorvik_content_settings)
 foreach(library IN LISTS zorvik_exported_libraries)
   string(REGEX REPLACE "^zorvik_" "" layer ${library})
   set_target_properties(${library} PROPERTIES EXPORT_NAME ${layer})

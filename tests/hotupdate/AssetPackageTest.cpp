@@ -50,11 +50,7 @@ protected:
         fs::remove_all(_root);
         fs::create_directories(_root);
     }
-    void TearDown() override {
-        if (assets::AssetSystem::IsInitialized())
-            assets::AssetSystem::Destroy();
-        fs::remove_all(_root);
-    }
+    void TearDown() override { fs::remove_all(_root); }
 
     template <typename Done> bool StepUntil(Done done, int frames = 600) {
         for (int frame = 0; frame < frames && !done(); ++frame)

@@ -41,25 +41,24 @@ Engine::Engine() : _activeScene(std::make_unique<Scene>("Untitled")) {
     if (current)
         throw std::logic_error("only one engine may exist at a time");
     current = this;
-    tasks::Scheduler::Main().Reset();
     std::lock_guard lock(postMutex);
     postTarget = &_messages;
 }
 
 Engine::~Engine() {
-    {
-        std::lock_guard lock(postMutex);
-        postTarget = nullptr;
-    }
-    // Suspended coroutines unwind first, while the world they point into still stands.
-    tasks::Scheduler::Main().Shutdown();
+    StopPosts();
     for (Scene* scene : {_activeScene.get(), &_survivors})
         while (scene->RootCount() > 0)
             DestroyImmediate(scene->Root(scene->RootCount() - 1));
     _graveyard.clear();
     _systems.clear();
-    tasks::Scheduler::Main().Reset();
     current = nullptr;
+}
+
+void Engine::StopPosts() {
+    std::lock_guard lock(postMutex);
+    if (postTarget == &_messages)
+        postTarget = nullptr;
 }
 
 Engine& Engine::Get() {

@@ -18,7 +18,8 @@ namespace zorvik::engine {
 
 // The world: scenes and their objects, the clock, the app settings, input, native messages and the frame.
 // One engine exists at a time (the app's, or a test's); it is reached through Engine::Get() on the main
-// thread.
+// thread. It is made and destroyed by lifetime::Runtime, which also owns the order in which the process-wide
+// services around it come and go.
 //
 // One frame, in order: input is polled; queued native messages are delivered; new components are started;
 // components update; the singleton systems tick; the update systems (web, assets) are pumped and the task
@@ -49,6 +50,8 @@ public:
     // Posts a message to the engine that exists now, from any thread; false when there is none. Safe against
     // the engine being destroyed at the same moment: once its destruction has begun, no post reaches it.
     static bool PostToCurrent(std::string objectName, std::string operation, std::string payload);
+    // From now on no post reaches this engine; the first step of tearing it down.
+    void StopPosts();
     void SetFrontEnd(FrontEnd* frontEnd) { _frontEnd = frontEnd; }
 
     [[nodiscard]] Scene& ActiveScene() { return *_activeScene; }

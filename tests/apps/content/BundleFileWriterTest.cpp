@@ -2,6 +2,7 @@
 // with and without compression.
 #include "BundleFileWriter.h"
 
+#include "PlainBundleFile.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/ContentFixture.h"

@@ -61,11 +61,9 @@ PatchFlowFixture::PatchFlowFixture()
 }
 
 PatchFlowFixture::~PatchFlowFixture() {
-    assets::AssetSystem::Destroy();
     web::Network::SetReachabilityOverride(std::nullopt);
     HttpHelper::HttpHost = _savedHost;
     PublicData::Version = "1.1.7";
-    std::filesystem::remove_all(builtinFiles);
 }
 
 std::string PatchFlowFixture::ServerPath(const std::string& file) {

@@ -46,10 +46,23 @@ protected:
     // Presses the confirm button of the shown box with this text.
     void Confirm(const std::string& boxText);
 
+private:
+    struct FolderRemoval {
+        const std::filesystem::path& folder;
+        ~FolderRemoval() { std::filesystem::remove_all(folder); }
+    };
+
+public:
+    // The built-in files folder, which holds the cache too; removed once the world has let go of the package.
+    std::filesystem::path builtinFiles;
+
+private:
+    FolderRemoval _removeBuiltinFiles{builtinFiles};
+
+public:
     TestServer server;
     World world;
     MessageRecorder messages;
-    std::filesystem::path builtinFiles;
 
 private:
     std::string _savedHost;

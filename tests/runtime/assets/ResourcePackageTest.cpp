@@ -93,7 +93,6 @@ public:
         assets::AssetSystem::SetCacheRoot(_cache.Path());
         assets::AssetSystem::Initialize();
     }
-    ~PackageTest() override { assets::AssetSystem::Destroy(); }
 
     void Await(assets::AsyncOperationBase& operation) {
         for (int frame = 0; frame < 100 && !operation.IsDone(); ++frame)
@@ -125,9 +124,10 @@ public:
         return handle->GetRawFileText().value_or("<" + handle->Error() + ">");
     }
 
-    testing_support::World _world;
     TempFolder _folder;
     TempFolder _cache;
+    // After the folders: the packages go before their cache.
+    testing_support::World _world;
     fs::path _source = _folder / "source";
     fs::path _out = _folder / "out";
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runtime/assets/download/BundlePatch.h"
 #include "runtime/assets/download/DownloadFile.h"
 #include "runtime/assets/download/DownloadSink.h"
+#include "runtime/assets/download/PatchApplier.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <atomic>

@@ -127,6 +127,15 @@ TransferLoop::~TransferLoop() {
     WakeUp();
     if (_thread.joinable())
         _thread.join();
+    // The teardown order, in one place: the loop's thread first (above), then the disk pool, whose work
+    // writes into the files' sinks and hands back pieces, before the members it uses go. The thread's own end
+    // already stopped the pool unless Start failed halfway.
+    _io.reset();
+    for (auto& transfer : _transfers)
+        if (transfer->easy)
+            curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
+    if (_multi)
+        curl_multi_cleanup(Multi(std::exchange(_multi, nullptr)));
 }
 
 void TransferLoop::Start() {
@@ -158,7 +167,7 @@ void TransferLoop::Run() {
         multi = std::exchange(_multi, nullptr);
     }
     for (auto& transfer : _transfers)
-        curl_easy_cleanup(transfer->easy);
+        curl_easy_cleanup(std::exchange(transfer->easy, nullptr));
     curl_multi_cleanup(Multi(multi));
     _io.reset();
     _finished.store(true, std::memory_order_release);

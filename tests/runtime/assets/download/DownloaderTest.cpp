@@ -2,8 +2,8 @@
 
 #include "DownloadTesting.h"
 #include "FaultServer.h"
-#include "runtime/assets/download/BundlePatch.h"
 #include "runtime/assets/download/CacheNames.h"
+#include "runtime/assets/download/PatchApplier.h"
 #include "runtime/tasks/Task.h"
 #include "support/LogRecorder.h"
 
