@@ -4,8 +4,8 @@
 // per storage way, and a runner for the tool. Shared by the asset and patch-state tests.
 
 #include "generated/ContentKeys.h"
+#include "support/TempFolder.h"
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
@@ -18,33 +18,6 @@
 #include <vector>
 
 namespace zorvik::testing_support {
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                fmt::format("zorvik-assets-{}-{}", ::getpid(), counter++);
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::permissions(_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
-        std::filesystem::remove_all(_path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const {
-        return _path / std::string(name);
-    }
-
-private:
-    std::filesystem::path _path;
-};
 
 inline void WriteText(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());
