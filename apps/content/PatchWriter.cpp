@@ -103,7 +103,7 @@ constexpr std::uint64_t EstimateMargin = 2;
 // Plain patches of bundles up to this size (old and new plain bytes together) are made at level 19; larger
 // ones at level 12 with long-distance matching, which makes them some 1.4 times larger in a fortieth of the
 // time (docs/download.md).
-constexpr std::uint64_t ThoroughPatchBytes = 8 << 20;
+constexpr std::uint64_t ThoroughPatchBytes = 1 << 20;
 
 bool WorthTrying(std::uint64_t estimate, std::uint64_t newSize) {
     return assets::download::PatchLimits::WorthIt(estimate / EstimateMargin, newSize);
@@ -219,10 +219,12 @@ std::vector<assets::PlainPatchHead::ReusedFrame> ReusedFrames(const OpenedBundle
     return reused;
 }
 
-// The patch over the plain entries from `oldPath` to `bundle`, unless its bundle has no zstd entries or the
-// changed plain bytes say it cannot be worth it.
-MadePatch PlainPatch(const fs::path& oldPath, const assets::BundleInfo& oldInfo, const NewBundle& bundle) {
-    auto old = OpenBundle(oldPath, oldInfo.Storage);
+} // namespace
+
+base::Result<std::optional<std::vector<std::uint8_t>>>
+MakePlainPatch(const fs::path& oldPath, assets::BundleStorage oldStorage, const NewBundle& bundle) {
+    using MadePatch = base::Result<std::optional<std::vector<std::uint8_t>>>;
+    auto old = OpenBundle(oldPath, oldStorage);
     auto updated = OpenBundle(bundle.File, bundle.Storage);
     if (!old.Ok() || !updated.Ok())
         return MadePatch::Fail(old.Ok() ? updated.Error() : old.Error());
@@ -237,8 +239,8 @@ MadePatch PlainPatch(const fs::path& oldPath, const assets::BundleInfo& oldInfo,
     if (!WorthTrying(estimate, bundle.Size))
         return std::optional<std::vector<std::uint8_t>>();
     assets::PlainPatchHead head;
-    head.OldSkip = oldInfo.Storage == assets::BundleStorage::Offset ? OffsetHeaderSize : 0;
-    head.OldXor = XorOf(oldInfo.Storage);
+    head.OldSkip = oldStorage == assets::BundleStorage::Offset ? OffsetHeaderSize : 0;
+    head.OldXor = XorOf(oldStorage);
     if (bundle.Storage == assets::BundleStorage::Offset) {
         head.NewHeader.assign(OffsetHeaderSize, 0);
         std::memcpy(head.NewHeader.data(), "ZVOFFSET", 8);
@@ -258,8 +260,6 @@ MadePatch PlainPatch(const fs::path& oldPath, const assets::BundleInfo& oldInfo,
     patch.insert(patch.end(), frame.begin(), frame.end());
     return std::optional(std::move(patch));
 }
-
-} // namespace
 
 base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
                                                      const std::vector<NewBundle>& bundles) {
@@ -292,7 +292,7 @@ base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
                 continue;
             std::string plain = fmt::format("{}_{}.plain.patch", old->Sha256, bundle.Sha256);
             made = KeptOrMade(plan.RemoteRoot / plain, bundle.Size,
-                              [&] { return PlainPatch(oldPath, *old, bundle); });
+                              [&] { return MakePlainPatch(oldPath, old->Storage, bundle); });
             if (!made.Ok())
                 return Patches::Fail(made.Error());
             if (*made)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ struct WrittenPatch {
     // Over the plain entries (PlainPatchHead), else over the stored files.
     bool Plain = false;
 };
+
+// The patch over the plain entries (assets::PlainPatchHead) from the bundle file `oldFile`, stored the
+// `oldStorage` way, to `bundle`, encoded again with its compression level; nothing when the new bundle has no
+// zstd entries or its changed bytes say the patch cannot be worth it (assets::PatchLimits).
+[[nodiscard]] base::Result<std::optional<std::vector<std::uint8_t>>>
+MakePlainPatch(const std::filesystem::path& oldFile, assets::BundleStorage oldStorage,
+               const NewBundle& bundle);
 
 // Writes a patch to each bundle of the new version from its file in each of the plan's latest earlier
 // versions (by the time their manifests were written) where the file changed, the old file is there, and the

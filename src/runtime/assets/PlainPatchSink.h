@@ -67,8 +67,6 @@ private:
     download::Sha256 _patchHash;
     std::int64_t _received = 0;
     std::string _error;
-    // The failure lies with the old file (it cannot be read as a bundle), not with the patch.
-    bool _oldAtFault = false;
     std::atomic<bool> _broken{false};
 };
 

@@ -674,6 +674,53 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     EXPECT_EQ(downloader->TotalDownloadBytes(), 1000) << "the whole file, not the patch past its limit";
 }
 
+// A patch over plain bytes is taken only when this launcher encodes as the build did (the same zstd); else
+// the stored-bytes patch, else the whole file. Its old file may be a built-in bundle as well as a cached one.
+TEST_F(PackageTest, APlainPatchNeedsTheSameCodecAndAppliesToABuiltinFileToo) {
+    UseBuiltin(_out / "builtin");
+    std::map<std::string, int> asked;
+    assets::ResourcePackage& package = Package();
+    auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
+        nullptr, std::make_unique<TestQuery>(_out / "builtin" / "AssetPackages", &asked), "http://h/1", ""});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    const std::string cached(64, 'b'), builtin(64, 'c'), newHash(64, 'f');
+    testing_support::WriteText(package.Cache().BundlesFolder() / ("table_" + cached + ".bundle"), "old");
+    testing_support::WriteText(BuiltinPackage() / ("table_" + builtin + ".bundle"), "old");
+    struct Case {
+        std::string name;
+        std::string zstd;
+        std::string plainFrom;
+        std::int64_t total;
+    };
+    const std::string ours(assets::EntryCodec::ZstdVersion());
+    const Case cases[] = {
+        {"the same codec, a cached old file", ours, cached, 100},
+        {"the same codec, a built-in old file", ours, builtin, 100},
+        {"another zstd: the stored-bytes patch", "0.0.1", cached, 300},
+        {"no codec recorded", "", cached, 300},
+    };
+    for (const Case& test : cases) {
+        assets::PackageManifest manifest;
+        manifest.PackageName = "DefaultPackage";
+        manifest.PackageVersion = "v2";
+        manifest.AddBundle({"table",
+                            "table_" + newHash + ".bundle",
+                            1000,
+                            newHash,
+                            assets::BundleStorage::Plain,
+                            {test.zstd, 12, assets::EntryCodec::DefaultFrameSize}});
+        manifest.AddPatch({0, cached, cached + "_" + newHash + ".patch", 300, newHash});
+        manifest.AddPatch(
+            {0, test.plainFrom, test.plainFrom + "_" + newHash + ".plain.patch", 100, newHash, true});
+        ASSERT_TRUE(manifest.Index().Ok());
+        package.SetActiveManifest(std::move(manifest));
+        auto downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
+        EXPECT_EQ(downloader->TotalDownloadBytes(), test.total) << test.name;
+    }
+    EXPECT_EQ(asked["DefaultPackage/table_" + builtin + ".bundle"], 1);
+}
+
 } // namespace
 
 } // namespace zorvik
