@@ -111,6 +111,7 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
         base::Log::Info(base::TypeName(typeid(types.Value())));
         base::Log::Info("加载热更新Dll:" + name);
     }
+    HotUpdateManager::Instance()->AllModulesLoaded = true;
 }
 
 tasks::Task<std::optional<std::vector<std::string>>>
