@@ -431,8 +431,19 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
 
     std::string json = manifest->ToJson();
     summary.Assets = manifest->Assets.size();
+    // Statements past the limit are refused when read, so the highest in OUT is at most the limit and one
+    // more never overflows.
     std::int64_t highest = HighestReleaseNumber(channel, source->PackageName);
     std::int64_t releaseNumber = options.ReleaseNumber.value_or(highest + 1);
+    if (releaseNumber > assets::trust::StatementNumberLimit)
+        return Summary::Fail(fmt::format(
+            "release number {} is past {}, the highest a release statement may carry{}", releaseNumber,
+            assets::trust::StatementNumberLimit,
+            options.ReleaseNumber ? ""
+                                  : fmt::format(" ({} holds release {}; if a leaked release key signed it, "
+                                                "remove that statement from OUT and publish a keys "
+                                                "statement without the key)",
+                                                options.Out.string(), highest)));
     if (releaseNumber <= highest || releaseNumber < 1)
         return Summary::Fail(
             fmt::format("release number {} must be above {}, the highest in {}: release numbers "

@@ -172,13 +172,10 @@ base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder
     if (!keys || !release)
         return Checked::Fail(keys ? release.Error() : keys.Error());
     assets::trust::Freshness freshness{{}, std::time(nullptr)};
-    auto trusted =
-        assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version, freshness);
+    auto trusted = assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version,
+                                                  resourceVersion, freshness);
     if (!trusted)
         return Checked::Fail(fmt::format("{}: {}", folder.string(), trusted.Error()));
-    if (trusted->Release.ResourceVersion != resourceVersion)
-        return Checked::Fail(fmt::format("{}: the release statement is of resource version {}, not {}",
-                                         folder.string(), trusted->Release.ResourceVersion, resourceVersion));
     if (auto matches = assets::trust::CheckManifest(
             trusted->Release, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
         !matches)

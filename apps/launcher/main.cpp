@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     }
     if (options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*options.cacheDir);
+    if (options.stateDir)
+        assets::AssetSystem::SetStateRoot(*options.stateDir);
     RegisterLauncherComponents();
     engine::Engine world;
     world.SetFrontEnd(frontEnd.Get());

@@ -83,8 +83,8 @@ TEST_P(HeadlessSignal, QuitsThroughTheNormalPathWithItsStatus) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
     auto cache = FreshFolder("signal-cache");
-    pid_t launcher =
-        Start({ZORVIK_LAUNCHER, "--headless", "--host", server.Host(), "--cache", cache.string()});
+    pid_t launcher = Start({ZORVIK_LAUNCHER, "--headless", "--host", server.Host(), "--cache", cache.string(),
+                            "--state", cache.string() + "-state"});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; }));
 
     kill(launcher, GetParam().signal);
@@ -163,7 +163,8 @@ TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
     auto cache = FreshFolder("dumb-cache");
-    PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache", cache.string()},
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache", cache.string(),
+                         "--state", cache.string() + "-state"},
                         {{"TERM", "dumb"}});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; })) << launcher.Screen();
 
@@ -178,7 +179,8 @@ TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{404, "gone"});
     auto cache = FreshFolder("keys-cache");
-    PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.string()});
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.string(), "--state",
+                         cache.string() + "-state"});
     ASSERT_TRUE(launcher.Shows("Esc/n")) << launcher.Screen();
 
     launcher.TypeSplit({"\x1b", "[A"});

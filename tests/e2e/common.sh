@@ -1,10 +1,12 @@
 # What every end-to-end script starts with; source it after reading the script's arguments. It skips (77)
 # without nginx, sources the nginx helper, makes the work folder $work, and on exit runs the script's own
-# e2e_on_exit, stops nginx and removes $work. fail prints its message and the files $work holds that match
+# e2e_on_exit, stops nginx and removes $work. The launchers' state folder ($XDG_STATE_HOME) is in $work. fail prints its message and the files $work holds that match
 # the patterns in $e2e_logs (each through $e2e_show, default cat), then exits 1.
 command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/nginx.sh"
 work=$(mktemp -d)
+# Each run's floor of accepted releases stays in its own work folder, as its cache does.
+export XDG_STATE_HOME="$work/state"
 e2e_logs=""
 e2e_show="cat"
 e2e_on_exit() { :; }

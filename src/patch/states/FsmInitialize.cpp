@@ -61,7 +61,8 @@ assets::InitializeParameters FsmInitialize::BuildParameters(assets::EPlayMode pl
     }
     std::string hostServer = HttpHelper::GetHostServerVersionPath(PublicData::Version);
     return assets::HostPlayModeParameters{std::make_unique<GameDecryptionServices>(),
-                                          std::make_unique<GameQueryServices>(), hostServer, hostServer};
+                                          std::make_unique<GameQueryServices>(), hostServer, hostServer,
+                                          PublicData::Version};
 }
 
 tasks::Task<> FsmInitialize::InitPackage() {

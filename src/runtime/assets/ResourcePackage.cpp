@@ -25,7 +25,8 @@ template <typename Handle> std::shared_ptr<Handle> Start(std::shared_ptr<Handle>
 } // namespace
 
 ResourcePackage::ResourcePackage(std::string name)
-    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name), _cacheLock(_cache.LockPath()) {}
+    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name),
+      _trustFile(AssetSystem::StateRoot(), _name), _cacheLock(_cache.LockPath()) {}
 
 ResourcePackage::~ResourcePackage() = default;
 
@@ -52,6 +53,7 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
     _query.reset();
     _defaultHostServer.clear();
     _fallbackHostServer.clear();
+    _resourceVersion.clear();
     _simulateFolder.clear();
     _builtinFilesPath =
         engine::Engine::Exists() ? engine::Engine::Get().App().builtinFilesPath : std::filesystem::path();
@@ -65,6 +67,7 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
         _defaultHostServer = std::move(host->DefaultHostServer);
         _fallbackHostServer =
             host->FallbackHostServer.empty() ? _defaultHostServer : std::move(host->FallbackHostServer);
+        _resourceVersion = std::move(host->ResourceVersion);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/PlayMode.h"
+#include "runtime/assets/ReleaseTrustFile.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
 
 #include <filesystem>
@@ -60,9 +61,13 @@ public:
     [[nodiscard]] IQueryServices* QueryServices() const { return _query.get(); }
     [[nodiscard]] const std::string& DefaultHostServer() const { return _defaultHostServer; }
     [[nodiscard]] const std::string& FallbackHostServer() const { return _fallbackHostServer; }
+    // The resource version the remote roots serve, or empty when the caller did not say.
+    [[nodiscard]] const std::string& ResourceVersion() const { return _resourceVersion; }
 
     [[nodiscard]] PackageCache& Cache() { return _cache; }
     [[nodiscard]] const PackageCache& Cache() const { return _cache; }
+    // What the package's releases have been trusted with, kept under the state root.
+    [[nodiscard]] const ReleaseTrustFile& TrustFile() const { return _trustFile; }
     // Takes the lock of the cache between processes without waiting; once taken it is held for the life of
     // the package, since the package may write into its cache at any time (downloads, repairs, clearing).
     // True once held, false while another process holds it. Host mode's initialization takes it.
@@ -115,6 +120,7 @@ private:
 
     std::string _name;
     PackageCache _cache;
+    ReleaseTrustFile _trustFile;
     CacheLock _cacheLock;
     EOperationStatus _initializeStatus = EOperationStatus::None;
     std::optional<EPlayMode> _playMode;
@@ -122,6 +128,7 @@ private:
     std::unique_ptr<IQueryServices> _query;
     std::string _defaultHostServer;
     std::string _fallbackHostServer;
+    std::string _resourceVersion;
     std::filesystem::path _builtinFilesPath;
     std::filesystem::path _simulateFolder;
     std::optional<PackageManifest> _manifest;

@@ -222,7 +222,7 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
         {"missing keys statement", [&] { fs::remove(root / "keys.json"); }, "keys.json"},
         {"built-in files of another resource version",
          [&] { testing_support::WriteText(_out / "builtin/VERSION.txt", "9.9.9"); },
-         "the release statement is of resource version 1.0.3, not 9.9.9"},
+         "another resource version: it is the release of resource version 1.0.3, not of 9.9.9"},
         {"damaged built-in bundle",
          [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
          "builtin/AssetPackages/DefaultPackage/plain_"},

@@ -361,7 +361,7 @@ TEST_F(PatchDownloadFlow, AManifestTheReleaseDoesNotNameIsRefusedWithTheManifest
             Warning, "The release of package version v1 is refused: manifest mismatch: the SHA-256 of the "
                      "manifest of version v1 is not the one its release statement gives"}));
     EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "PackageVersion.txt"));
-    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "ReleaseTrust.json"));
+    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "state" / "DefaultPackage" / "ReleaseTrust.json"));
     EXPECT_EQ(BundleRequests(), 0);
 }
 
@@ -408,8 +408,8 @@ protected:
     PatchCompletion() : machine(nullptr) {
         assets::ResourcePackage& package = assets::AssetSystem::CreatePackage("DefaultPackage");
         assets::AssetSystem::SetDefaultPackage(package);
-        auto init =
-            package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, server.Url("/r"), ""});
+        auto init = package.InitializeAsync(
+            assets::HostPlayModeParameters{nullptr, nullptr, server.Url("/r"), "", ""});
         StepUntil([&] { return init->IsDone(); });
         machine.AddNode<FsmClearCache>();
         machine.AddNode<FsmPatchDone>();
