@@ -73,12 +73,7 @@ protected:
         });
         manager = kit::SingletonManager::CreateSingleton<PatchManager>(0);
     }
-    ~PatchManagerTest() override {
-        kit::StateMachine::SetObserver({});
-        tasks::Scheduler::Main().Shutdown();
-        kit::SingletonManager::Destroy();
-        assets::AssetSystem::Destroy();
-    }
+    ~PatchManagerTest() override { kit::StateMachine::SetObserver({}); }
 
     // The changes made within `send`.
     std::vector<Change> ChangesDuring(const std::function<void()>& send) {

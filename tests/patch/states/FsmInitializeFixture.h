@@ -41,7 +41,6 @@ public:
     }
     ~FsmInitializeFixture() override {
         _machine.reset();
-        assets::AssetSystem::Destroy();
         _server.stop();
         _serverThread.join();
         HttpHelper::HttpHost = _savedHost;

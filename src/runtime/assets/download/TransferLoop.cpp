@@ -3,6 +3,7 @@
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
+#include "runtime/engine/FrameWake.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -171,6 +172,8 @@ void TransferLoop::Run() {
     curl_multi_cleanup(Multi(multi));
     _io.reset();
     _finished.store(true, std::memory_order_release);
+    // The main thread settles the download in its next frame; that frame need not wait for its time.
+    engine::FrameWake::Signal();
 }
 
 void TransferLoop::Loop() {

@@ -143,11 +143,6 @@ protected:
         assets::AssetSystem::SetStateRoot(_state.Path());
         assets::AssetSystem::Initialize();
     }
-    void TearDown() override {
-        if (assets::AssetSystem::IsInitialized())
-            assets::AssetSystem::Destroy();
-    }
-
     // Initializes the package; with `builtin`, the app's built-in files are those of that build output.
     void StartPackage(const fs::path& builtin = {}) {
         std::unique_ptr<assets::IQueryServices> query;
@@ -191,11 +186,12 @@ protected:
         return text ? text.Value() : std::string();
     }
 
-    testing_support::World _world;
     testing_support::TestServer _server;
     TempFolder _folder;
     TempFolder _cache;
     TempFolder _state;
+    // After the folders and the server: the packages go before their cache and their server.
+    testing_support::World _world;
     Publisher _publisher{_folder.Path()};
     fs::path _out = _folder / "out";
 };
@@ -630,7 +626,6 @@ TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
             EXPECT_NE(update->Error().find(c.error), std::string::npos) << update->Error();
             EXPECT_EQ(package.ActiveRelease(), nullptr);
         }
-        assets::AssetSystem::Destroy();
     }
 }
 
