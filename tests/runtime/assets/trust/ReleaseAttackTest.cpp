@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace zorvik {
 
@@ -564,6 +565,74 @@ TEST_F(LoopbackRelease, TheBuiltInReleaseIsTheFloorOfAFreshOrDamagedState) {
     }
     EXPECT_EQ(Update("v3"), "") << "the built-in release itself is taken";
     EXPECT_NE(ReadText(TrustFile()).find(R"("keysVersion": 2)"), std::string::npos) << "written anew";
+}
+
+// The first read of a built-in bundle in a process checks it like a cached one: a damaged file is named in a
+// warning and fetched from the server like a missing one; only when that fails does the load fail, naming it.
+TEST_F(LoopbackRelease, ADamagedBuiltInBundleIsFetchedFromTheServer) {
+    fs::path keys1 = _publisher.Keys("keys1.json", 1, {"A"}, Now() + 30 * Day);
+    // Three plain bundles, which a package reads without a decryption service.
+    fs::path source = _publisher.Variant("three-plain", [](const fs::path& folder) {
+        std::string json = ReadText(folder / "content.json");
+        WriteText(
+            folder / "content.json",
+            Replaced(
+                json, R"({"name": "memory")",
+                R"({"name": "sized", "storage": "plain", "assets": [{"location": "sized", "kind": "raw", "file": "secret.txt"}]},
+    {"name": "gone", "storage": "plain", "assets": [{"location": "gone", "kind": "raw", "file": "later.txt"}]},
+    {"name": "memory")"));
+    });
+    _publisher.Build(_out, {"v1", "A", keys1, {}, 30 * Day, source});
+    fs::path app = _folder / "app";
+    fs::create_directories(app);
+    fs::copy(_out / "builtin", app / "builtin", fs::copy_options::recursive);
+    auto builtinFile = [&](const std::string& bundle) {
+        for (const auto& entry : fs::directory_iterator(app / "builtin/AssetPackages/DefaultPackage"))
+            if (entry.path().filename().string().starts_with(bundle + "_"))
+                return entry.path();
+        ADD_FAILURE() << "no built-in bundle " << bundle;
+        return fs::path();
+    };
+    fs::path plain = builtinFile("plain");
+    std::string bytes = ReadText(plain);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteText(plain, bytes);
+    fs::path sized = builtinFile("sized");
+    fs::resize_file(sized, 1);
+    fs::path gone = builtinFile("gone");
+    fs::resize_file(gone, fs::file_size(gone) - 1);
+    StartPackage(app);
+    ServeAll(_out);
+    _server.Serve("/r/" + gone.filename().string(), testing_support::TestServer::Route{404, ""});
+    ASSERT_EQ(Update("v1"), "");
+
+    testing_support::LogRecorder log;
+    auto notes = Package().LoadRawFileAsync("notes");
+    auto secret = Package().LoadRawFileAsync("sized");
+    auto later = Package().LoadRawFileAsync("gone");
+    // The fetches run on the downloader's threads: frames go on until they are over.
+    auto done = [&] { return notes->IsDone() && secret->IsDone() && later->IsDone(); };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        _world.Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done());
+
+    EXPECT_EQ(notes->GetRawFileText(), "plain notes") << notes->Error();
+    EXPECT_TRUE(Logged(log, "The built-in bundle " + plain.string() + " is damaged (its SHA-256 is "))
+        << testing::PrintToString(log.Texts());
+    EXPECT_TRUE(fs::exists(PackageCache() / "bundles" / plain.filename())) << "fetched into the cache";
+    EXPECT_EQ(secret->GetRawFileText(), "kept in memory") << secret->Error();
+    EXPECT_TRUE(Logged(log, "The built-in bundle " + sized.string() +
+                                " is damaged (it has 1 bytes, the manifest says "))
+        << testing::PrintToString(log.Texts());
+    EXPECT_EQ(later->Status(), EOperationStatus::Failed);
+    EXPECT_NE(later->Error().find("bundle gone: the built-in file " + gone.string() +
+                                  " is damaged and cannot be had from the server"),
+              std::string::npos)
+        << later->Error();
+    EXPECT_NE(later->Error().find("404"), std::string::npos) << later->Error();
 }
 
 // Offline mode has only the built-in files: their statements are checked before their content is used, but
