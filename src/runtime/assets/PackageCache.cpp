@@ -108,7 +108,6 @@ std::vector<std::string> PackageCache::RemoveForeignEntries() const {
             lines.push_back(std::move(line));
     };
     check(VersionPath(), Expected::File);
-    check(TrustPath(), Expected::File);
     for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()})
         check(folder, Expected::Folder);
     check(download::IncomingFolder(BundlesFolder()), Expected::Folder);

@@ -31,6 +31,8 @@ base::Result<trust::TrustFloor> ReleaseTrustFile::Read() const {
     auto damaged = [&](std::string_view why) {
         return Floor::Fail(fmt::format("The trust state file {} is damaged ({})", _path.string(), why));
     };
+    if (!std::filesystem::is_regular_file(_path, error))
+        return damaged("it is not a file");
     if (std::filesystem::file_size(_path, error) > trust::StatementSizeLimit || error)
         return damaged(error ? error.message() : "it is larger than a floor can be");
     auto bytes = ReadWholeFile(_path);
@@ -62,6 +64,10 @@ base::Status ReleaseTrustFile::Save(const trust::TrustFloor& floor) const {
     std::string json =
         fmt::format("{{\"keysVersion\": {}, \"releases\": {{{}}}}}\n", floor.KeysVersion, releases);
     std::error_code error;
+    // Whatever else took the file's place (a folder, a link) is not a floor, and would stop every rename.
+    if (auto status = std::filesystem::symlink_status(_path, error);
+        std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        std::filesystem::remove_all(_path, error);
     std::filesystem::create_directories(_path.parent_path(), error);
     if (error)
         return base::Status::Fail(fmt::format("cannot create the state folder {}: {}",

@@ -553,10 +553,15 @@ TEST_F(LoopbackRelease, TheBuiltInReleaseIsTheFloorOfAFreshOrDamagedState) {
         {"not JSON", "{\"keysVersion\": 2, \"rel", "it is not a floor"},
         {"a bad key id", R"({"keysVersion": 2, "releases": {"B": 4}})", "the release number of key B"},
         {"a negative number", R"({"keysVersion": -1, "releases": {}})", "its keysVersion"},
+        {"a folder", "", "it is not a file"},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
-        WriteText(TrustFile(), damage.text);
+        fs::remove_all(TrustFile());
+        if (damage.text.empty())
+            fs::create_directories(TrustFile() / "inside");
+        else
+            WriteText(TrustFile(), damage.text);
         log.Clear();
         EXPECT_NE(Update("v2").find("rollback: release 2 is older than release 3"), std::string::npos);
         EXPECT_TRUE(
