@@ -61,8 +61,7 @@ assets::InitializeParameters FsmInitialize::BuildParameters(assets::EPlayMode pl
     }
     std::string hostServer = HttpHelper::GetHostServerVersionPath(PublicData::Version);
     return assets::HostPlayModeParameters{std::make_unique<GameDecryptionServices>(),
-                                          std::make_unique<GameQueryServices>(), hostServer, hostServer,
-                                          PublicData::Version};
+                                          std::make_unique<GameQueryServices>(), hostServer, hostServer};
 }
 
 tasks::Task<> FsmInitialize::InitPackage() {
@@ -75,6 +74,8 @@ tasks::Task<> FsmInitialize::InitPackage() {
         assets::AssetSystem::SetDefaultPackage(*package);
     }
 
+    // The release the manifest update takes must be of the resource version the flow is updating to.
+    package->SetResourceVersion(playMode == assets::EPlayMode::HostPlayMode ? PublicData::Version : "");
     std::shared_ptr<assets::InitializationOperation> operation;
     try {
         operation = package->InitializeAsync(BuildParameters(playMode));

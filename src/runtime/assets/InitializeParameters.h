@@ -27,9 +27,6 @@ struct HostPlayModeParameters {
     std::string DefaultHostServer;
     // Tried when the default fails.
     std::string FallbackHostServer;
-    // The resource version the remote roots serve: a release statement that names another is refused.
-    // Empty: any (for a caller that does not know it).
-    std::string ResourceVersion;
 };
 
 using InitializeParameters =

@@ -54,7 +54,6 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
     _query.reset();
     _defaultHostServer.clear();
     _fallbackHostServer.clear();
-    _resourceVersion.clear();
     _simulateFolder.clear();
     _builtinFilesPath =
         engine::Engine::Exists() ? engine::Engine::Get().App().builtinFilesPath : std::filesystem::path();
@@ -68,7 +67,6 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
         _defaultHostServer = std::move(host->DefaultHostServer);
         _fallbackHostServer =
             host->FallbackHostServer.empty() ? _defaultHostServer : std::move(host->FallbackHostServer);
-        _resourceVersion = std::move(host->ResourceVersion);
     }
 }
 

@@ -62,7 +62,9 @@ public:
     [[nodiscard]] IQueryServices* QueryServices() const { return _query.get(); }
     [[nodiscard]] const std::string& DefaultHostServer() const { return _defaultHostServer; }
     [[nodiscard]] const std::string& FallbackHostServer() const { return _fallbackHostServer; }
-    // The resource version the remote roots serve, or empty when the caller did not say.
+    // The resource version the remote roots serve: a release statement that names another is refused. Empty
+    // (until set): any, for a caller that does not know it. Kept across initializations.
+    void SetResourceVersion(std::string version) { _resourceVersion = std::move(version); }
     [[nodiscard]] const std::string& ResourceVersion() const { return _resourceVersion; }
 
     [[nodiscard]] PackageCache& Cache() { return _cache; }

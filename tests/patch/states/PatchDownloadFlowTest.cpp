@@ -410,8 +410,8 @@ protected:
     PatchCompletion() : machine(nullptr) {
         assets::ResourcePackage& package = assets::AssetSystem::CreatePackage("DefaultPackage");
         assets::AssetSystem::SetDefaultPackage(package);
-        auto init = package.InitializeAsync(
-            assets::HostPlayModeParameters{nullptr, nullptr, server.Url("/r"), "", ""});
+        auto init =
+            package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, server.Url("/r"), ""});
         StepUntil([&] { return init->IsDone(); });
         machine.AddNode<FsmClearCache>();
         machine.AddNode<FsmPatchDone>();

@@ -241,7 +241,7 @@ TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
     auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
         std::make_unique<TestDecryption>(),
         std::make_unique<TestQuery>(_out / "builtin" / "AssetPackages", &asked),
-        "http://127.0.0.1:1/root/1.0.3", "", ""});
+        "http://127.0.0.1:1/root/1.0.3", ""});
     Await(*operation);
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
     EXPECT_EQ(package.FallbackHostServer(), package.DefaultHostServer());
@@ -301,7 +301,7 @@ TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
         auto operation = package.InitializeAsync(
             assets::HostPlayModeParameters{std::make_unique<TestDecryption>(),
                                            std::make_unique<TestQuery>(builtin / "AssetPackages", &asked),
-                                           "http://127.0.0.1:1/root/1.0.3", "", ""});
+                                           "http://127.0.0.1:1/root/1.0.3", ""});
         Await(*operation);
         ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
         EXPECT_EQ(package.GetPackageVersion(), c.builtin ? "v1" : "");
@@ -337,7 +337,7 @@ TEST_F(PackageTest, ADamagedCachedBundleIsFoundAtItsFirstReadAndRemoved) {
     assets::ResourcePackage& package = Package();
     auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
         std::make_unique<TestDecryption>(), std::make_unique<TestQuery>(_folder / "nowhere", &asked),
-        "http://127.0.0.1:1/root/1.0.3", "", ""});
+        "http://127.0.0.1:1/root/1.0.3", ""});
     Await(*operation);
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed) << operation->Error();
     const assets::PackageManifest& manifest = *package.ActiveManifest();
@@ -383,8 +383,7 @@ TEST_F(PackageTest, HostModeWithNothingLocalStartsWithoutAManifestAndNeedsARemot
     auto empty = package.InitializeAsync(assets::HostPlayModeParameters{});
     Await(*empty);
     EXPECT_EQ(empty->Error(), "host mode needs the address of the package's remote root");
-    auto bare =
-        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", "", ""});
+    auto bare = package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", ""});
     Await(*bare);
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
     EXPECT_EQ(package.ActiveManifest(), nullptr);
@@ -617,7 +616,7 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
 TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
     assets::ResourcePackage& package = Package();
     auto initialized =
-        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", "", ""});
+        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", ""});
     Await(*initialized);
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
     const std::string oldHash(64, 'a'), newHash(64, 'b'), otherHash(64, 'c');
@@ -651,7 +650,7 @@ TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
 TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     assets::ResourcePackage& package = Package();
     auto operation =
-        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", "", ""});
+        package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, "http://h/1", ""});
     Await(*operation);
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
     const std::string overLimit(64, 'a'), fits(64, 'b'), notCached(64, 'c'), newHash(64, 'f');

@@ -152,8 +152,9 @@ protected:
             query = std::make_unique<BuiltinQuery>(builtin / "builtin/AssetPackages");
         }
         auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
+        package.SetResourceVersion("1.0.3");
         auto init = package.InitializeAsync(
-            assets::HostPlayModeParameters{nullptr, std::move(query), _server.Url("/r"), "", "1.0.3"});
+            assets::HostPlayModeParameters{nullptr, std::move(query), _server.Url("/r"), ""});
         ASSERT_TRUE(StepUntil([&] { return init->IsDone(); }));
         ASSERT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
     }
