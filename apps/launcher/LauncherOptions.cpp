@@ -36,6 +36,7 @@ Exit status:
        front end, or --window and no window could open
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)
+  5    the window lost its display (the display server ended or the connection to it broke)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM
 )";
 

@@ -37,14 +37,17 @@ float Over(float top, float alpha, float under) {
     return top * alpha + under * (1 - alpha);
 }
 
-// What the box's two layers (the frame, then the panel) give over `background` at the box's opacity.
+// What the box's three layers (the shade that dims what is behind it, the frame, then the panel) give over
+// `background` at the box's opacity.
 Color32 BoxOver(Color32 background, float opacity) {
+    const float shade[] = {0, 0, 0, 0.45f};
     const float frame[] = {0.42f, 0.46f, 0.62f, 0.9f};
     const float panel[] = {0.1f, 0.11f, 0.16f, 0.98f};
     const float under[] = {background.r / 255.0f, background.g / 255.0f, background.b / 255.0f};
     std::uint8_t out[3];
     for (int c = 0; c < 3; ++c) {
-        const float framed = Over(frame[c], frame[3] * opacity, under[c]);
+        const float shaded = Over(shade[c], shade[3] * opacity, under[c]);
+        const float framed = Over(frame[c], frame[3] * opacity, shaded);
         out[c] = static_cast<std::uint8_t>(std::lround(255 * Over(panel[c], panel[3] * opacity, framed)));
     }
     return {out[0], out[1], out[2], 255};
