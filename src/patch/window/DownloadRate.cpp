@@ -19,7 +19,7 @@ std::string Speed(double bytesPerSecond) {
 }
 
 std::string Duration(double seconds) {
-    const auto whole = static_cast<long long>(std::ceil(std::min(seconds, LongestShown)));
+    const auto whole = static_cast<long long>(std::lround(std::min(seconds, LongestShown)));
     if (whole >= 3600)
         return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
     return fmt::format("{}:{:02}", whole / 60, whole % 60);
