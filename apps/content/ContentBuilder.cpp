@@ -44,7 +44,8 @@ struct BuiltBundle {
 // A build is made again rather than recovered after a crash, so its files are not flushed one by one.
 base::Status WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
     if (error)
         return base::Status::Fail(
             fmt::format("cannot create {}: {}", path.parent_path().string(), error.message()));
@@ -80,6 +81,11 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
                                                     const BuildProgress& progress) {
     using Built = base::Result<std::vector<BuiltBundle>>;
     assets::ModuleSigner signer = [&secretKey](std::span<const std::uint8_t> bytes) {
+        if (secretKey.empty())
+            return base::Result<std::vector<std::uint8_t>>::Fail(
+                "no module signing key: give --secret-key FILE (make a pair with 'zorvik-content keygen "
+                "DIR', "
+                "which writes DIR/signing.key, and build the launcher with DIR/signing.pub)");
         return Sign(secretKey, bytes);
     };
     std::mutex progressMutex;
@@ -235,18 +241,43 @@ struct RootKeysStatement {
     assets::trust::KeysStatement keys;
 };
 
-base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::path& file) {
+// The root a keys statement must be signed by: the given public key, else the one compiled into the tool,
+// with the words a refusal names it by.
+struct TrustedRoot {
+    assets::trust::Ed25519PublicKey key;
+    std::string named;
+};
+
+base::Result<TrustedRoot> TrustedRootOf(const BuildOptions& options) {
+    if (!options.RootPublicKey.empty()) {
+        auto key = ReadPublicKey(options.RootPublicKey);
+        if (!key)
+            return base::Result<TrustedRoot>::Fail(key.Error());
+        std::string named =
+            fmt::format("the root key {} of {}", key->KeyId(), options.RootPublicKey.string());
+        return TrustedRoot{std::move(key.Value()), std::move(named)};
+    }
+    auto key = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
+    if (!key)
+        return base::Result<TrustedRoot>::Fail("the root key compiled into zorvik-content is broken: " +
+                                               key.Error());
+    std::string named =
+        fmt::format("the root key {} compiled into this zorvik-content (give --root-public-key FILE, the "
+                    "root.pub your launcher is built with, to check against another)",
+                    key->KeyId());
+    return TrustedRoot{std::move(key.Value()), std::move(named)};
+}
+
+base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::path& file,
+                                                      const TrustedRoot& root) {
     using Read = base::Result<RootKeysStatement>;
     auto bytes = assets::ReadWholeFile(file);
     if (!bytes)
         return Read::Fail(bytes.Error());
     std::string text(bytes->begin(), bytes->end());
-    auto root = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
     auto envelope = assets::trust::SignedStatement::Parse(text);
-    if (!root || !envelope || !envelope->SignedBy(root.Value()))
-        return Read::Fail(
-            fmt::format("{} is not a keys statement signed by the root key this build trusts ({})",
-                        file.string(), root ? root->KeyId() : root.Error()));
+    if (!envelope || !envelope->SignedBy(root.key))
+        return Read::Fail(fmt::format("{} is not a keys statement signed by {}", file.string(), root.named));
     auto keys = assets::trust::KeysStatement::Parse(envelope->Signed);
     if (!keys)
         return Read::Fail(fmt::format("{}: {}", file.string(), keys.Error()));
@@ -256,12 +287,12 @@ base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::pat
 // Development builds: the keys statement OUT already publishes while it names the release key and outlasts
 // the release, so that a rebuild leaves the pointer file alone; else a new one issued with the root key,
 // numbered above the old one.
-base::Result<std::string> IssuedKeysStatement(const BuildOptions& options,
+base::Result<std::string> IssuedKeysStatement(const BuildOptions& options, const TrustedRoot& root,
                                               const assets::trust::Ed25519PublicKey& releaseKey,
                                               std::int64_t now, const std::filesystem::path& remoteRoot) {
     std::int64_t version = 1;
     if (auto published =
-            ReadRootKeysStatement(remoteRoot / std::string(assets::trust::KeysStatementFileName))) {
+            ReadRootKeysStatement(remoteRoot / std::string(assets::trust::KeysStatementFileName), root)) {
         if (published->keys.Find(releaseKey.KeyId()) && published->keys.Expires > now + options.ValidSeconds)
             return published->text;
         version = published->keys.Version + 1;
@@ -277,14 +308,17 @@ base::Result<std::string> KeysStatementText(const BuildOptions& options,
                                             const assets::trust::Ed25519PublicKey& releaseKey,
                                             std::int64_t now, const std::filesystem::path& remoteRoot) {
     using Text = base::Result<std::string>;
+    auto root = TrustedRootOf(options);
+    if (!root)
+        return Text::Fail(root.Error());
     if (options.KeysStatement.empty()) {
         if (options.RootKey.empty())
             return Text::Fail(
-                "no keys statement: give --keys FILE, made by 'zorvik-content sign-keys' with the "
-                "root key");
-        return IssuedKeysStatement(options, releaseKey, now, remoteRoot);
+                "no keys statement: give --keys FILE, made with the root key by 'zorvik-content sign-keys "
+                "FILE --root-key root.key --release-public-key release.pub --number N'");
+        return IssuedKeysStatement(options, root.Value(), releaseKey, now, remoteRoot);
     }
-    auto given = ReadRootKeysStatement(options.KeysStatement);
+    auto given = ReadRootKeysStatement(options.KeysStatement, root.Value());
     if (!given)
         return Text::Fail(given.Error());
     if (!given->keys.Find(releaseKey.KeyId()))
@@ -438,6 +472,10 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
             fmt::format("release number {} must be above {}, the highest in {}: release numbers "
                         "only grow",
                         releaseNumber, highest, options.Out.string()));
+    if (options.ReleaseKey.empty())
+        return Summary::Fail(
+            "no release key: give --release-key FILE (make a pair with 'zorvik-content keygen "
+            "--release DIR', which writes DIR/release.key; a keys statement names DIR/release.pub)");
     auto releaseKey = PublicKeyOf(options.ReleaseKey);
     if (!releaseKey)
         return Summary::Fail(releaseKey.Error());

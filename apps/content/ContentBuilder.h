@@ -28,6 +28,9 @@ struct BuildOptions {
     // naming ReleaseKey, as development builds do.
     std::filesystem::path KeysStatement;
     std::filesystem::path RootKey;
+    // The root public key (PEM) a given keys statement must be signed by. Empty: the root compiled into the
+    // tool.
+    std::filesystem::path RootPublicKey;
     // Default: one more than the highest release number in OUT, else 1.
     std::optional<std::int64_t> ReleaseNumber;
     // How long the release statement (and a keys statement issued here) stays valid, in seconds.

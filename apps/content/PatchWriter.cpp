@@ -3,7 +3,7 @@
 #include "runtime/assets/AtomicFile.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
-#include "runtime/assets/download/BundlePatch.h"
+#include "runtime/assets/download/PatchApplier.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     if (options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*options.cacheDir);
     RegisterLauncherComponents();
-    engine::Engine world;
+    lifetime::Runtime runtime;
+    engine::Engine& world = runtime.Engine();
     world.SetFrontEnd(frontEnd.Get());
     world.App().version = ZORVIK_APP_VERSION;
     world.App().builtinFilesPath =

@@ -4,6 +4,7 @@
 #include "HostedSession.h"
 #include "LauncherFrontEnd.h"
 #include "LauncherOptions.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <optional>
 
@@ -26,7 +27,8 @@ private:
     std::optional<int> _parsed;
     // Made only when the launcher runs; it outlives the engine.
     std::optional<LauncherFrontEnd> _frontEnd;
-    engine::Engine _world;
+    lifetime::Runtime _runtime;
+    engine::Engine& _world = _runtime.Engine();
     std::optional<HeadlessCompletion> _completion;
 };
 

@@ -2,7 +2,8 @@
 
 #include "HostedSession.h"
 #include "runtime/engine/Object.h"
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <functional>
 
@@ -34,7 +35,8 @@ private:
     void PrintJavaCalls();
 
     java::Object _standIn;
-    engine::Engine _world;
+    lifetime::Runtime _runtime;
+    engine::Engine& _world = _runtime.Engine();
     engine::ObjectRef<ZorvikGameDemo> _demo;
     std::vector<Request> _requests;
     std::size_t _next = 0;

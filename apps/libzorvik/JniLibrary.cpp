@@ -4,9 +4,9 @@
 // still binds; the unload hook lets go of all of it.
 #include "HostedSession.h"
 #include "runtime/base/Log.h"
+#include "runtime/java/Class.h"
 #include "runtime/java/EnginePlayer.h"
 #include "runtime/java/JavaError.h"
-#include "runtime/java/JavaObject.h"
 #include "runtime/java/JavaString.h"
 #include "runtime/java/JavaVm.h"
 

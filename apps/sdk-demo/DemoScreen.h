@@ -6,7 +6,7 @@
 #include "runtime/engine/Object.h"
 #include "runtime/engine/frontend/KeyDecoder.h"
 #include "runtime/engine/frontend/TerminalSession.h"
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 
 #include <deque>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "runtime/engine/FrontEnd.h"
 #include "runtime/engine/Object.h"
 #include "runtime/engine/frontend/window/WindowFrontEnd.h"
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 
 #include <deque>
 #include <memory>

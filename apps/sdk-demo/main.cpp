@@ -11,6 +11,7 @@
 #include "runtime/engine/frontend/TerminalSession.h"
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/host/JvmHost.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <cstdio>
 #include <exception>
@@ -85,7 +86,8 @@ int Run(const Options& options) {
         std::fprintf(stderr, "zorvik-sdk-demo: %s\n", window.Error().c_str());
         return cli::ExitUsage;
     }
-    engine::Engine engine;
+    lifetime::Runtime runtime;
+    engine::Engine& engine = runtime.Engine();
     engine.App().targetFrameRate = 60;
     // -Xrs: the VM leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to this program, which gives the terminal back
     // first.

@@ -3,6 +3,7 @@
 //   download_driver CACHE_DIR BASE_URL LIST   (LIST: one "NAME SIZE SHA256" per line)
 #include "runtime/assets/download/Downloader.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <cstdio>
 #include <fstream>
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
     std::int64_t size = 0;
     while (list >> name >> size >> sha256)
         files.push_back({std::string(argv[2]) + "/" + name, name, size, sha256});
-    engine::Engine engine;
+    lifetime::Runtime runtime;
+    engine::Engine& engine = runtime.Engine();
     engine.App().targetFrameRate = 60;
     assets::download::DownloaderOptions options;
     options.cacheDir = argv[1];

@@ -3,6 +3,7 @@
 #include "runtime/kit/EventBus.h"
 #include "runtime/kit/SingletonManager.h"
 #include "runtime/kit/StateMachine.h"
+#include "runtime/lifetime/Runtime.h"
 #include "runtime/tasks/Scheduler.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ public:
 
 // The bus with the patch window's eight listeners on other classes and one on the sent class.
 void BM_EventSend(benchmark::State& state) {
-    engine::Engine engine;
+    lifetime::Runtime runtime;
     kit::EventBus::Initialize();
     {
         kit::EventGroup group;
@@ -60,12 +61,11 @@ void BM_EventSend(benchmark::State& state) {
             kit::EventBus::SendMessage(tick);
         benchmark::DoNotOptimize(heard);
     }
-    kit::EventBus::Destroy();
 }
 BENCHMARK(BM_EventSend);
 
 void BM_MachineTick(benchmark::State& state) {
-    engine::Engine engine;
+    lifetime::Runtime runtime;
     kit::StateMachine machine(nullptr);
     machine.AddNode(std::make_unique<Idle>());
     machine.AddNode(std::make_unique<Other>());
@@ -77,9 +77,8 @@ BENCHMARK(BM_MachineTick);
 
 // A frame of the launcher at rest: the singleton manager ticking a machine, a few idle components, no waits.
 void BM_IdleFrame(benchmark::State& state) {
-    engine::Engine engine;
-    kit::EventBus::Initialize();
-    kit::SingletonManager::Initialize();
+    lifetime::Runtime runtime(lifetime::Runtime::Start::WithKit);
+    engine::Engine& engine = runtime.Engine();
     Ticker* ticker = kit::SingletonManager::CreateSingleton<Ticker>();
     ticker->machine.AddNode(std::make_unique<Idle>());
     ticker->machine.Run<Idle>();
@@ -88,8 +87,6 @@ void BM_IdleFrame(benchmark::State& state) {
         engine.CreateObject("Element", &root).AddComponent<Spinner>();
     for (auto _ : state)
         engine.Step(1.0 / 60);
-    kit::SingletonManager::Destroy();
-    kit::EventBus::Destroy();
 }
 BENCHMARK(BM_IdleFrame);
 

@@ -36,7 +36,7 @@ void PatchManager::Run(assets::EPlayMode playMode) {
     _eventGroup.AddListener<UserEventDefine::UserTryDownloadWebFiles>(handler);
 
     base::Log::Info("开启补丁更新流程...");
-    _machine = std::make_unique<kit::StateMachine>(this);
+    _machine = std::make_unique<kit::StateMachine>(static_cast<IPatchContext*>(this));
     _machine->AddNode<FsmPatchPrepare>();
     _machine->AddNode<FsmCheckNetwork>();
     _machine->AddNode<FsmCheckForceUpdate>();
@@ -51,6 +51,10 @@ void PatchManager::Run(assets::EPlayMode playMode) {
     _machine->AddNode<FsmClearCache>();
     _machine->AddNode<FsmPatchDone>();
     _machine->Run<FsmPatchPrepare>();
+}
+
+std::type_index PatchManager::CodeLoadingState() const {
+    return typeid(FsmLoadHotUpdateDll);
 }
 
 void PatchManager::OnHandleEventMessage(const kit::IEventMessage& message) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/assets/PlayMode.h"
+#include "patch/states/IPatchContext.h"
 #include "runtime/kit/EventBus.h"
 #include "runtime/kit/SingletonManager.h"
 #include "runtime/kit/StateMachine.h"
@@ -9,9 +9,6 @@
 #include <memory>
 #include <string>
 
-namespace zorvik::assets {
-class ResourceDownloaderOperation;
-}
 namespace zorvik::engine {
 class GameObject;
 }
@@ -20,20 +17,23 @@ namespace zorvik {
 
 // Owns the patch state machine: builds it with the thirteen patch states, ticks it every frame, turns the
 // user's answers in the patch window into state changes and holds what several states share.
-class PatchManager : public kit::SingletonInstance<PatchManager>, public kit::ISingleton {
+class PatchManager : public kit::SingletonInstance<PatchManager>,
+                     public kit::ISingleton,
+                     public IPatchContext {
 public:
     PatchManager() = default;
 
-    [[nodiscard]] assets::EPlayMode PlayMode() const { return _playMode; }
+    [[nodiscard]] assets::EPlayMode PlayMode() const override { return _playMode; }
     void SetPlayMode(assets::EPlayMode mode) { _playMode = mode; }
-    [[nodiscard]] const std::string& PackageVersion() const { return _packageVersion; }
-    void SetPackageVersion(std::string version) { _packageVersion = std::move(version); }
-    [[nodiscard]] const std::shared_ptr<assets::ResourceDownloaderOperation>& Downloader() const {
+    [[nodiscard]] const std::string& PackageVersion() const override { return _packageVersion; }
+    void SetPackageVersion(std::string version) override { _packageVersion = std::move(version); }
+    [[nodiscard]] const std::shared_ptr<assets::ResourceDownloaderOperation>& Downloader() const override {
         return _downloader;
     }
-    void SetDownloader(std::shared_ptr<assets::ResourceDownloaderOperation> downloader) {
+    void SetDownloader(std::shared_ptr<assets::ResourceDownloaderOperation> downloader) override {
         _downloader = std::move(downloader);
     }
+    [[nodiscard]] std::type_index CodeLoadingState() const override;
     // Not used by the launcher; stays empty.
     engine::GameObject* PatchWindow = nullptr;
 

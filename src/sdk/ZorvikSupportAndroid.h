@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/engine/Object.h"
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 #include "sdk/Records.h"
 #include "sdk/ZorvikSDKListener.h"
 

@@ -30,6 +30,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class LauncherRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
         ProgramRun build = RunProgram(ZORVIK_CONTENT_TOOL, {"build", SAMPLE_CONTENT_SOURCE, Out().string()});
         ASSERT_EQ(build.status, 0) << build.err;
         ASSERT_TRUE(_server.set_mount_point("/", (Out() / "server").string()));

@@ -32,8 +32,6 @@ protected:
         auto loaded = world.Engine().LoadScene(scene.Value());
         EXPECT_TRUE(loaded) << loaded.Error();
     }
-    ~BootTest() override { assets::AssetSystem::Destroy(); }
-
     Boot& TheBoot() { return *world.Engine().Find("Boot")->GetComponent<Boot>(); }
 
     boot_testing::SilentHost host;

@@ -73,12 +73,7 @@ protected:
         });
         manager = kit::SingletonManager::CreateSingleton<PatchManager>(0);
     }
-    ~PatchManagerTest() override {
-        kit::StateMachine::SetObserver({});
-        tasks::Scheduler::Main().Shutdown();
-        kit::SingletonManager::Destroy();
-        assets::AssetSystem::Destroy();
-    }
+    ~PatchManagerTest() override { kit::StateMachine::SetObserver({}); }
 
     // The changes made within `send`.
     std::vector<Change> ChangesDuring(const std::function<void()>& send) {
@@ -129,7 +124,7 @@ TEST_F(PatchManagerTest, RunAddsTheThirteenStatesInOrderBeforeEnteringThePrepare
     manager->Run(assets::EPlayMode::HostPlayMode);
     ASSERT_NE(manager->Machine(), nullptr);
     EXPECT_EQ(manager->Machine()->NodeTypes(), PatchStates);
-    EXPECT_EQ(manager->Machine()->Owner(), manager);
+    EXPECT_EQ(manager->Machine()->Owner(), static_cast<IPatchContext*>(manager));
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes[0].exited, None);
     EXPECT_EQ(changes[0].entered, std::type_index(typeid(FsmPatchPrepare)));

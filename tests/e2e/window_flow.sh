@@ -12,6 +12,8 @@ for needed in Xvfb xwininfo xwd python3 nginx; do
   command -v "$needed" >/dev/null || { echo "SKIP: $needed is not installed (scripts/setup installs it)"; exit 77; }
 done
 
+"$tool" --version | grep -q 'development root' ||
+  { echo "SKIP: needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"; exit 77; }
 source "$here/../../scripts/lib/nginx.sh"
 # A sanitized launcher is still checked for memory errors, but not for leaks at exit: the X11 and D-Bus
 # libraries that SDL loads (and partly unloads again) keep allocations the leak checker cannot name. The

@@ -2,6 +2,7 @@
 
 #include "runtime/engine/Engine.h"
 #include "runtime/kit/EventBus.h"
+#include "runtime/lifetime/Runtime.h"
 #include "support/LogRecorder.h"
 
 #include <memory>
@@ -10,22 +11,19 @@
 
 namespace zorvik::testing_support {
 
-// A fresh engine with the kit's services up and a log recorder; torn down in the order that keeps every
-// pointer valid. Drive it with Step(dt).
+// A fresh runtime with the kit's services up and a log recorder, torn down by the runtime's own rule. Drive
+// it with Step(dt).
 class World {
 public:
-    World();
-    ~World();
-
-    engine::Engine& Engine() { return _engine; }
+    engine::Engine& Engine() { return _runtime.Engine(); }
     LogRecorder& Log() { return _log; }
-    void Step(double dt = 1.0 / 60) { _engine.Step(dt); }
+    void Step(double dt = 1.0 / 60) { Engine().Step(dt); }
     // Steps until `seconds` of frame time have passed, `dt` at a time.
     void StepFor(double seconds, double dt = 1.0 / 60);
 
 private:
     LogRecorder _log;
-    engine::Engine _engine;
+    lifetime::Runtime _runtime{lifetime::Runtime::Start::WithKit};
 };
 
 // Records every message of the listed classes that the event bus delivers, in order.

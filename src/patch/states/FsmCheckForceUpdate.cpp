@@ -1,6 +1,5 @@
 #include "patch/states/FsmCheckForceUpdate.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/HttpHelper.h"
 #include "patch/states/FsmCheckVersion.h"
@@ -36,7 +35,7 @@ tasks::Task<> FsmCheckForceUpdate::OnEnter() {
 }
 
 tasks::Task<> FsmCheckForceUpdate::CheckVersion() {
-    if (PatchManager::Instance()->PlayMode() != assets::EPlayMode::HostPlayMode) {
+    if (Context().PlayMode() != assets::EPlayMode::HostPlayMode) {
         base::Log::Info("编辑器模拟运行，无需请求强更版本文件");
         co_return;
     }

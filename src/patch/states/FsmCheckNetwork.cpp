@@ -1,6 +1,5 @@
 #include "patch/states/FsmCheckNetwork.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/HttpHelper.h"
 #include "patch/states/FsmCheckForceUpdate.h"
@@ -12,7 +11,7 @@
 namespace zorvik {
 
 tasks::Task<> FsmCheckNetwork::OnEnter() {
-    if (PatchManager::Instance()->PlayMode() == assets::EPlayMode::EditorSimulateMode) {
+    if (Context().PlayMode() == assets::EPlayMode::EditorSimulateMode) {
         _machine->ChangeState<FsmCheckForceUpdate>();
         co_return;
     }

@@ -1,6 +1,5 @@
 #include "patch/states/FsmCheckVersion.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/HttpHelper.h"
 #include "patch/server/PublicData.h"
@@ -63,7 +62,7 @@ tasks::Task<> FsmCheckVersion::OnEnter() {
 }
 
 tasks::Task<bool> FsmCheckVersion::CheckVersion() {
-    if (PatchManager::Instance()->PlayMode() != assets::EPlayMode::HostPlayMode) {
+    if (Context().PlayMode() != assets::EPlayMode::HostPlayMode) {
         base::Log::Info("编辑器模拟运行，无需请求版本文件");
         // Joined as a relative name, so that an unset folder reads beside the program, never at the root.
         std::filesystem::path path = engine::Engine::Get().App().builtinFilesPath /

@@ -1,6 +1,5 @@
 #include "patch/states/FsmCreateDownloader.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/PublicData.h"
 #include "patch/states/FsmDownloadOver.h"
@@ -31,7 +30,7 @@ tasks::Task<> FsmCreateDownloader::CreateDownloader() {
     }
     auto downloader =
         assets::CreateResourceDownloader(*package, DownloadingMaxNumber, FailedTryAgain, TimeoutSeconds);
-    PatchManager::Instance()->SetDownloader(downloader);
+    Context().SetDownloader(downloader);
 
     if (downloader->TotalDownloadCount() == 0) {
         base::Log::Info("Not found any download files !");

@@ -1,7 +1,5 @@
 #include "patch/states/FsmDownloadFiles.h"
 
-#include "boot/PatchManager.h"
-#include "hotupdate/FsmLoadHotUpdateDll.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 
@@ -13,15 +11,15 @@ tasks::Task<> FsmDownloadFiles::OnEnter() {
 }
 
 tasks::Task<> FsmDownloadFiles::BeginDownload() {
-    // Held here too: a retry replaces PatchManager's downloader while this one may still be finishing.
-    std::shared_ptr<assets::ResourceDownloaderOperation> downloader = PatchManager::Instance()->Downloader();
+    // Held here too: a retry replaces the shared downloader while this one may still be finishing.
+    std::shared_ptr<assets::ResourceDownloaderOperation> downloader = Context().Downloader();
     downloader->SetDownloadErrorCallback(&PatchEventDefine::WebFileDownloadFailed::SendEventMessage);
     downloader->SetDownloadProgressCallback(&PatchEventDefine::DownloadProgressUpdate::SendEventMessage);
     downloader->BeginDownload();
     co_await *downloader;
 
     if (downloader->Status() == assets::EOperationStatus::Succeed)
-        _machine->ChangeState<FsmLoadHotUpdateDll>();
+        _machine->ChangeState(Context().CodeLoadingState());
 }
 
 } // namespace zorvik

@@ -1,11 +1,9 @@
 #include "patch/states/FsmDownloadOver.h"
 
-#include "hotupdate/FsmLoadHotUpdateDll.h"
-
 namespace zorvik {
 
 tasks::Task<> FsmDownloadOver::OnEnter() {
-    _machine->ChangeState<FsmLoadHotUpdateDll>();
+    _machine->ChangeState(Context().CodeLoadingState());
     co_return;
 }
 

@@ -1,6 +1,5 @@
 #include "patch/states/FsmInitialize.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/HttpHelper.h"
 #include "patch/server/PublicData.h"
@@ -66,7 +65,7 @@ assets::InitializeParameters FsmInitialize::BuildParameters(assets::EPlayMode pl
 }
 
 tasks::Task<> FsmInitialize::InitPackage() {
-    assets::EPlayMode playMode = PatchManager::Instance()->PlayMode();
+    assets::EPlayMode playMode = Context().PlayMode();
     const std::string& packageName = PublicData::PackageName;
 
     assets::ResourcePackage* package = assets::AssetSystem::TryGetPackage(packageName);

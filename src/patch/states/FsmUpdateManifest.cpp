@@ -1,6 +1,5 @@
 #include "patch/states/FsmUpdateManifest.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/PublicData.h"
 #include "patch/states/FsmCreateDownloader.h"
@@ -19,8 +18,7 @@ tasks::Task<> FsmUpdateManifest::UpdateManifest() {
     assets::ResourcePackage* package = assets::AssetSystem::GetPackage(PublicData::PackageName);
     if (!package)
         co_return;
-    auto operation =
-        assets::UpdatePackageManifestAsync(*package, PatchManager::Instance()->PackageVersion(), true, 60);
+    auto operation = assets::UpdatePackageManifestAsync(*package, Context().PackageVersion(), true, 60);
     co_await *operation;
 
     if (operation->Status() == assets::EOperationStatus::Succeed) {

@@ -1,6 +1,5 @@
 #include "patch/states/FsmUpdateVersion.h"
 
-#include "boot/PatchManager.h"
 #include "patch/messages/PatchEventDefine.h"
 #include "patch/server/PublicData.h"
 #include "patch/states/FsmCheckNetwork.h"
@@ -31,7 +30,7 @@ tasks::Task<> FsmUpdateVersion::GetStaticVersion() {
     co_await *operation;
 
     if (operation->Status() == assets::EOperationStatus::Succeed) {
-        PatchManager::Instance()->SetPackageVersion(operation->PackageVersion());
+        Context().SetPackageVersion(operation->PackageVersion());
         _machine->ChangeState<FsmUpdateManifest>();
     } else {
         base::Log::Warning(operation->Error());

@@ -5,8 +5,8 @@
 namespace zorvik {
 
 // Asks the content server for the package version published now and records it in
-// PatchManager.PackageVersion; on failure warns, sends PatchEventDefine.PackageVersionUpdateFailed and waits
-// for the user's retry.
+// the patch context's package version; on failure warns, sends PatchEventDefine.PackageVersionUpdateFailed
+// and waits for the user's retry.
 class FsmUpdateVersion : public PatchStateNode {
 public:
     tasks::Task<> OnEnter() override;

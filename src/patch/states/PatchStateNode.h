@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patch/states/IPatchContext.h"
 #include "runtime/kit/StateMachine.h"
 
 namespace zorvik {
@@ -17,6 +18,8 @@ public:
     tasks::Task<> OnExit() override { co_return; }
 
 protected:
+    [[nodiscard]] IPatchContext& Context() const { return IPatchContext::Of(*_machine); }
+
     kit::StateMachine* _machine = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "runtime/assets/SceneHandle.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/engine/FrameWake.h"
 
 #include <algorithm>
 #include <chrono>
@@ -124,6 +125,9 @@ void AssetSystem::StartOperation(std::shared_ptr<AsyncOperationBase> operation) 
     if (!Get().initialized)
         throw std::logic_error("AssetSystem::Initialize was not called");
     Get().operations.push_back(std::move(operation));
+    // Its first step is in the next frame's pump, which starts without waiting out the frame period: an
+    // await of a load costs that one frame and no more.
+    engine::FrameWake::Signal();
 }
 
 void AssetSystem::Update() {

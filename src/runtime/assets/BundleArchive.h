@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/assets/BundleBytes.h"
-#include "runtime/assets/EntryCompression.h"
+#include "runtime/assets/BundleCompression.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/assets/EntryCompression.h"
+#include "runtime/assets/BundleCompression.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 

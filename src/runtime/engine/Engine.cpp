@@ -3,14 +3,15 @@
 #include "runtime/base/Log.h"
 #include "runtime/engine/ComponentCall.h"
 #include "runtime/engine/ComponentRegistry.h"
+#include "runtime/engine/FrameWake.h"
 #include "runtime/tasks/Scheduler.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fmt/format.h>
 #include <mutex>
+#include <poll.h>
 #include <stdexcept>
-#include <thread>
 
 namespace zorvik::engine {
 
@@ -41,25 +42,24 @@ Engine::Engine() : _activeScene(std::make_unique<Scene>("Untitled")) {
     if (current)
         throw std::logic_error("only one engine may exist at a time");
     current = this;
-    tasks::Scheduler::Main().Reset();
     std::lock_guard lock(postMutex);
     postTarget = &_messages;
 }
 
 Engine::~Engine() {
-    {
-        std::lock_guard lock(postMutex);
-        postTarget = nullptr;
-    }
-    // Suspended coroutines unwind first, while the world they point into still stands.
-    tasks::Scheduler::Main().Shutdown();
+    StopPosts();
     for (Scene* scene : {_activeScene.get(), &_survivors})
         while (scene->RootCount() > 0)
             DestroyImmediate(scene->Root(scene->RootCount() - 1));
     _graveyard.clear();
     _systems.clear();
-    tasks::Scheduler::Main().Reset();
     current = nullptr;
+}
+
+void Engine::StopPosts() {
+    std::lock_guard lock(postMutex);
+    if (postTarget == &_messages)
+        postTarget = nullptr;
 }
 
 Engine& Engine::Get() {
@@ -365,7 +365,6 @@ void Engine::Quit(int exitCode) {
 }
 
 int Engine::Run() {
-    using Clock = std::chrono::steady_clock;
     auto previous = Clock::now();
     while (!_app.quitRequested) {
         auto frameStart = Clock::now();
@@ -373,11 +372,30 @@ int Engine::Run() {
         double delta = std::min(std::chrono::duration<double>(frameStart - previous).count(), 1.0 / 3.0);
         previous = frameStart;
         Step(delta);
+        if (_app.quitRequested)
+            break;
         int rate = _app.targetFrameRate > 0 ? _app.targetFrameRate : 60;
-        std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(1.0 / rate)));
+        WaitForFrame(frameStart +
+                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate)));
     }
     return FinishRun();
+}
+
+void Engine::WaitForFrame(Clock::time_point due) {
+    // Waits round up to whole milliseconds (what poll takes), so a frame starts at most a millisecond late
+    // and the loop never spins on a remainder below one.
+    while (!FrameWake::Consume()) {
+        auto now = Clock::now();
+        if (now >= due)
+            return;
+        if (_idleWait) {
+            _idleWait(due, FrameWake::Fd());
+            continue;
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+        pollfd wake{FrameWake::Fd(), POLLIN, 0};
+        poll(&wake, 1, static_cast<int>(left.count()));
+    }
 }
 
 int Engine::FinishRun() {

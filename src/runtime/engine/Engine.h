@@ -9,6 +9,7 @@
 #include "runtime/engine/Template.h"
 #include "runtime/engine/Time.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -18,11 +19,14 @@ namespace zorvik::engine {
 
 // The world: scenes and their objects, the clock, the app settings, input, native messages and the frame.
 // One engine exists at a time (the app's, or a test's); it is reached through Engine::Get() on the main
-// thread.
+// thread. It is made and destroyed by lifetime::Runtime, which also owns the order in which the process-wide
+// services around it come and go.
 //
 // One frame, in order: input is polled; queued native messages are delivered; new components are started;
 // components update; the singleton systems tick; the update systems (web, assets) are pumped and the task
 // scheduler resumes what became due; objects destroyed during the frame are removed; the front end presents.
+// Between paced frames the loop waits on I/O, not on the clock: until the next frame's time or until
+// FrameWake is signalled, whichever comes first, inside the idle wait of the system that owns sockets.
 // An exception out of a component's hook disables that component (see Component), one out of a frame hook
 // removes the hook, and one out of the front end lets the front end go and quits with status 1; each is
 // logged at error level, and the frame goes on.
@@ -49,6 +53,8 @@ public:
     // Posts a message to the engine that exists now, from any thread; false when there is none. Safe against
     // the engine being destroyed at the same moment: once its destruction has begun, no post reaches it.
     static bool PostToCurrent(std::string objectName, std::string operation, std::string payload);
+    // From now on no post reaches this engine; the first step of tearing it down.
+    void StopPosts();
     void SetFrontEnd(FrontEnd* frontEnd) { _frontEnd = frontEnd; }
 
     [[nodiscard]] Scene& ActiveScene() { return *_activeScene; }
@@ -79,6 +85,14 @@ public:
     void RemoveSystem(int id);
     [[nodiscard]] bool HasSystem(int id) const;
 
+    using Clock = std::chrono::steady_clock;
+    // How the frame loop waits between frames: until `due`, or until `wakeFd` (FrameWake's) turns readable,
+    // moving the waiter's own I/O on meanwhile; it may return early, and is then called again. Without one
+    // the loop waits on `wakeFd` alone. One per engine: set by the web system, whose sockets the main thread
+    // owns.
+    using IdleWait = std::function<void(Clock::time_point due, int wakeFd)>;
+    void SetIdleWait(IdleWait wait) { _idleWait = std::move(wait); }
+
     // One frame with `deltaTime` seconds of unscaled time.
     void Step(double deltaTime);
     // Asks the frame loop to end after this frame with `exitCode`.
@@ -104,6 +118,7 @@ private:
     void RunSystems(Phase phase);
     template <typename Call> void CallFrontEnd(std::string_view hook, const Call& call);
     void RemoveDestroyed();
+    void WaitForFrame(Clock::time_point due);
 
     engine::Time _time;
     Application _app;
@@ -117,6 +132,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> _graveyard;
     std::vector<std::unique_ptr<Scene>> _retiredScenes;
     std::vector<System> _systems;
+    IdleWait _idleWait;
 };
 
 } // namespace zorvik::engine

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "runtime/java/Class.h"
 #include "runtime/java/JavaError.h"
-#include "runtime/java/JavaObject.h"
 #include "runtime/java/JavaString.h"
 #include "runtime/java/JavaVm.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/java/AppActivity.h"
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 
 namespace zorvik::java {
 

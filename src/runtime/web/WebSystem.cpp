@@ -3,6 +3,7 @@
 #include "runtime/base/Log.h"
 #include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/engine/FrameWake.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -129,7 +130,11 @@ void WebSystem::AttachToEngine() {
     // next transfer attaches to the engine of the day.
     auto token = std::make_shared<int>(0);
     _hook = token;
-    engine::Engine::Get().AddSystem(engine::Engine::Phase::Update, [token] { WebSystem::Instance().Pump(); });
+    engine::Engine& engine = engine::Engine::Get();
+    engine.AddSystem(engine::Engine::Phase::Update, [token] { WebSystem::Instance().Pump(); });
+    engine.SetIdleWait([](engine::Engine::Clock::time_point due, int wakeFd) {
+        WebSystem::Instance().WaitIdle(due, wakeFd);
+    });
 }
 
 void WebSystem::Start(const std::shared_ptr<detail::Transfer>& transfer) {
@@ -157,9 +162,10 @@ void WebSystem::Abort(detail::Transfer& transfer) {
     transfer.error = "Request aborted";
 }
 
-void WebSystem::Pump() {
+bool WebSystem::Pump() {
     if (_active.empty())
-        return;
+        return false;
+    bool ended = false;
     int running = 0;
     curl_multi_perform(_multi, &running);
     int queued = 0;
@@ -173,7 +179,21 @@ void WebSystem::Pump() {
         curl_multi_remove_handle(_multi, message->easy_handle);
         _active.erase(it);
         Finish(*transfer, message->data.result);
+        ended = true;
     }
+    return ended;
+}
+
+void WebSystem::WaitIdle(std::chrono::steady_clock::time_point due, int wakeFd) {
+    // A transfer added in this frame has its first move here (libcurl's time-out for it is 0, so the poll
+    // returns at once and the pump connects or, on a kept connection, sends): it leaves in the frame in which
+    // it was made, not in the next one's pump. Frames stepped by hand, without this wait, move it on in the
+    // next frame's pump as before.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    curl_waitfd wake{wakeFd, CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(_multi, &wake, 1, static_cast<int>(std::max<long long>(left.count(), 0)), nullptr);
+    if (Pump())
+        engine::FrameWake::Signal();
 }
 
 void WebSystem::Poll(std::chrono::milliseconds limit) {

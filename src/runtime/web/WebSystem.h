@@ -45,15 +45,22 @@ struct Transfer {
 } // namespace detail
 
 // Runs every transfer over one libcurl multi handle, pumped by a hook in the update phase of the current
-// engine (added when a transfer starts, again for each new engine). Process-wide, main thread only.
+// engine and moved on between frames by the engine's idle wait (both set when a transfer starts, again for
+// each new engine). A paced frame sends a request in the frame it is made; a transfer that ends between
+// frames wakes the frame loop, so its continuation resumes in the next frame, started at once. Process-wide,
+// main thread only.
 class WebSystem {
 public:
     static WebSystem& Instance();
 
     void Start(const std::shared_ptr<detail::Transfer>& transfer);
     void Abort(detail::Transfer& transfer);
-    // Moves every transfer on as far as it can without waiting and finishes those that ended.
-    void Pump();
+    // Moves every transfer on as far as it can without waiting and finishes those that ended; true when any
+    // did.
+    bool Pump();
+    // The engine's wait between frames: waits on the transfers' sockets and on `wakeFd` until `due`, then
+    // moves the transfers on, and signals FrameWake when one of them ended.
+    void WaitIdle(std::chrono::steady_clock::time_point due, int wakeFd);
     // Waits until a transfer has something to do, `limit` at most. For drivers that step frames by hand and
     // would otherwise spin (tests, tools); the frame loop never calls it.
     void Poll(std::chrono::milliseconds limit);

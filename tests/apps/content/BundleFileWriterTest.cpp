@@ -2,6 +2,7 @@
 // with and without compression.
 #include "BundleFileWriter.h"
 
+#include "PlainBundleFile.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/ContentFixture.h"
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{BundleStorage::Stream, assets::BundleCompression::Method::Zstd}));
 
 TEST(StreamingBuild, AFailedBuildLeavesNoStagedFilesAndAPipeGetsNoProgressLine) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     TempFolder folder;
     fs::path source = folder / "source";
     fs::path out = folder / "out";

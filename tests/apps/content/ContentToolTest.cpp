@@ -45,6 +45,7 @@ public:
 };
 
 TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     fs::path channel = _out / "server/CDN/PC/DefaultPackage/Default";
     EXPECT_EQ(testing_support::ReadText(channel / "VERSION.txt"), "1.0.3");
@@ -83,6 +84,7 @@ TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
 // Each build into the same OUT gets patches from the three latest earlier versions to every bundle that
 // changed, when worth it: a bundle of new noise gets none.
 TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::WriteTestSource(_source);
     std::string content = testing_support::ReadText(_source / "content.json");
     content.replace(content.find("\"bundles\": ["), 12, R"("bundles": [
@@ -150,6 +152,7 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
 }
 
 TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build({"--platform", "Android", "--resource-version", "2.0.1"});
     EXPECT_EQ(testing_support::ReadText(_out / "server/CDN/Android/DefaultPackage/Default/VERSION.txt"),
               "2.0.1");
@@ -166,6 +169,7 @@ TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
 }
 
 TEST_F(ContentToolTest, KeygenMakesAPrivateKeyThatSignsAndVerifies) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     auto made = RunContentTool({"keygen", (_folder / "keys").string()});
     ASSERT_EQ(made.status, 0) << made.output;
     struct stat info {};
@@ -184,6 +188,7 @@ TEST_F(ContentToolTest, KeygenMakesAPrivateKeyThatSignsAndVerifies) {
 }
 
 TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     auto good = RunContentTool({"verify", _out.string()});
     ASSERT_EQ(good.status, 0) << good.output;
@@ -257,6 +262,7 @@ TEST_F(ContentToolTest, KeygenMakesEachKindOfPairAndRefusesAFolderThatHoldsAnyKe
 }
 
 TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     fs::path root = RootOf(_out);
     std::string first = testing_support::ReadText(root / "DefaultPackage_v1.release.json");
@@ -297,6 +303,7 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
 }
 
 TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     ASSERT_EQ(RunContentTool({"keygen", "--release", (_folder / "B").string()}).status, 0);
     ASSERT_EQ(RunContentTool({"keygen", "--release", (_folder / "C").string()}).status, 0);
     fs::path keys = _folder / "keys2.json";
@@ -323,7 +330,62 @@ TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
         << "the number is required";
 }
 
+// A tool copied out of its build tree, as `cmake --install` puts it, knows no keys of its own: it names the
+// option to pass, and with a studio's own root, release and module keys it serves that studio.
+TEST_F(ContentToolTest, AToolOutsideItsBuildTreeSignsOnlyWithTheKeysItIsGiven) {
+    fs::path tool = _folder / "prefix/bin/zorvik-content";
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(ZORVIK_CONTENT_TOOL, tool);
+    testing_support::WriteTestSource(_source);
+    auto refused = [&](std::vector<std::string> args, std::string_view says) {
+        auto run = RunContentTool(args, tool);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("prefix/.."), std::string::npos) << run.output;
+    };
+    std::vector<std::string> build = {"build", _source.string(), _out.string()};
+    refused(build,
+            "no module signing key: give --secret-key FILE (make a pair with 'zorvik-content keygen DIR'");
+    build.insert(build.end(), {"--secret-key", (_folder / "studio/modules/signing.key").string()});
+    for (auto [flag, folder] :
+         {std::pair{"--root", "root"}, std::pair{"--release", "release"}, std::pair{"", "modules"}}) {
+        std::vector<std::string> keygen = {"keygen", (_folder / "studio" / folder).string()};
+        if (*flag)
+            keygen.insert(keygen.begin() + 1, flag);
+        ASSERT_EQ(RunContentTool(keygen, tool).status, 0);
+    }
+    refused(build, "no release key: give --release-key FILE");
+    build.insert(build.end(), {"--release-key", (_folder / "studio/release/release.key").string()});
+    refused(build,
+            "no keys statement: give --keys FILE, made with the root key by 'zorvik-content sign-keys");
+
+    std::string root = (_folder / "studio/root/root.key").string();
+    std::string rootPublic = (_folder / "studio/root/root.pub").string();
+    std::vector<std::string> signKeys = {
+        "sign-keys", "keys.json", "--release-public-key", (_folder / "studio/release/release.pub").string(),
+        "--number",  "1"};
+    refused(signKeys, "no root key: give --root-key FILE (make the root once");
+    signKeys.insert(signKeys.end(), {"--root-key", root});
+    refused(signKeys, "not of the root key");
+    signKeys.insert(signKeys.end(), {"--root-public-key", rootPublic});
+    auto signedKeys = RunContentTool(signKeys, tool, _folder.Path());
+    ASSERT_EQ(signedKeys.status, 0) << signedKeys.output;
+    EXPECT_TRUE(fs::exists(_folder / "keys.json"))
+        << "a file named without a folder lands in the current one";
+
+    build.insert(build.end(), {"--keys", (_folder / "keys.json").string()});
+    refused(build, "is not a keys statement signed by the root key");
+    build.insert(build.end(), {"--root-public-key", rootPublic});
+    auto built = RunContentTool(build, tool);
+    ASSERT_EQ(built.status, 0) << built.output;
+    auto verified = RunContentTool({"verify", _out.string(), "--root-key", rootPublic, "--public-key",
+                                    (_folder / "studio/modules/signing.pub").string()},
+                                   tool);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+}
+
 TEST_F(ContentToolTest, VerifyFlagsExpiredReleasesAndListedModulesThatAreNotSigned) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build({"--expires", "0s"});
     auto expired = RunContentTool({"verify", _out.string()});
     EXPECT_EQ(expired.status, 1);
@@ -382,6 +444,7 @@ TEST_F(ContentToolTest, BuildRefusesBadSources) {
 }
 
 TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);

@@ -40,7 +40,6 @@ public:
     }
     ~FsmInitializeFixture() override {
         _machine.reset();
-        assets::AssetSystem::Destroy();
         _server.stop();
         _serverThread.join();
         HttpHelper::HttpHost = _savedHost;
@@ -57,7 +56,8 @@ public:
     void Enter(assets::EPlayMode mode) {
         PatchManager::Instance()->SetPlayMode(mode);
         if (!_machine) {
-            _machine = std::make_unique<kit::StateMachine>(PatchManager::Instance());
+            _machine =
+                std::make_unique<kit::StateMachine>(static_cast<IPatchContext*>(PatchManager::Instance()));
             _machine->AddNode<FsmInitialize>();
             _machine->AddNode<FsmUpdateVersion>();
             _machine->Run<FsmInitialize>();

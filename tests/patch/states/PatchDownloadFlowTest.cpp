@@ -45,6 +45,8 @@ class PatchDownloadFlow : public PatchFlowFixture {
 protected:
     PatchDownloadFlow() {
         BuildTestContent(content / "source", content / "out");
+        if (IsSkipped())
+            return;
         ServeVersionFiles(ResourceVersion, "0.0.0");
         std::filesystem::path root =
             content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / ResourceVersion;

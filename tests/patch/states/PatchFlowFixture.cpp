@@ -43,10 +43,6 @@ PatchFlowFixture::PatchFlowFixture()
                PatchEventDefine::PatchManifestUpdateFailed, PatchEventDefine::WebFileDownloadFailed>()),
       _savedHost(HttpHelper::HttpHost) {
     RegisterLauncherComponents();
-    builtinFiles = std::filesystem::temp_directory_path() /
-                   ("zorvik-web-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(builtinFiles);
     std::filesystem::create_directories(builtinFiles / "cache");
     engine::Application& app = world.Engine().App();
     app.version = "1.1.7";
@@ -61,11 +57,9 @@ PatchFlowFixture::PatchFlowFixture()
 }
 
 PatchFlowFixture::~PatchFlowFixture() {
-    assets::AssetSystem::Destroy();
     web::Network::SetReachabilityOverride(std::nullopt);
     HttpHelper::HttpHost = _savedHost;
     PublicData::Version = "1.1.7";
-    std::filesystem::remove_all(builtinFiles);
 }
 
 std::string PatchFlowFixture::ServerPath(const std::string& file) {

@@ -3,6 +3,7 @@
 #include "boot/PatchManager.h"
 #include "runtime/web/TestServer.h"
 #include "support/LogRecorder.h"
+#include "support/TempFolder.h"
 #include "support/World.h"
 
 #include <filesystem>
@@ -46,10 +47,12 @@ protected:
     // Presses the confirm button of the shown box with this text.
     void Confirm(const std::string& boxText);
 
+    // First, so that it goes last: the world and the server may still hold files in it.
+    TempFolder scratch;
     TestServer server;
     World world;
     MessageRecorder messages;
-    std::filesystem::path builtinFiles;
+    std::filesystem::path builtinFiles = scratch.Path();
 
 private:
     std::string _savedHost;

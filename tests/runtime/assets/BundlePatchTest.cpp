@@ -1,7 +1,6 @@
-#include "runtime/assets/download/BundlePatch.h"
-
 #include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/download/PatchApplier.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <fcntl.h>

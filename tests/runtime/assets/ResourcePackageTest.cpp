@@ -93,7 +93,6 @@ public:
         assets::AssetSystem::SetCacheRoot(_cache.Path());
         assets::AssetSystem::Initialize();
     }
-    ~PackageTest() override { assets::AssetSystem::Destroy(); }
 
     void Await(assets::AsyncOperationBase& operation) {
         for (int frame = 0; frame < 100 && !operation.IsDone(); ++frame)
@@ -125,14 +124,16 @@ public:
         return handle->GetRawFileText().value_or("<" + handle->Error() + ">");
     }
 
-    testing_support::World _world;
     TempFolder _folder;
     TempFolder _cache;
+    // After the folders: the packages go before their cache.
+    testing_support::World _world;
     fs::path _source = _folder / "source";
     fs::path _out = _folder / "out";
 };
 
 TEST_F(PackageTest, OfflineLoadsEveryKindThroughEveryStorageWay) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
@@ -165,6 +166,7 @@ TEST_F(PackageTest, OfflineLoadsEveryKindThroughEveryStorageWay) {
 }
 
 TEST_F(PackageTest, ABuiltinVersionFileWithALineBreakStillNamesItsManifest) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     testing_support::WriteText(BuiltinPackage() / assets::PackageVersionFileName("DefaultPackage"), "v1\r\n");
     assets::ResourcePackage& package = InitOffline();
@@ -173,6 +175,7 @@ TEST_F(PackageTest, ABuiltinVersionFileWithALineBreakStillNamesItsManifest) {
 }
 
 TEST_F(PackageTest, ANewManifestReadsABundleOfTheSameNameAnewWhileTheOldOneIsStillHeld) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     auto held = package.LoadRawFileAsync("notes");
@@ -198,6 +201,7 @@ TEST_F(PackageTest, ANewManifestReadsABundleOfTheSameNameAnewWhileTheOldOneIsSti
 }
 
 TEST_F(PackageTest, AWrongKindOrAnUnknownLocationFailsTheHandle) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     auto scene = package.LoadSceneAsync("Window");
@@ -227,6 +231,7 @@ TEST_F(PackageTest, EditorSimulationBuildsFromTheSourcesAndRefusesOtherPackages)
 }
 
 TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, true);
     UseBuiltin(_out / "builtin");
     std::map<std::string, int> asked;
@@ -242,6 +247,8 @@ TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
     EXPECT_EQ(asked["DefaultPackage/DefaultPackage.version"], 1);
 
     EXPECT_EQ(RawText(package, "notes"), "plain notes");
+    ASSERT_NE(package.ActiveManifest(), nullptr);
+    ASSERT_NE(package.ActiveManifest()->FindBundle("later"), nullptr);
     const assets::BundleInfo& later = *package.ActiveManifest()->FindBundle("later");
     EXPECT_EQ(package.LocateBundle(later).From, assets::BundleLocation::Source::Missing);
     EXPECT_NE(RawText(package, "later").find("neither in the cache nor among the built-in files"),
@@ -262,6 +269,7 @@ TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
 // A saved version whose cached manifest is gone, empty or damaged: the start goes on from the built-in
 // manifest, or none, with a warning; a damaged file is removed so that the manifest update fetches it again.
 TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, true);
     struct Case {
         const char* label;
@@ -310,6 +318,7 @@ TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
 // file) fails its first read in the process, is removed with a warning and counts as missing again, so the
 // next downloader fetches it; a sound one is read.
 TEST_F(PackageTest, ADamagedCachedBundleIsFoundAtItsFirstReadAndRemoved) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, true);
     const fs::path remote = _out / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / "1.0.3";
     const fs::path bundles = _cache / "DefaultPackage" / "bundles";
@@ -381,6 +390,7 @@ TEST_F(PackageTest, HostModeWithNothingLocalStartsWithoutAManifestAndNeedsARemot
 }
 
 TEST_F(PackageTest, AFailedInitializationIsRetriedOnTheSamePackage) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     UseBuiltin(_folder / "nowhere");
     assets::ResourcePackage& package = Package();
@@ -399,6 +409,7 @@ TEST_F(PackageTest, AFailedInitializationIsRetriedOnTheSamePackage) {
 }
 
 TEST_F(PackageTest, UnusedBundlesAreDroppedOnceNoHandleHoldsThem) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     auto notes = package.LoadRawFileAsync("notes");
@@ -416,6 +427,7 @@ TEST_F(PackageTest, UnusedBundlesAreDroppedOnceNoHandleHoldsThem) {
 
 // Content damaged after the build: each case fails the initialization or the load with a clear text.
 TEST_F(PackageTest, BadContentFailsWithAClearError) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     struct Case {
         std::string name;
         std::function<void(PackageTest&)> damage;

@@ -1,5 +1,6 @@
 #include "runtime/engine/Engine.h"
 
+#include "runtime/engine/FrameWake.h"
 #include "runtime/tasks/Scheduler.h"
 #include "runtime/tasks/Task.h"
 #include "support/World.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorvik {
@@ -135,6 +137,24 @@ TEST(Run, RunsFramesUntilQuitThenTellsEveryComponent) {
     hidden.AddComponent<Quitter>();
     EXPECT_EQ(engine.Run(), 5);
     EXPECT_EQ(journal, (std::vector<std::string>{"quit after 3", "quit after 0"}));
+}
+
+// Frame time between paced frames is the wall time that passed, capped at a third of a second: at one frame
+// per second every frame that waited out its period adds that third.
+TEST(Run, AWakeFromAnyThreadStartsTheNextFrameAtOnce) {
+    World world;
+    engine::Engine& engine = world.Engine();
+    engine.App().targetFrameRate = 1;
+    int frames = 0;
+    engine.AddSystem(engine::Engine::Phase::Update, [&] {
+        if (++frames == 4)
+            engine.Quit();
+        else
+            std::thread([] { engine::FrameWake::Signal(); }).join();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    EXPECT_EQ(frames, 4);
+    EXPECT_LT(engine.Time().unscaledTime, 0.3);
 }
 
 TEST(Engine, OnlyOneAtATime) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 
 #include <gtest/gtest.h>
 #include <string>

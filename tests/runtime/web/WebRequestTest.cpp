@@ -5,6 +5,7 @@
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebDriver.h"
 #include "runtime/web/WebSystem.h"
+#include "support/TempFolder.h"
 #include "support/World.h"
 
 #include <cstdlib>
@@ -191,9 +192,7 @@ TEST_F(WebRequestTest, QuotesOnlyAPrefixOfALongStatusLine) {
 
 // An HTTPS server with a certificate nobody vouches for: the peer check must refuse it.
 TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zorvik-web-tls-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    testing_support::TempFolder folder;
     std::string cert = (folder / "cert.pem").string();
     std::string key = (folder / "key.pem").string();
     std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
@@ -215,7 +214,6 @@ TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
     tasks::Task<> task = SendAndWait(request);
     tls.stop();
     thread.join();
-    std::filesystem::remove_all(folder);
 
     ASSERT_TRUE(task.IsFailed());
     EXPECT_EQ(request.Result(), WebResult::ConnectionError);
@@ -301,6 +299,35 @@ TEST_F(WebRequestTest, SeveralRequestsRunAtOnce) {
 
     EXPECT_EQ(a.Text(), "first");
     EXPECT_EQ(b.Text(), "second");
+}
+
+// Paced at one frame per second, as the frame loop runs: each request leaves in the frame it is made, its
+// answer is taken in while the loop waits, and the loop wakes for it, so each await costs one frame and the
+// frames do not wait out their period (each that did would add a third of a second of frame time).
+TEST(WebSystem, EachAwaitInTheFrameLoopCostsOneFrame) {
+    TestServer server;
+    server.Serve("/a", "one");
+    World world;
+    engine::Engine& engine = world.Engine();
+    engine.App().targetFrameRate = 1;
+    std::vector<std::uint64_t> resumedIn;
+    auto chain = [&]() -> tasks::Task<> {
+        for (int i = 0; i < 3; ++i) {
+            WebRequest request = WebRequest::Get(server.Url("/a"));
+            co_await request.Send();
+            resumedIn.push_back(engine.Time().frameCount);
+        }
+        engine.Quit();
+    };
+    std::optional<tasks::Task<>> task;
+    int started = engine.AddSystem(engine::Engine::Phase::Singletons, [&] {
+        engine.RemoveSystem(started);
+        task = chain();
+    });
+    EXPECT_EQ(engine.Run(), 0);
+    ASSERT_TRUE(task->IsSucceeded());
+    EXPECT_EQ(resumedIn, (std::vector<std::uint64_t>{2, 3, 4}));
+    EXPECT_LT(engine.Time().unscaledTime, 0.3);
 }
 
 TEST(WebSystem, FollowsTheEngineOfTheDayAndUnwindsWithIt) {

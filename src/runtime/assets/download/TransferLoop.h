@@ -82,7 +82,7 @@ private:
 
     std::unique_ptr<IncomingInUse> _incomingInUse;
     PiecePool _pieces;
-    // Declared after the files so that it is joined before their strands and sinks go.
+    // Stopped by the destructor before anything else goes.
     std::unique_ptr<IoPool> _io;
     void* _multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> _transfers;

@@ -1,7 +1,7 @@
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 
 #include "runtime/assets/ResourcePackage.h"
-#include "runtime/assets/download/BundlePatch.h"
+#include "runtime/assets/download/PatchApplier.h"
 #include "runtime/web/UrlEncoding.h"
 
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 // pumping the downloader once per frame), so that a test can kill it at a chosen moment.
 //   download_helper CACHE_DIR (URL NAME SIZE SHA256)...
 #include "runtime/assets/download/Downloader.h"
-#include "runtime/engine/Engine.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     std::vector<assets::download::DownloadFile> files;
     for (int i = 2; i < argc; i += 4)
         files.push_back({argv[i], argv[i + 1], std::stoll(argv[i + 2]), argv[i + 3]});
-    engine::Engine engine;
+    lifetime::Runtime runtime;
+    engine::Engine& engine = runtime.Engine();
     assets::download::DownloaderOptions options;
     options.cacheDir = argv[1];
     options.stallTimeoutSeconds = 10;

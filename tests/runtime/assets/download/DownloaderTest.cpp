@@ -2,8 +2,8 @@
 
 #include "DownloadTesting.h"
 #include "FaultServer.h"
-#include "runtime/assets/download/BundlePatch.h"
 #include "runtime/assets/download/CacheNames.h"
+#include "runtime/assets/download/PatchApplier.h"
 #include "runtime/tasks/Task.h"
 #include "support/LogRecorder.h"
 
@@ -80,7 +80,7 @@ protected:
 
     testing_support::World world;
     download_testing::FaultServer server;
-    download_testing::TempDir cache;
+    testing_support::TempFolder cache;
     std::map<std::string, std::string> bodies;
     std::vector<DownloadProgress> progress;
     std::vector<ErrorReport> errors;
@@ -347,7 +347,7 @@ TEST_F(DownloaderTest, ContinuesTheTemporaryFilesOfAKilledRunAndDropsTheOthers) 
     std::ofstream(incoming / "gone.bin") << "an old bundle";
     // A planted link must not lead the writes out of the cache.
     auto linked = Add("linked.bin", Content(5000, 15));
-    download_testing::TempDir elsewhere;
+    testing_support::TempFolder elsewhere;
     std::ofstream(elsewhere.Path() / "target") << "keep me";
     std::filesystem::create_symlink(elsewhere.Path() / "target", incoming / "linked.bin");
     auto downloader = Make({resumed, whole, linked});
@@ -475,7 +475,7 @@ namespace {
 // in.
 TEST(DownloaderLifetimeTest, ADownloaderOutlivingItsEngineLeavesTheNextEngineAlone) {
     download_testing::FaultServer server;
-    download_testing::TempDir cache;
+    testing_support::TempFolder cache;
     std::string body = Content(1 << 20, 40);
     server.Serve("held.bin", body, Fault::Stall, 1000);
     std::shared_ptr<Downloader> downloader;
@@ -558,7 +558,7 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        download_testing::TempDir folder;
+        testing_support::TempFolder folder;
         std::string name = "table-" + std::to_string(&test - cases) + ".bundle";
         DownloadFile file = Add(name, updated);
         std::string patchName = name + ".patch";

@@ -145,11 +145,6 @@ protected:
         ASSERT_EQ(Update("v2"), "") << "a rotated release key needs no new launcher";
         ASSERT_EQ(Update("v3"), "");
     }
-    void TearDown() override {
-        if (assets::AssetSystem::IsInitialized())
-            assets::AssetSystem::Destroy();
-    }
-
     bool StepUntil(const std::function<bool()>& done) {
         for (int frame = 0; frame < 5000 && !done(); ++frame) {
             web::WebSystem::Instance().Poll(std::chrono::milliseconds(1));
@@ -173,10 +168,11 @@ protected:
     assets::ResourcePackage& Package() { return *assets::AssetSystem::TryGetPackage("DefaultPackage"); }
     fs::path PackageCache() const { return _cache.Path() / "DefaultPackage"; }
 
-    testing_support::World _world;
     testing_support::TestServer _server;
     TempFolder _folder;
     TempFolder _cache;
+    // After the folders and the server: the packages go before their cache and their server.
+    testing_support::World _world;
     Publisher _publisher{_folder.Path()};
     fs::path _out = _folder / "out";
     fs::path _keys1;
@@ -429,7 +425,6 @@ TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
             EXPECT_NE(update->Error().find(c.error), std::string::npos) << update->Error();
             EXPECT_EQ(package.ActiveRelease(), nullptr);
         }
-        assets::AssetSystem::Destroy();
     }
 }
 

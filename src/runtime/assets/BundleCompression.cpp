@@ -1,4 +1,4 @@
-#include "runtime/assets/EntryCompression.h"
+#include "runtime/assets/BundleCompression.h"
 
 #define ZSTD_STATIC_LINKING_ONLY
 #include <array>

@@ -1,4 +1,4 @@
-#include "runtime/assets/download/BundlePatch.h"
+#include "runtime/assets/download/PatchApplier.h"
 
 #define ZSTD_STATIC_LINKING_ONLY
 #include <bit>

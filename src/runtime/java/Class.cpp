@@ -1,4 +1,4 @@
-#include "runtime/java/JavaObject.h"
+#include "runtime/java/Class.h"
 
 #include "runtime/java/JavaError.h"
 #include "runtime/java/JavaVm.h"
@@ -6,19 +6,6 @@
 #include <fmt/format.h>
 
 namespace zorvik::java {
-
-Object::Object(JNIEnv& env, jobject object) {
-    if (!object)
-        return;
-    jobject global = env.NewGlobalRef(object);
-    if (!global)
-        throw JavaError("NewGlobalRef failed");
-    _ref = std::shared_ptr<_jobject>(global, [](jobject ref) {
-        // After the host destroyed the VM, or while it shuts down, there is nothing left to release.
-        if (JNIEnv* env = Vm::TryEnv())
-            env->DeleteGlobalRef(ref);
-    });
-}
 
 Class Class::Find(std::string_view name) {
     JNIEnv& env = Vm::Env();
