@@ -173,6 +173,7 @@ base::Result<std::unique_ptr<WindowFrontEnd>> WindowFrontEnd::Open(Options optio
     frontEnd->_window = SDL_CreateWindow(chosen.title.c_str(), x, y, size.width, size.height, flags);
     if (!frontEnd->_window)
         return Opened::Fail(fmt::format("the window cannot open: {}", SDL_GetError()));
+    frontEnd->_displayWatch = std::make_unique<DisplayWatch>(frontEnd->_window);
     SDL_SetWindowMinimumSize(frontEnd->_window, MinimumWidth, MinimumHeight);
     if (SDL_Surface* icon = PaintWindowIcon()) {
         SDL_SetWindowIcon(frontEnd->_window, icon);
@@ -193,7 +194,6 @@ base::Result<std::unique_ptr<WindowFrontEnd>> WindowFrontEnd::Open(Options optio
         return Opened::Fail(checked.Error());
     frontEnd->_arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     frontEnd->_hand = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-    frontEnd->_displayWatch = std::make_unique<DisplayWatch>(frontEnd->_window);
     frontEnd->_stopSignals = std::make_unique<StopSignals>();
     return Opened(std::move(frontEnd));
 }
@@ -240,7 +240,8 @@ void WindowFrontEnd::PollInput(Engine& engine) {
         return;
     }
     if (DisplayWatch::Lost()) {
-        base::Log::Error(fmt::format("The window lost its display ({}); the launcher ends", DisplayName()));
+        base::Log::Error(fmt::format("The window lost its display ({}): {}; the program ends", DisplayName(),
+                                     DisplayWatch::Reason()));
         engine.Quit(_options.displayLostStatus);
         return;
     }
