@@ -310,6 +310,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ForeignCase{"LinkAsBundles", "bundles", ForeignCase::LinkOut}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A request without a range asks for the whole file: a part or an odd 2xx is no file. A forced update that a
+// 299 "99.0.0" forced before is no update; a 206 "VERSION.txt" is no network.
+TEST_F(LauncherFaultTest, OnlyA200IsTheFileARequestWithoutARangeAskedFor) {
+    struct Case {
+        const char* file;
+        std::string answer;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/FORCE_UPDATE_VERSION.txt", Head(299, 6) + "99.0.0", 0,
+         "[warning] 强更版本文件获取失败，视为无需强更：HTTP/1.1 299 X: only 200 is a whole answer"},
+        {"/VERSION.txt", Head(206, 5, "Content-Range: bytes 0-4/5\r\n") + "1.1.7", 3,
+         "HTTP/1.1 206 X: only 200 is a whole answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        _server.AnswerWith([&](const std::string& path, const std::string&) -> std::optional<std::string> {
+            return path.ends_with(c.file) ? std::optional(c.answer) : std::nullopt;
+        });
+        ProgramRun run = Launch();
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    }
+}
+
+// A cached code bundle of the right size but other bytes is found on its first read: the flow goes on to the
+// home scene, but headless says the game's code did not load; the next start fetches the bundle and runs it.
+TEST_F(LauncherFaultTest, HeadlessEndsWithItsOwnStatusWhenTheGamesCodeDidNotLoad) {
+    std::string bytes = ServerBundleBytes();
+    std::string damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0x5a;
+    testing_support::WriteText(Package() / "bundles" / ServerBundle(), damaged);
+    ProgramRun first = Launch();
+    EXPECT_EQ(first.status, 5) << first.out << first.err;
+    EXPECT_NE(first.err.find("is damaged"), std::string::npos) << first.err;
+    EXPECT_NE(first.out.find("开始游戏！"), std::string::npos) << first.out;
+    ProgramRun second = Launch();
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(testing_support::ReadText(Package() / "bundles" / ServerBundle()), bytes);
+}
+
+// The server's text reaches the log escaped, bidirectional controls included, so it cannot show a line in
+// another order than its bytes.
+TEST_F(LauncherFaultTest, ServerTextShowsItsBidirectionalControlsEscaped) {
+    std::string text = "9.9\xe2\x80\xae.1";
+    _server.AnswerWith([&](const std::string& path, const std::string&) -> std::optional<std::string> {
+        return path.ends_with("/FORCE_UPDATE_VERSION.txt") ? std::optional(Head(200, text.size()) + text)
+                                                           : std::nullopt;
+    });
+    ProgramRun run = Launch();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("\"9.9\\xe2\\x80\\xae.1\""), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\xe2\x80\xae"), std::string::npos);
+}
+
 // What a server does with `Range: bytes=N-` for a file of these bytes.
 struct RangeCase {
     const char* name;

@@ -6,7 +6,7 @@
 # own colours, not the background's). A click on the confirm button starts the download, which fails: the
 # failure box's screenshot (SHOT_DIR/launcher-long-name-box.png) shows the long name inside the box, its frame
 # and the gap between its buttons free of text, and the log keeps the whole name. SIGTERM ends the launcher
-# with 143; losing the display ends it with 5. Without a display, or on one nobody serves, --window ends
+# with 143; losing the display ends it with 6. Without a display, or on one nobody serves, --window ends
 # with status 2.
 #   window_flow.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE SHOT_DIR
 set -euo pipefail
@@ -130,7 +130,7 @@ wait "$launcher_pid" || status=$?
 launcher_pid=""
 [ "$status" -eq 143 ] || fail "SIGTERM ended the launcher with $status"
 
-# The display goes away under a running launcher: it says so and ends with 5, as --help lists.
+# The display goes away under a running launcher: it says so and ends with 6, as --help lists.
 "$launcher" --window --host "127.0.0.1:$nginx_port" --cache "$work/cache" >"$work/launcher.out" 2>"$work/launcher.err" &
 launcher_pid=$!
 for _ in $(seq 600); do
@@ -144,6 +144,6 @@ xvfb_pid=""
 status=0
 wait "$launcher_pid" || status=$?
 launcher_pid=""
-[ "$status" -eq 5 ] || fail "losing the display ended the launcher with $status"
+[ "$status" -eq 6 ] || fail "losing the display ended the launcher with $status"
 grep -q "The window lost its display" "$work/launcher.err" || fail "losing the display was not logged"
-"$launcher" --help | grep -qE "^  5 +the window lost its display" || fail "--help does not list status 5"
+"$launcher" --help | grep -qE "^  6 +the window lost its display" || fail "--help does not list status 6"
