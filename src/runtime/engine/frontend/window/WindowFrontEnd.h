@@ -65,7 +65,7 @@ public:
         // The first size; without one, the reference resolution made smaller to fit the usable screen.
         std::optional<Size> size;
         // The exit status when the display is lost.
-        int displayLostStatus = 5;
+        int displayLostStatus = 1;
     };
 
     static constexpr int MinimumWidth = 640;
