@@ -88,7 +88,7 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
             base::Log::Error(fmt::format("热更新Dll重复:{}", name));
             co_return;
         }
-        auto loaded = modules::CodeModule::Load(name, *bytes);
+        auto loaded = modules::CodeModule::Load(name, *bytes, *hash);
         if (!loaded) {
             base::Log::Error(fmt::format("加载热更新Dll失败:{} {}", name, loaded.Error()));
             co_return;
