@@ -464,7 +464,6 @@ TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames
     EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v3.json"), fetched + 1) << "a good copy is used";
 }
 
-<<<<<<< HEAD
 // The step's three requests share one deadline: with each answer 25 s of frame time late, the keys and the
 // release statement come, and the manifest, which alone would have had 60 s of its own, ends the step at 60
 // s.
@@ -492,7 +491,8 @@ TEST_F(ReleaseAttackTest, TheManifestUpdateGivesItsRequestsOneDeadlineTogether) 
     EXPECT_NE(operation->Error().find("timed out after 60 seconds"), std::string::npos) << operation->Error();
     EXPECT_NEAR(now() - start, 60, 0.5);
     EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v4.json"), 1) << "the manifest was asked for in time";
-=======
+}
+
 // Release key A leaked, and an attacker who also owns the server got a release with the highest number a
 // statement may carry accepted. The publisher's keys statement 2, which lists only B, recovers the launcher:
 // a release number belongs to the key that signed it.
@@ -669,7 +669,6 @@ TEST_F(LoopbackRelease, ADamagedBuiltInBundleIsFetchedFromTheServer) {
               std::string::npos)
         << later->Error();
     EXPECT_NE(later->Error().find("404"), std::string::npos) << later->Error();
->>>>>>> main
 }
 
 // Offline mode has only the built-in files: their statements are checked before their content is used, but
