@@ -14,6 +14,7 @@
 #include "runtime/assets/trust/KeysStatement.h"
 #include "runtime/assets/trust/ReleaseTrust.h"
 #include "runtime/assets/trust/SignedStatement.h"
+#include "runtime/tasks/Scheduler.h"
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebSystem.h"
 #include "support/LogRecorder.h"
@@ -461,6 +462,35 @@ TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames
         << "a damaged copy is fetched anew";
     EXPECT_EQ(Update("v3"), "");
     EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v3.json"), fetched + 1) << "a good copy is used";
+}
+
+// The step's three requests share one deadline: with each answer 25 s of frame time late, the keys and the
+// release statement come, and the manifest, which alone would have had 60 s of its own, ends the step at 60
+// s.
+TEST_F(ReleaseAttackTest, TheManifestUpdateGivesItsRequestsOneDeadlineTogether) {
+    for (std::string name : {"keys.json", "DefaultPackage_v4.release.json", "DefaultPackage_v4.json"})
+        _server.Serve("/r/" + name,
+                      testing_support::TestServer::Route{200, ReadText(RemoteRoot(_out) / name),
+                                                         testing_support::TestServer::Fault::Hold});
+    auto now = [] { return tasks::Scheduler::Main().Time(tasks::TimeKind::Unscaled); };
+    auto operation = assets::UpdatePackageManifestAsync(Package(), "v4", true, 60);
+    double start = now();
+    auto stepFor = [&](double seconds) {
+        for (double until = now() + seconds; now() < until && !operation->IsDone();) {
+            web::WebSystem::Instance().Poll(std::chrono::milliseconds(1));
+            _world.Step(0.25);
+        }
+    };
+    for (int answer = 0; answer < 3 && !operation->IsDone(); ++answer) {
+        stepFor(25);
+        _server.Release();
+    }
+    stepFor(30);
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->Status(), EOperationStatus::Failed);
+    EXPECT_NE(operation->Error().find("timed out after 60 seconds"), std::string::npos) << operation->Error();
+    EXPECT_NEAR(now() - start, 60, 0.5);
+    EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v4.json"), 1) << "the manifest was asked for in time";
 }
 
 // Release key A leaked, and an attacker who also owns the server got a release with the highest number a
