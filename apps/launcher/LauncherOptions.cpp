@@ -55,7 +55,11 @@ Exit status:
        front end, or --window and no window could open
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)
-  130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM
+  5    headless: the patch flow completed but the game's code did not load (a module refused, or its
+       list or a bundle unreadable, such as one found damaged on its first read: the next start
+       downloads that bundle again)
+  130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM; a
+       signal that was ignored when the launcher started (nohup's SIGHUP) stays ignored
 )";
 
 } // namespace
@@ -91,7 +95,7 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
         "--headless", options.headless,
         "draw nothing: print each tip and each message box as one line on stdout; once the patch flow "
         "has completed (home scene loaded, patch window gone, the game given its second to start) the "
-        "launcher quits with status 0");
+        "launcher quits with status 0 (5 when the game's code did not load)");
     line->AddFlag("--yes", options.yes, "headless: confirm the download box");
     options.log.AddTo(*line, "how long each patch state took, every request's address and status, the "
                              "download's speed");

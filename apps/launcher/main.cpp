@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     if (options.host)
         HttpHelper::HttpHost = *options.host;
-    LauncherFrontEnd frontEnd(options);
+    LauncherFrontEnd frontEnd(options, LauncherFrontEnd::Signals::OwnedByProgram);
     if (!frontEnd.Get()) {
         fmt::print(stderr, "zorvik-launcher: {}\n", frontEnd.Error());
         return ExitUsage;

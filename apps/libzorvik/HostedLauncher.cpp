@@ -32,7 +32,7 @@ HostedLauncher::HostedLauncher(const std::vector<std::string>& arguments)
     }
     if (auto logging = _options.log.Apply(); !logging.Ok())
         throw std::invalid_argument(logging.Error());
-    _frontEnd.emplace(_options);
+    _frontEnd.emplace(_options, LauncherFrontEnd::Signals::OwnedByHost);
     if (!_frontEnd->Get())
         throw std::invalid_argument(_frontEnd->Error());
     if (_options.host)

@@ -67,14 +67,24 @@ bool InitializationOperation::LockCache() {
         End(false, "host mode needs the address of the package's remote root");
         return false;
     }
-    // The folder holds the lock file; making folders that exist already is harmless to another writer.
-    base::Status status = _package.Cache().EnsureFolders();
-    auto locked = status.Ok() ? _package.TryLockCache() : base::Result<bool>::Fail(status.Error());
+    // The folder holds the lock file; making it when it exists already is harmless to another writer.
+    const PackageCache& cache = _package.Cache();
+    std::error_code error;
+    std::filesystem::create_directories(cache.Root(), error);
+    auto locked = error ? base::Result<bool>::Fail(fmt::format("cannot create the cache folder {}: {}",
+                                                               cache.Root().string(), error.message()))
+                        : _package.TryLockCache();
+    if (locked.Ok() && *locked) {
+        for (const std::string& line : cache.RemoveForeignEntries())
+            base::Log::Warning(line);
+        if (base::Status status = cache.EnsureFolders(); !status.Ok())
+            locked = base::Result<bool>::Fail(status.Error());
+    }
     if (!locked.Ok()) {
         End(false, locked.Error());
         return false;
     }
-    std::string root = _package.Cache().Root().string();
+    std::string root = cache.Root().string();
     if (*locked && std::exchange(_waitingForCache, false))
         base::Log::Info(fmt::format("The package cache {} is free now", root));
     else if (!*locked && !std::exchange(_waitingForCache, true))

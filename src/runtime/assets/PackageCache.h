@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvik::assets {
 
@@ -50,6 +51,14 @@ public:
     [[nodiscard]] std::filesystem::path TempPath(std::string_view fileName) const;
 
     [[nodiscard]] base::Status EnsureFolders() const;
+
+    // Removes what the cache never makes where it expects an entry of its own: a folder (or anything but a
+    // plain file) under a file's name (a bundle, a manifest, the saved version, the trust record), a file or
+    // a link under a folder's name (bundles, manifests, temp, the downloader's incoming folder). A link is
+    // removed itself, never followed out of the cache. Everything in the cache can be fetched again, so such
+    // an entry costs a download instead of every start. Only the holder of the cache lock may call it.
+    // Returns a line for the log per entry removed, or that could not be.
+    [[nodiscard]] std::vector<std::string> RemoveForeignEntries() const;
 
     // The saved package version, or nothing when none was saved.
     [[nodiscard]] std::optional<std::string> ReadSavedVersion() const;

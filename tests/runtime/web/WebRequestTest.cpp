@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -138,10 +139,13 @@ TEST_F(WebRequestTest, EndsEachFailureWithItsOutcomeAndAnError) {
     EXPECT_EQ(server.RequestCount("/missing"), 1);
 }
 
-// Only a complete 2xx answer within the limit succeeds; a body past the limit is stopped as soon as it shows,
-// and nothing past the limit is kept.
+// Only a complete 200 answer within the limit succeeds (a request without a range asks for the whole body, so
+// a part, no content or an odd 2xx is no answer); a body past the limit is stopped as soon as it shows, and
+// nothing past the limit is kept.
 TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
     server.Serve("/no-content", TestServer::Route{204, ""});
+    server.Serve("/part", TestServer::Route{206, "1.1.7"});
+    server.Serve("/odd-success", TestServer::Route{299, "99.0.0"});
     server.Serve("/moved", TestServer::Route{304, "1.0.3"});
     server.Serve("/endless", TestServer::Route{200, std::string(1024, '9'), TestServer::Fault::Endless});
     server.Serve("/huge", TestServer::Route{200, "", TestServer::Fault::Huge, 100u << 20});
@@ -154,7 +158,9 @@ TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
         std::size_t kept;
     };
     const Case cases[] = {
-        {"/no-content", web::BodyMode::Memory, WebResult::Success, 0},
+        {"/no-content", web::BodyMode::Memory, WebResult::ProtocolError, 0},
+        {"/part", web::BodyMode::Memory, WebResult::ProtocolError, 5},
+        {"/odd-success", web::BodyMode::Memory, WebResult::ProtocolError, 6},
         {"/moved", web::BodyMode::Memory, WebResult::ProtocolError, 0},
         {"/endless", web::BodyMode::Memory, WebResult::BodyTooLarge, web::SmallBodyLimit},
         {"/endless", web::BodyMode::Discard, WebResult::BodyTooLarge, 0},
@@ -174,6 +180,9 @@ TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
         EXPECT_EQ(request.Text().size(), c.kept);
         if (c.result == WebResult::BodyTooLarge) {
             EXPECT_EQ(request.Error(), "The answer is larger than 4096 bytes; the transfer was stopped");
+        }
+        if (c.result == WebResult::ProtocolError && c.path != "/moved") {
+            EXPECT_THAT(request.Error(), ::testing::EndsWith(": only 200 is a whole answer"));
         }
     }
     // A 100 MB answer announced as such is refused before its body is read.
