@@ -58,6 +58,7 @@ Exit status:
   5    headless: the patch flow completed but the game's code did not load (a module refused, or its
        list or a bundle unreadable, such as one found damaged on its first read: the next start
        downloads that bundle again)
+  6    the window lost its display (the display server ended or the connection to it broke)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM; a
        signal that was ignored when the launcher started (nohup's SIGHUP) stays ignored
 )";
@@ -83,6 +84,12 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
     line->AddOption("--cache", options.cacheDir,
                     "local content cache (default: $XDG_CACHE_HOME/zorvik-launcher, else "
                     "~/.cache/zorvik-launcher)")
+        .TypeName("DIR")
+        .Check(NotEmpty);
+    line->AddOption(
+            "--state", options.stateDir,
+            "what the launcher keeps about the releases it accepted, which clearing the cache must "
+            "not lose (default: $XDG_STATE_HOME/zorvik-launcher, else ~/.local/state/zorvik-launcher)")
         .TypeName("DIR")
         .Check(NotEmpty);
     line->AddOption("--builtin", options.builtinDir,

@@ -48,6 +48,7 @@ Exit status:
   1    a failure (no Java VM)
   2    bad command line (a log file that cannot be written too), no terminal for the demo screen, or
        --window and no window could open
+  6    the window lost its display (the display server ended or the connection to it broke)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM
 )";
 
@@ -58,7 +59,11 @@ base::Result<std::unique_ptr<engine::frontend::WindowFrontEnd>> OpenWindow(const
     using Opened = base::Result<std::unique_ptr<WindowFrontEnd>>;
     if (options.terminal || (!options.window && !WindowFrontEnd::DisplayNamed()))
         return Opened(nullptr);
-    auto window = WindowFrontEnd::Open({"zorvik-sdk-demo"});
+    WindowFrontEnd::Options windowOptions;
+    windowOptions.title = "zorvik-sdk-demo";
+    // The launcher's status for it too (zorvik-launcher --help).
+    windowOptions.displayLostStatus = 6;
+    auto window = WindowFrontEnd::Open(std::move(windowOptions));
     if (window || options.window)
         return window;
     std::fprintf(stderr, "zorvik-sdk-demo: %s; the demo screen is shown on the terminal\n",
