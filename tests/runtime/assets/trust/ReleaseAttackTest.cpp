@@ -734,6 +734,43 @@ TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
     }
 }
 
+// Offline mode has no server to fetch a damaged built-in bundle from: the load fails and names the file.
+TEST(OfflineReleaseTest, ADamagedBuiltInBundleFailsItsLoadWithItsName) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    TempFolder folder;
+    Publisher publisher(folder.Path(), true);
+    publisher.Build(folder / "out", {"v1", "A", {}, {}, 30 * Day, {}});
+    fs::path plain;
+    for (const auto& entry : fs::directory_iterator(folder / "out/builtin/AssetPackages/DefaultPackage"))
+        if (entry.path().filename().string().starts_with("plain_"))
+            plain = entry.path();
+    ASSERT_FALSE(plain.empty());
+    std::string bytes = ReadText(plain);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteText(plain, bytes);
+    testing_support::World world;
+    world.Engine().App().builtinFilesPath = folder / "out/builtin";
+    assets::AssetSystem::SetCacheRoot(folder / "cache");
+    assets::AssetSystem::SetStateRoot(folder / "state");
+    assets::AssetSystem::Initialize();
+    auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
+    auto init = package.InitializeAsync(assets::OfflinePlayModeParameters{});
+    for (int frame = 0; frame < 100 && !init->IsDone(); ++frame)
+        world.Step();
+    ASSERT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
+    testing_support::LogRecorder log;
+    auto notes = package.LoadRawFileAsync("notes");
+    for (int frame = 0; frame < 100 && !notes->IsDone(); ++frame)
+        world.Step();
+    EXPECT_EQ(notes->Status(), EOperationStatus::Failed);
+    EXPECT_NE(
+        notes->Error().find("bundle plain: the built-in file " + plain.string() + " is damaged (its SHA-256"),
+        std::string::npos)
+        << notes->Error();
+    EXPECT_TRUE(Logged(log, "there is no server to fetch it from")) << testing::PrintToString(log.Texts());
+    assets::AssetSystem::Destroy();
+}
+
 } // namespace
 
 } // namespace zorvik
