@@ -13,6 +13,7 @@ namespace zorvik {
 struct LauncherOptions {
     std::optional<std::string> host;
     std::optional<std::string> cacheDir;
+    std::optional<std::string> stateDir;
     std::optional<std::string> builtinDir;
     bool headless = false;
     bool yes = false;
@@ -30,6 +31,8 @@ enum LauncherExit : int {
     ExitNeedsUser = 3,
     // Headless: the app is too old (the forced-update box).
     ExitForcedUpdate = 4,
+    // The window's display went away (the display server ended or the connection to it broke).
+    ExitDisplayLost = 6,
 };
 
 // The launcher's command line, filling `options` when parsed. `options` must outlive it.
