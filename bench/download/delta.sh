@@ -23,7 +23,8 @@
 #   huge       a 1 GiB bundle of game-like data (1 GiB - 64 KiB, so the two versions fit the 2 GiB window),
 #              1 % rewritten in runs of 4 KiB, "compression": "none": the peak memory while a patch makes
 #              a 1 GiB file
-# DELTA_MIB (default 64) is the size of the game data of the cases, BUILD_MIB (default 256) that of the asset
+# LAUNCHER_CPUS (a taskset list, e.g. 0-3) confines the launcher to those cores. DELTA_MIB (default 64) is
+# the size of the game data of the cases, BUILD_MIB (default 256) that of the asset
 # of the build bench.
 set -euo pipefail
 
@@ -133,7 +134,9 @@ last_version_of() { [ "$1" = v1v3 ] && echo 3 || echo 2; }
 run_launcher() { # cache builtin
   local builtin=()
   [ -n "$2" ] && builtin=(--builtin "$2")
-  python3 - "$work/time.txt" "$work/launcher.err" /usr/bin/time -v -o "$work/time.txt" \
+  local confined=()
+  [ -n "${LAUNCHER_CPUS:-}" ] && confined=(taskset -c "$LAUNCHER_CPUS")
+  python3 - "$work/time.txt" "$work/launcher.err" /usr/bin/time -v -o "$work/time.txt" "${confined[@]}" \
     "$launcher" --headless --yes --host "127.0.0.1:$nginx_port" --cache "$1" --state "$1.state" "${builtin[@]}" <<'PY'
 import subprocess, sys, time
 report, errors, *command = sys.argv[1:]
