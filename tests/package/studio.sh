@@ -24,8 +24,10 @@ if [ ! -e "$keys/root/root.pub" ]; then
   "$keygen_tool" keygen --release "$keys/release" >/dev/null
   "$keygen_tool" keygen "$keys/modules" >/dev/null
 fi
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVIK_BUILD_TESTS=OFF \
-  -DZORVIK_BUILD_BENCH=OFF "-DZORVIK_ROOT_PUBLIC_KEY_FILE=$keys/root/root.pub" \
+# The release preset's optimisation (-O2): CMake's own Release default, -O3, makes GCC 12 warn falsely about
+# string copies (array-bounds, stringop-overflow), which -Werror turns into a failed build on a fresh tree.
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  -DZORVIK_BUILD_TESTS=OFF -DZORVIK_BUILD_BENCH=OFF "-DZORVIK_ROOT_PUBLIC_KEY_FILE=$keys/root/root.pub" \
   "-DZORVIK_SIGNING_PUBLIC_KEY_FILE=$keys/modules/signing.pub" "$@" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "configure"; }
 cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; fail "build"; }
