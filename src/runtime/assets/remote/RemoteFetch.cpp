@@ -7,7 +7,7 @@
 
 namespace zorvik::assets {
 
-RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName,
+RemoteFetch::RemoteFetch(const std::string& defaultRoot, std::string fallbackRoot, std::string fileName,
                          std::string query, double timeoutSeconds, std::size_t bodyLimit)
     : _fallbackRoot(std::move(fallbackRoot)), _fileName(std::move(fileName)), _query(std::move(query)),
       _timeoutSeconds(timeoutSeconds), _bodyLimit(bodyLimit) {
