@@ -10,6 +10,7 @@
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/download/IoPool.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/trust/KeysStatement.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
@@ -97,10 +98,18 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
     std::vector<std::optional<base::Result<StoredBundle>>> stored(source.Bundles.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    // The frames of a large asset on every core: the bundles' own threads keep the disk busy, these the
+    // compressor.
+    assets::download::IoPool compressors(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) -
+                                         1);
+    assets::ForEachIndex forEach = [&compressors](std::size_t count,
+                                                  const std::function<void(std::size_t)>& job) {
+        compressors.ForEach(count, job);
+    };
     auto work = [&] {
         for (std::size_t i; !failed && (i = next++) < source.Bundles.size();) {
             stored[i] = WriteBundleFile(source, source.Bundles[i], signer,
-                                        staging / fmt::format("{}.bundle", i), heard);
+                                        staging / fmt::format("{}.bundle", i), heard, forEach);
             failed = failed || !stored[i]->Ok();
         }
     };
@@ -162,8 +171,13 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
     manifest.PackageVersion = std::move(version);
     for (std::uint32_t i = 0; i < built.size(); ++i) {
         const BuiltBundle& bundle = built[i];
+        const auto& compression = source.Bundles[i].Compression;
+        assets::BundleCodec codec;
+        if (compression.Kind == assets::BundleCompression::Method::Zstd)
+            codec = {assets::EntryCodec::ZstdVersion(), compression.Level,
+                     assets::EntryCodec::DefaultFrameSize};
         manifest.AddBundle(
-            {source.Bundles[i].Name, bundle.fileName, bundle.size, bundle.sha256, bundle.storage});
+            {source.Bundles[i].Name, bundle.fileName, bundle.size, bundle.sha256, bundle.storage, codec});
         for (const auto& asset : source.Bundles[i].Assets) {
             if (asset.Signed)
                 manifest.AddAsset({asset.Location + ".sig", assets::AssetKind::RawFile, i});
@@ -171,7 +185,7 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
         }
     }
     for (const WrittenPatch& patch : patches)
-        manifest.AddPatch({patch.Bundle, patch.From, patch.FileName, patch.Size, patch.Sha256});
+        manifest.AddPatch({patch.Bundle, patch.From, patch.FileName, patch.Size, patch.Sha256, patch.Plain});
     if (auto status = manifest.Index(); !status.Ok())
         return base::Result<assets::PackageManifest>::Fail(status.Error());
     return manifest;
@@ -452,8 +466,8 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return published ? Summary(summary) : Summary::Fail(published.Error());
     std::vector<NewBundle> newBundles;
     for (std::size_t i = 0; i < built->size(); ++i)
-        newBundles.push_back(
-            {source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].staged, (*built)[i].size});
+        newBundles.push_back({source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].staged,
+                              (*built)[i].size, (*built)[i].storage, source->Bundles[i].Compression});
     auto patches = WritePatches(
         {channel, channel / resourceVersion, source->PackageName, packageVersion, options.PatchVersions},
         newBundles);

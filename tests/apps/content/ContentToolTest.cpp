@@ -3,6 +3,7 @@
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/download/Sha256.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -113,7 +114,8 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
                                                       fmt::format("DefaultPackage_{}.json", name));
         ASSERT_TRUE(manifest.Ok()) << manifest.Error();
         tableSha[name] = std::string(manifest->FindBundle("table")->Sha256);
-        EXPECT_EQ(manifest->Patches.size(), static_cast<std::size_t>(std::min(version - 1, 3))) << run.output;
+        auto plain = std::ranges::count_if(manifest->Patches, [](const auto& patch) { return patch.Plain; });
+        EXPECT_EQ(plain, std::min(version - 1, 3)) << run.output;
     }
     fs::path root = RootOf(_out);
     auto manifest = assets::PackageManifest::Load(root / "DefaultPackage_v5.json");
@@ -121,11 +123,14 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
     const assets::BundleInfo& table = *manifest->FindBundle("table");
     std::vector<std::string> from;
     for (const assets::PatchInfo& patch : manifest->PatchesOf(table)) {
-        from.push_back(std::string(patch.From));
-        EXPECT_EQ(patch.FileName, fmt::format("{}_{}.patch", patch.From, table.Sha256));
+        EXPECT_EQ(patch.FileName,
+                  fmt::format("{}_{}.{}", patch.From, table.Sha256, patch.Plain ? "plain.patch" : "patch"));
         EXPECT_EQ(fs::file_size(root / patch.FileName), patch.Size);
         EXPECT_EQ(assets::download::Sha256HexOfFile(root / patch.FileName).Value(), patch.Sha256);
-        EXPECT_LT(patch.Size * 5, table.Size) << "a changed row costs a chunk, not the bundle";
+        if (!patch.Plain)
+            continue;
+        from.push_back(std::string(patch.From));
+        EXPECT_LT(patch.Size * 20, table.Size) << "a changed row costs its bytes, not the bundle";
     }
     EXPECT_EQ(from, (std::vector<std::string>{tableSha["v4"], tableSha["v3"], tableSha["v2"]}));
     EXPECT_TRUE(manifest->PatchesOf(*manifest->FindBundle("noise")).empty());

@@ -456,7 +456,7 @@ TEST_F(PackageTest, BadContentFailsWithAClearError) {
         {"truncated manifest", editManifest([](std::string text) { return text.substr(0, text.size() / 2); }),
          true, "not valid JSON"},
         {"manifest of an unknown version",
-         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 2", "\"format\": 99"); }),
+         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 3", "\"format\": 99"); }),
          true, "format 99 is not supported"},
         {"bundle file with ..", editManifest([=](std::string text) {
              return replaceIn(text, "\"file\": \"plain_", "\"file\": \"../plain_");
@@ -531,7 +531,7 @@ TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
         manifest.AddAsset(
             {name, assets::AssetKind::Template, static_cast<std::uint32_t>(manifest.Bundles.size())});
         manifest.AddBundle(
-            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain});
+            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain, {}});
     }
     ASSERT_TRUE(manifest.Index().Ok());
     testing_support::WriteText(Manifest(), manifest.ToJson());
@@ -589,8 +589,12 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
         testing_support::WriteText(BuiltinPackage() / file,
                                    {reinterpret_cast<const char*>(bundle.bytes.data()), bundle.bytes.size()});
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
-        manifest.AddBundle({bundle.name, file, bundle.bytes.size(), assets::download::Sha256Hex(bundle.bytes),
-                            bundle.storage});
+        manifest.AddBundle({bundle.name,
+                            file,
+                            bundle.bytes.size(),
+                            assets::download::Sha256Hex(bundle.bytes),
+                            bundle.storage,
+                            {}});
         manifest.AddAsset({bundle.location, assets::AssetKind::RawFile, index});
     }
     ASSERT_TRUE(manifest.Index().Ok());
@@ -617,7 +621,8 @@ TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
     assets::PackageManifest manifest;
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v2";
-    manifest.AddBundle({"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain});
+    manifest.AddBundle(
+        {"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain, {}});
     manifest.AddPatch({0, oldHash, oldHash + "_" + newHash + ".patch", 3, std::string(64, 'd')});
     ASSERT_TRUE(manifest.Index().Ok());
     package.SetActiveManifest(std::move(manifest));
@@ -651,7 +656,7 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v2";
     manifest.AddBundle(
-        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain});
+        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain, {}});
     for (const auto& [from, size] :
          {std::pair{overLimit, 501}, std::pair{fits, 300}, std::pair{notCached, 100}})
         manifest.AddPatch(
@@ -667,6 +672,53 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     fs::remove(bundles / ("table_" + fits + ".bundle"));
     downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
     EXPECT_EQ(downloader->TotalDownloadBytes(), 1000) << "the whole file, not the patch past its limit";
+}
+
+// A patch over plain bytes is taken only when this launcher encodes as the build did (the same zstd); else
+// the stored-bytes patch, else the whole file. Its old file may be a built-in bundle as well as a cached one.
+TEST_F(PackageTest, APlainPatchNeedsTheSameCodecAndAppliesToABuiltinFileToo) {
+    UseBuiltin(_out / "builtin");
+    std::map<std::string, int> asked;
+    assets::ResourcePackage& package = Package();
+    auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
+        nullptr, std::make_unique<TestQuery>(_out / "builtin" / "AssetPackages", &asked), "http://h/1", ""});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    const std::string cached(64, 'b'), builtin(64, 'c'), newHash(64, 'f');
+    testing_support::WriteText(package.Cache().BundlesFolder() / ("table_" + cached + ".bundle"), "old");
+    testing_support::WriteText(BuiltinPackage() / ("table_" + builtin + ".bundle"), "old");
+    struct Case {
+        std::string name;
+        std::string zstd;
+        std::string plainFrom;
+        std::int64_t total;
+    };
+    const std::string ours(assets::EntryCodec::ZstdVersion());
+    const Case cases[] = {
+        {"the same codec, a cached old file", ours, cached, 100},
+        {"the same codec, a built-in old file", ours, builtin, 100},
+        {"another zstd: the stored-bytes patch", "0.0.1", cached, 300},
+        {"no codec recorded", "", cached, 300},
+    };
+    for (const Case& test : cases) {
+        assets::PackageManifest manifest;
+        manifest.PackageName = "DefaultPackage";
+        manifest.PackageVersion = "v2";
+        manifest.AddBundle({"table",
+                            "table_" + newHash + ".bundle",
+                            1000,
+                            newHash,
+                            assets::BundleStorage::Plain,
+                            {test.zstd, 12, assets::EntryCodec::DefaultFrameSize}});
+        manifest.AddPatch({0, cached, cached + "_" + newHash + ".patch", 300, newHash});
+        manifest.AddPatch(
+            {0, test.plainFrom, test.plainFrom + "_" + newHash + ".plain.patch", 100, newHash, true});
+        ASSERT_TRUE(manifest.Index().Ok());
+        package.SetActiveManifest(std::move(manifest));
+        auto downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
+        EXPECT_EQ(downloader->TotalDownloadBytes(), test.total) << test.name;
+    }
+    EXPECT_EQ(asked["DefaultPackage/table_" + builtin + ".bundle"], 1);
 }
 
 } // namespace

@@ -57,12 +57,17 @@ std::string InvalidEntryError(const DownloadFile& file) {
 } // namespace
 
 struct TransferLoop::FileState {
-    FileState(DownloadFile entry, const std::filesystem::path& cacheDir)
+    FileState(DownloadFile entry, const DownloaderOptions& options, const DiskForEach& forEach)
         : file(std::move(entry)), invalid(InvalidEntryError(file)),
-          sink(IncomingFolder(cacheDir) / file.name, cacheDir / file.name, file.size, file.sha256) {
-        if (invalid.empty() && file.patch)
-            patchSink = std::make_unique<PatchSink>(IncomingFolder(cacheDir) / ".patched" / file.name,
-                                                    cacheDir / file.name, file);
+          sink(IncomingFolder(options.cacheDir) / file.name, options.cacheDir / file.name, file.size,
+               file.sha256) {
+        if (!invalid.empty() || !file.patch)
+            return;
+        std::filesystem::path temporary = IncomingFolder(options.cacheDir) / ".patched" / file.name;
+        if (file.patch->plain)
+            patchSink = options.plainPatchSink(temporary, options.cacheDir / file.name, file, forEach);
+        else
+            patchSink = std::make_unique<PatchSink>(temporary, options.cacheDir / file.name, file);
     }
 
     // The patch while it is tried, else the whole file.
@@ -73,7 +78,7 @@ struct TransferLoop::FileState {
     DownloadFile file;
     std::string invalid;
     FileSink sink;
-    std::unique_ptr<PatchSink> patchSink;
+    std::unique_ptr<DownloadSink> patchSink;
     IoPool::Strand strand;
     int attempts = 0;
     // Bytes of earlier attempts (or of an earlier run) in the temporary file.
@@ -126,7 +131,7 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
     // a transfer waiting for a piece can never wait on another that waits too.
     _options.maxConcurrent = std::min<int>(_options.maxConcurrent, static_cast<int>(kMaxPieces) - 1);
     for (auto& file : files)
-        _files.push_back(std::make_unique<FileState>(std::move(file), _options.cacheDir));
+        _files.push_back(std::make_unique<FileState>(std::move(file), _options, _forEach));
     for (std::size_t i = 0; i < _files.size(); ++i)
         _queue.push_back(i);
 }
