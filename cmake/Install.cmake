@@ -99,7 +99,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
        "libc6, libstdc++6, libgcc-s1, libcurl4, libssl3, libsimdjson14, libfmt9, libzstd1, libutf8proc2"
-       ", libcpp-httplib0.11, libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, openjdk-17-jre-headless")
+       ", libcpp-httplib0.11, libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, libx11-6, openjdk-17-jre-headless")
 # The window front end draws Chinese text with a CJK font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 include(CPack)

@@ -40,6 +40,7 @@ Exit status:
   5    headless: the patch flow completed but the game's code did not load (a module refused, or its
        list or a bundle unreadable, such as one found damaged on its first read: the next start
        downloads that bundle again)
+  6    the window lost its display (the display server ended or the connection to it broke)
   130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM; a
        signal that was ignored when the launcher started (nohup's SIGHUP) stays ignored
 )";

@@ -30,6 +30,8 @@ enum LauncherExit : int {
     ExitNeedsUser = 3,
     // Headless: the app is too old (the forced-update box).
     ExitForcedUpdate = 4,
+    // The window's display went away (the display server ended or the connection to it broke).
+    ExitDisplayLost = 6,
 };
 
 // The launcher's command line, filling `options` when parsed. `options` must outlive it.
