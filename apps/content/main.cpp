@@ -48,10 +48,19 @@ std::optional<std::int64_t> ParseDuration(const std::string& text) {
     return count * Units.at(text.back());
 }
 
-const cli::ValueCheck Duration{
+// How long a statement stays valid: a duration above nothing and at most BuildOptions::MaxValidSeconds.
+const cli::ValueCheck Expiry{
     "DURATION", [](const std::string& value) {
-        return ParseDuration(value) ? std::string()
-                                    : std::string("a duration is a number with s, m, h or d (30d, 12h)");
+        auto seconds = ParseDuration(value);
+        if (!seconds)
+            return std::string("a duration is a number with s, m, h or d (30d, 12h)");
+        if (*seconds <= 0)
+            return std::string("a statement that has already expired is of no use: give a duration above 0");
+        if (*seconds > content::BuildOptions::MaxValidSeconds)
+            return fmt::format("at most {}d: an expiry is what ends a freeze (a server serving an old "
+                               "release)",
+                               content::BuildOptions::MaxValidSeconds / 86400);
+        return std::string();
     }};
 
 struct KeygenOptions {
@@ -144,8 +153,8 @@ they have accepted, so each new statement takes a higher number. Publish it with
         .TypeName("N")
         .Required()
         .Check(cli::PositiveNumber());
-    command.AddOption("--expires", options->expires, "how long it stays valid (default 365d)")
-        .Check(Duration);
+    command.AddOption("--expires", options->expires, "how long it stays valid (default 365d, at most 400d)")
+        .Check(Expiry);
     return [options] {
         if (options->rootKey.empty())
             return Fail("no root key: give --root-key FILE (make the root once, on an offline machine, with "
@@ -199,8 +208,8 @@ the new remote root also gets, for each bundle that changed since one of the K l
 than half the new file is not written.
 The release key signs the release statement <package>_<V>.release.json (the manifest's SHA-256 and size,
 the release number, the expiry); the keys statement is written as keys.json beside it. A package version
-that OUT already holds is never built again: with the same content nothing happens, with other content the
-build is refused.
+that OUT already holds is never built again: with the same content nothing happens, with other content (in
+any resource version) the build is refused.
 Bundles are written and hashed piece by piece, so memory does not grow with the content; on a terminal a
 progress line (files, MB, MB/s) shows once the build has run for a second.
 )");
@@ -252,8 +261,10 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
                    "the release number (default: one more than the highest in OUT, else 1)")
         .TypeName("N")
         .Check(cli::PositiveNumber());
-    command.AddOption("--expires", *expires, "how long the release statement stays valid (default 30d)")
-        .Check(Duration);
+    command
+        .AddOption("--expires", *expires,
+                   "how long the release statement stays valid (default 30d, at most 400d)")
+        .Check(Expiry);
     return [options, expires] {
         options->ValidSeconds = *ParseDuration(*expires);
         auto progress = std::make_optional<content::ProgressLine>("building");
@@ -282,8 +293,8 @@ Command AddVerify(cli::CommandLine& line) {
 release (the keys statement signed by the root key, the release statement signed by a release key the keys
 statement names, neither expired, the manifest's SHA-256 and size), every bundle's size and SHA-256 against
 its manifest, every module signature against the public key, and every module a module list names (present,
-signed, and the module the release statement names there). Stops at the first fault, names it, and exits
-with status 1. Files are read piece by piece; on a terminal a progress line shows after a second.
+signed, the module the release statement names there, listed once, and not the bytes of another listed
+module). Stops at the first fault, names it, and exits with status 1. Files are read piece by piece; on a terminal a progress line shows after a second.
 )");
     auto out = std::make_shared<std::string>();
     auto keyFile = std::make_shared<std::optional<std::string>>();

@@ -68,6 +68,12 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
                     "~/.cache/zorvik-launcher)")
         .TypeName("DIR")
         .Check(NotEmpty);
+    line->AddOption(
+            "--state", options.stateDir,
+            "what the launcher keeps about the releases it accepted, which clearing the cache must "
+            "not lose (default: $XDG_STATE_HOME/zorvik-launcher, else ~/.local/state/zorvik-launcher)")
+        .TypeName("DIR")
+        .Check(NotEmpty);
     line->AddOption("--builtin", options.builtinDir,
                     "the app's built-in files, as `zorvik-content build` lays them out under OUT/builtin "
                     "(default: the folder \"builtin\" beside this program, else ../share/zorvik/builtin "

@@ -167,6 +167,7 @@ protected:
         std::vector<std::string> args = {"--headless", "--yes",
                                          "--host",     fmt::format("127.0.0.1:{}", _server.Port()),
                                          "--cache",    (_folder / "cache").string(),
+                                         "--state",    (_folder / "state").string(),
                                          "--builtin",  (Out() / "builtin").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return RunProgram(ZORVIK_LAUNCHER, args);
@@ -238,7 +239,8 @@ TEST_F(LauncherFullDiskTest, TheBarCountsWhatReachedTheDiskAndTheLogSaysItIsFull
     RawServer server(out / "server");
     ProgramRun run = RunProgram(
         ZORVIK_LAUNCHER, {"--headless", "--yes", "--host", fmt::format("127.0.0.1:{}", server.Port()),
-                          "--cache", (_folder / "cache").string(), "--builtin", (out / "builtin").string()});
+                          "--cache", (_folder / "cache").string(), "--state", (_folder / "state").string(),
+                          "--builtin", (out / "builtin").string()});
     EXPECT_EQ(run.status, 3) << run.out << run.err;
     EXPECT_NE(run.out.find("下载文件失败"), std::string::npos) << run.out;
     for (double shown : ProgressShown(run.out))
@@ -302,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForeignCase{"FolderAsBundle", "bundles/BUNDLE", ForeignCase::Folder},
                       ForeignCase{"FolderAsManifest", "manifests/MANIFEST", ForeignCase::Folder},
                       ForeignCase{"FolderAsSavedVersion", "PackageVersion.txt", ForeignCase::Folder},
-                      ForeignCase{"FolderAsTrustRecord", "ReleaseTrust.json", ForeignCase::Folder},
                       ForeignCase{"FileAsIncoming", "bundles/.incoming", ForeignCase::File},
                       ForeignCase{"FileAsBundles", "bundles", ForeignCase::File},
                       ForeignCase{"FileAsTemp", "temp", ForeignCase::File},

@@ -48,9 +48,9 @@ protected:
     std::filesystem::path Out() const { return _folder / "out"; }
 
     std::vector<std::string> LauncherArgs(std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"--host",    fmt::format("127.0.0.1:{}", _port),
-                                         "--cache",   (_folder / "cache").string(),
-                                         "--builtin", (Out() / "builtin").string()};
+        std::vector<std::string> args = {
+            "--host",  fmt::format("127.0.0.1:{}", _port), "--cache",   (_folder / "cache").string(),
+            "--state", (_folder / "state").string(),       "--builtin", (Out() / "builtin").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }

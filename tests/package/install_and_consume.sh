@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$1 consumer=$2
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -67,7 +67,8 @@ studio() {
   done
   [ -n "$port" ] || fail "$name: serve printed no address"
   local status=0
-  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$here/cache" --builtin "$here/out/builtin" \
+  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$here/cache" --state "$here/state" \
+    --builtin "$here/out/builtin" \
     >"$here/launcher.out" 2>"$here/launcher.err" || status=$?
   kill "$server"; wait "$server" 2>/dev/null || true; server=""
   [ "$status" -eq 0 ] || fail "$name: the launcher exited with $status"

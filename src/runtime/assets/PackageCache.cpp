@@ -8,9 +8,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <fstream>
-#include <simdjson.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace zorvik::assets {
@@ -111,7 +108,6 @@ std::vector<std::string> PackageCache::RemoveForeignEntries() const {
             lines.push_back(std::move(line));
     };
     check(VersionPath(), Expected::File);
-    check(TrustPath(), Expected::File);
     for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()})
         check(folder, Expected::Folder);
     check(download::IncomingFolder(BundlesFolder()), Expected::Folder);
@@ -149,27 +145,6 @@ base::Status PackageCache::SaveVersion(std::string_view version) const {
         return status;
     return WriteAtomically(VersionPath(),
                            {reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
-}
-
-trust::TrustFloor PackageCache::ReadTrustFloor() const {
-    std::ifstream file(TrustPath(), std::ios::binary);
-    if (!file)
-        return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    trust::TrustFloor floor;
-    if (parser.parse(simdjson::padded_string(text.str())).get(root) ||
-        root["keysVersion"].get(floor.KeysVersion) || root["releaseNumber"].get(floor.ReleaseNumber))
-        return {};
-    return floor;
-}
-
-base::Status PackageCache::SaveTrustFloor(trust::TrustFloor floor) const {
-    std::string json = fmt::format("{{\"keysVersion\": {}, \"releaseNumber\": {}}}\n", floor.KeysVersion,
-                                   floor.ReleaseNumber);
-    return WriteAtomically(TrustPath(), {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
 }
 
 bool PackageCache::HasBundle(const BundleInfo& bundle) const {

@@ -1,3 +1,4 @@
+#include "ContentBuilder.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/PackageManifest.h"
@@ -232,7 +233,7 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
         {"missing keys statement", [&] { fs::remove(root / "keys.json"); }, "keys.json"},
         {"built-in files of another resource version",
          [&] { testing_support::WriteText(_out / "builtin/VERSION.txt", "9.9.9"); },
-         "the release statement is of resource version 1.0.3, not 9.9.9"},
+         "another resource version: it is the release of resource version 1.0.3, not of 9.9.9"},
         {"damaged built-in bundle",
          [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
          "builtin/AssetPackages/DefaultPackage/plain_"},
@@ -288,6 +289,19 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
     EXPECT_NE(republished.output.find("already holds package version v1 with other content"),
               std::string::npos)
         << republished.output;
+    std::string builtinManifest =
+        testing_support::ReadText(_out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.json");
+    auto elsewhere = RunContentTool(
+        {"build", _source.string(), _out.string(), "--package-version", "v1", "--resource-version", "2.0.0"});
+    EXPECT_EQ(elsewhere.status, 1) << "nor in another resource version";
+    EXPECT_NE(elsewhere.output.find("already holds package version v1 with other content (in resource "
+                                    "version 1.0.3)"),
+              std::string::npos)
+        << elsewhere.output;
+    EXPECT_EQ(testing_support::ReadText(_out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.json"),
+              builtinManifest)
+        << "the built-in manifest stays";
+    EXPECT_FALSE(fs::exists(_out / "server/CDN/PC/DefaultPackage/Default/2.0.0"));
 
     std::string keys = testing_support::ReadText(root / "keys.json");
     auto second = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
@@ -303,8 +317,68 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
                                   "--release-number", "7", "--expires", "12h"});
     ASSERT_EQ(chosen.status, 0) << chosen.output;
     EXPECT_NE(chosen.output.find("as release 7"), std::string::npos) << chosen.output;
-    EXPECT_EQ(RunContentTool({"build", _source.string(), _out.string(), "--expires", "soon"}).status, 2);
     EXPECT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
+}
+
+TEST_F(ContentToolTest, AnExpiryIsAboveNothingAndAtMost400Days) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;
+    };
+    fs::path keys = _folder / "keys.json";
+    const Case cases[] = {
+        {{"build", _source.string(), _out.string(), "--expires", "soon"}, 2, "a duration is a number"},
+        {{"build", _source.string(), _out.string(), "--expires", "0s"}, 2, "give a duration above 0"},
+        {{"build", _source.string(), _out.string(), "--expires", "401d"}, 2, "at most 400d"},
+        {{"build", _source.string(), _out.string(), "--expires", "9601h"}, 2, "at most 400d"},
+        {{"sign-keys", keys.string(), "--release-public-key", (_folder / "release.pub").string(), "--number",
+          "1", "--expires", "0d"},
+         2,
+         "give a duration above 0"},
+        {{"build", _source.string(), _out.string(), "--expires", "400d"}, 0, "as release 1"},
+    };
+    testing_support::WriteTestSource(_source);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.args[0] + " " + test.args.back());
+        auto run = RunContentTool(test.args);
+        EXPECT_EQ(run.status, test.status) << run.output;
+        EXPECT_NE(run.output.find(test.output), std::string::npos) << run.output;
+    }
+}
+
+// The launcher loads a module's bytes once and each listed module once, so a build that lists one twice, or
+// the same bytes under two locations, fails every start: verify says so before it is published.
+TEST_F(ContentToolTest, VerifyFlagsAModuleListedTwiceOrTheSameBytesUnderTwoLocations) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    const std::string game = R"({"location": "Game.so", "kind": "raw", "file": "Game.so", "signed": true})";
+    struct Case {
+        std::string name;
+        std::string assets;
+        std::string list;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"listed twice", game, R"(["Game.so", "Game.so"])", "module Game.so is listed twice"},
+        {"the same bytes twice",
+         game + R"(, {"location": "Copy.so", "kind": "raw", "file": "Game.so", "signed": true})",
+         R"(["Game.so", "Copy.so"])", "modules Game.so and Copy.so are the same bytes under two locations"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(_out);
+        testing_support::WriteTestSource(_source);
+        std::string json = testing_support::ReadText(_source / "content.json");
+        json.replace(json.find(game), game.size(), test.assets);
+        testing_support::WriteText(_source / "content.json", json);
+        testing_support::WriteText(_source / "list.json", test.list);
+        auto built = RunContentTool({"build", _source.string(), _out.string()});
+        ASSERT_EQ(built.status, 0) << built.output;
+        auto run = RunContentTool({"verify", _out.string()});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(test.error), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
@@ -391,7 +465,18 @@ TEST_F(ContentToolTest, AToolOutsideItsBuildTreeSignsOnlyWithTheKeysItIsGiven) {
 
 TEST_F(ContentToolTest, VerifyFlagsExpiredReleasesAndListedModulesThatAreNotSigned) {
     ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
-    Build({"--expires", "0s"});
+    // The command line refuses a statement that is expired when made; a stale copy on a server is one.
+    testing_support::WriteTestSource(_source);
+    content::BuildOptions options;
+    options.Source = _source;
+    options.Out = _out;
+    options.PackageVersion = "v1";
+    options.SecretKey = ZORVIK_MODULE_SIGNING_KEY_FILE;
+    options.ReleaseKey = ZORVIK_DEV_RELEASE_KEY_FILE;
+    options.RootKey = ZORVIK_DEV_ROOT_KEY_FILE;
+    options.ValidSeconds = 0;
+    auto built = content::BuildContent(options);
+    ASSERT_TRUE(built) << built.Error();
     auto expired = RunContentTool({"verify", _out.string()});
     EXPECT_EQ(expired.status, 1);
     EXPECT_NE(expired.output.find("expired: release 1 expired"), std::string::npos) << expired.output;

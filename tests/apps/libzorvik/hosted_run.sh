@@ -13,6 +13,7 @@ command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup ins
 
 source "$(dirname "$0")/../../../scripts/lib/nginx.sh"
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"
 cleanup() {
   nginx_stop
   rm -rf "$work"
