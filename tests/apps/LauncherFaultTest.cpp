@@ -237,10 +237,10 @@ TEST_F(LauncherFullDiskTest, TheBarCountsWhatReachedTheDiskAndTheLogSaysItIsFull
     fs::path out = _folder / "large-out";
     ASSERT_NO_FATAL_FAILURE(BuildWithLargeBundle(_folder / "large-source", out, 4 << 20));
     RawServer server(out / "server");
-    ProgramRun run = RunProgram(
-        ZORVIK_LAUNCHER, {"--headless", "--yes", "--host", fmt::format("127.0.0.1:{}", server.Port()),
-                          "--cache", (_folder / "cache").string(), "--state", (_folder / "state").string(),
-                          "--builtin", (out / "builtin").string()});
+    ProgramRun run = RunProgram(ZORVIK_LAUNCHER,
+                                {"--headless", "--yes", "--host", fmt::format("127.0.0.1:{}", server.Port()),
+                                 "--cache", (_folder / "cache").string(), "--state",
+                                 (_folder / "state").string(), "--builtin", (out / "builtin").string()});
     EXPECT_EQ(run.status, 3) << run.out << run.err;
     EXPECT_NE(run.out.find("下载文件失败"), std::string::npos) << run.out;
     for (double shown : ProgressShown(run.out))
