@@ -1,6 +1,7 @@
 #include "runtime/assets/remote/UpdatePackageManifestOperation.h"
 
 #include "runtime/assets/AssetNames.h"
+#include "runtime/assets/ContentLimits.h"
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/PackageFiles.h"
@@ -81,6 +82,8 @@ void UpdatePackageManifestOperation::Work() {
             return CheckBuiltinRelease();
         return Succeed();
     }
+    // One deadline for the step's requests together, however many it makes and whether they overlap.
+    _deadline = RemoteFetch::Deadline::Starting(_timeoutSeconds);
     Fetch(Step::Keys, std::string(trust::KeysStatementFileName), trust::StatementSizeLimit);
 }
 
@@ -98,7 +101,7 @@ void UpdatePackageManifestOperation::FetchFailed() {
 void UpdatePackageManifestOperation::Fetch(Step step, std::string fileName, std::size_t maxBytes) {
     _step = step;
     _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(), std::move(fileName), "",
-                   _timeoutSeconds, maxBytes);
+                   _deadline, maxBytes);
 }
 
 void UpdatePackageManifestOperation::Received() {
@@ -129,8 +132,14 @@ void UpdatePackageManifestOperation::CheckRelease(const std::string& releaseText
     _floor = freshness.Floor;
     if (TryCachedManifest())
         return;
+    // Refused before a byte of it comes: the box says to check the network, this line says what is wrong.
+    if (std::uint64_t size = _release->Release.ManifestSize; size > ManifestSizeLimit())
+        return Fail(
+            fmt::format("the server's manifest is larger than {} bytes, the most this launcher reads: the "
+                        "release of package version {} names a manifest of {} bytes",
+                        ManifestSizeLimit(), _packageVersion, size));
     Fetch(Step::Manifest, ManifestFileName(_package.PackageName(), _packageVersion),
-          std::min<std::uint64_t>(_release->Release.ManifestSize, ZORVIK_MANIFEST_LIMIT));
+          _release->Release.ManifestSize);
 }
 
 trust::TrustFloor UpdatePackageManifestOperation::AcceptedFloor() {

@@ -53,6 +53,7 @@ private:
     std::string _packageVersion;
     bool _autoSaveVersion;
     int _timeoutSeconds;
+    RemoteFetch::Deadline _deadline;
     std::optional<RemoteFetch> _fetch;
     Step _step = Step::Keys;
     std::string _keysText;
