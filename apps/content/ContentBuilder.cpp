@@ -1,6 +1,7 @@
 #include "ContentBuilder.h"
 
 #include "ContentLayout.h"
+#include "LaunchLimits.h"
 #include "PatchWriter.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -380,6 +381,38 @@ base::Result<std::string> ReleaseStatementText(const BuildOptions& options,
     return SignStatement(options.ReleaseKey, release.ToSignedText());
 }
 
+// The module lists of the source, by location, with their texts.
+base::Result<std::vector<std::pair<std::string, std::string>>>
+SourceModuleLists(const assets::ContentSource& source) {
+    std::vector<std::pair<std::string, std::string>> lists;
+    for (const auto& bundle : source.Bundles)
+        for (const auto& asset : bundle.Assets) {
+            if (asset.Location != "AOTDLLList" && asset.Location != "HotUpdateDLLList")
+                continue;
+            auto bytes = assets::ReadWholeFile(source.Folder / asset.File);
+            if (!bytes)
+                return base::Result<std::vector<std::pair<std::string, std::string>>>::Fail(bytes.Error());
+            lists.emplace_back(asset.Location, std::string(bytes->begin(), bytes->end()));
+        }
+    return lists;
+}
+
+// Whether every launcher could read what the build is about to publish.
+base::Status CheckReadable(const assets::ContentSource& source, const assets::PackageManifest& manifest,
+                           const std::string& json, const Statements& statements,
+                           const std::string& resourceVersion) {
+    auto lists = SourceModuleLists(source);
+    if (!lists)
+        return base::Status::Fail(lists.Error());
+    for (auto status :
+         {CheckSmallFileLimit("VERSION.txt", resourceVersion),
+          CheckSmallFileLimit("FORCE_UPDATE_VERSION.txt", source.ForceUpdateVersion),
+          CheckLaunchLimits({&manifest, json, statements.keys, statements.release, lists.Value()})})
+        if (!status.Ok())
+            return status;
+    return {};
+}
+
 std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
     std::string hashes;
     for (const auto& bundle : built)
@@ -404,31 +437,43 @@ bool SameContent(const assets::PackageManifest& published, const assets::Package
                       fresh.Assets.end(), sameAsset);
 }
 
-// A package version that the remote root already holds is never built again: the same content is a no-op
-// (`summary.Unchanged`), other content a fault, since every cache that has the version would keep the old.
+// A package version that OUT already holds is never built again with other content, in any resource
+// version: every cache that has the version would keep the old, and the built-in files, which every build
+// replaces, would change under it. The same content in the same resource version is a no-op
+// (`summary.Unchanged`); in another resource version it is published there too.
 base::Status CheckUnpublished(const assets::ContentSource& source, const std::vector<BuiltBundle>& built,
-                              const std::filesystem::path& remoteRoot, const std::string& packageVersion,
-                              const std::filesystem::path& out, BuildSummary& summary) {
-    std::filesystem::path published =
-        remoteRoot / assets::ManifestFileName(source.PackageName, packageVersion);
+                              const std::filesystem::path& channel, const std::string& resourceVersion,
+                              const std::string& packageVersion, const std::filesystem::path& out,
+                              BuildSummary& summary) {
+    std::string manifestName = assets::ManifestFileName(source.PackageName, packageVersion);
+    std::optional<assets::PackageManifest> fresh;
     std::error_code error;
-    if (!std::filesystem::exists(published, error))
-        return {};
-    auto existing = assets::PackageManifest::Load(published);
-    auto fresh = MakeManifest(source, built, packageVersion, {});
-    if (!fresh)
-        return base::Status::Fail(fresh.Error());
-    if (!existing || !SameContent(existing.Value(), fresh.Value()))
-        return base::Status::Fail(fmt::format(
-            "{} already holds package version {} with other content: a published version never changes "
-            "(caches that have it would keep the old one); give the new content a new package version",
-            out.string(), packageVersion));
-    auto release = ReadReleaseStatement(
-        remoteRoot / assets::trust::ReleaseStatementFileName(source.PackageName, packageVersion));
-    summary.ReleaseNumber = release ? release->ReleaseNumber : 0;
-    summary.Assets = existing->Assets.size();
-    summary.Patches = existing->Patches.size();
-    summary.Unchanged = true;
+    for (const auto& folder : std::filesystem::directory_iterator(channel, error)) {
+        std::filesystem::path published = folder.path() / manifestName;
+        if (!std::filesystem::exists(published, error))
+            continue;
+        if (!fresh) {
+            auto made = MakeManifest(source, built, packageVersion, {});
+            if (!made)
+                return base::Status::Fail(made.Error());
+            fresh = std::move(made.Value());
+        }
+        auto existing = assets::PackageManifest::Load(published);
+        if (!existing || !SameContent(existing.Value(), *fresh))
+            return base::Status::Fail(fmt::format(
+                "{} already holds package version {} with other content (in resource version {}): a "
+                "published version never changes (caches that have it would keep the old one); give the new "
+                "content a new package version",
+                out.string(), packageVersion, folder.path().filename().string()));
+        if (folder.path().filename() != resourceVersion)
+            continue;
+        auto release = ReadReleaseStatement(
+            folder.path() / assets::trust::ReleaseStatementFileName(source.PackageName, packageVersion));
+        summary.ReleaseNumber = release ? release->ReleaseNumber : 0;
+        summary.Assets = existing->Assets.size();
+        summary.Patches = existing->Patches.size();
+        summary.Unchanged = true;
+    }
     return {};
 }
 
@@ -460,7 +505,7 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return Summary::Fail(status.Error());
     std::filesystem::path channel = ChannelFolder(options.Out, platform, source->PackageName);
     BuildSummary summary{packageVersion, resourceVersion, built->size(), 0, 0};
-    if (auto published = CheckUnpublished(source.Value(), built.Value(), channel / resourceVersion,
+    if (auto published = CheckUnpublished(source.Value(), built.Value(), channel, resourceVersion,
                                           packageVersion, options.Out, summary);
         !published || summary.Unchanged)
         return published ? Summary(summary) : Summary::Fail(published.Error());
@@ -479,8 +524,19 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
 
     std::string json = manifest->ToJson();
     summary.Assets = manifest->Assets.size();
+    // Statements past the limit are refused when read, so the highest in OUT is at most the limit and one
+    // more never overflows.
     std::int64_t highest = HighestReleaseNumber(channel, source->PackageName);
     std::int64_t releaseNumber = options.ReleaseNumber.value_or(highest + 1);
+    if (releaseNumber > assets::trust::StatementNumberLimit)
+        return Summary::Fail(fmt::format(
+            "release number {} is past {}, the highest a release statement may carry{}", releaseNumber,
+            assets::trust::StatementNumberLimit,
+            options.ReleaseNumber ? ""
+                                  : fmt::format(" ({} holds release {}; if a leaked release key signed it, "
+                                                "remove that statement from OUT and publish a keys "
+                                                "statement without the key)",
+                                                options.Out.string(), highest)));
     if (releaseNumber <= highest || releaseNumber < 1)
         return Summary::Fail(
             fmt::format("release number {} must be above {}, the highest in {}: release numbers "
@@ -505,6 +561,9 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return Summary::Fail(release.Error());
     statements.release = std::move(release.Value());
     summary.ReleaseNumber = releaseNumber;
+    if (auto readable = CheckReadable(source.Value(), manifest.Value(), json, statements, resourceVersion);
+        !readable.Ok())
+        return Summary::Fail(readable.Error());
 
     std::filesystem::path builtin = BuiltinRoot(options.Out);
     std::filesystem::path builtinPackage =

@@ -39,6 +39,9 @@ struct BuildOptions {
     BuildProgress Progress;
 
     static constexpr std::int64_t DefaultValidSeconds = 30 * 24 * 3600;
+    // The longest a statement made on the command line may stay valid (400 days): expiry is what bounds a
+    // freeze, in which a server keeps serving an old release, and a keys statement is signed about yearly.
+    static constexpr std::int64_t MaxValidSeconds = 400 * 24 * 3600;
 };
 
 // What a build made, for the summary line.

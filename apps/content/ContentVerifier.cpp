@@ -1,6 +1,7 @@
 #include "ContentVerifier.h"
 
 #include "ContentLayout.h"
+#include "LaunchLimits.h"
 #include "PlainBundleFile.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -172,13 +173,10 @@ base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder
     if (!keys || !release)
         return Checked::Fail(keys ? release.Error() : keys.Error());
     assets::trust::Freshness freshness{{}, std::time(nullptr)};
-    auto trusted =
-        assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version, freshness);
+    auto trusted = assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version,
+                                                  resourceVersion, freshness);
     if (!trusted)
         return Checked::Fail(fmt::format("{}: {}", folder.string(), trusted.Error()));
-    if (trusted->Release.ResourceVersion != resourceVersion)
-        return Checked::Fail(fmt::format("{}: the release statement is of resource version {}, not {}",
-                                         folder.string(), trusted->Release.ResourceVersion, resourceVersion));
     if (auto matches = assets::trust::CheckManifest(
             trusted->Release, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
         !matches)
@@ -186,9 +184,13 @@ base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder
     return trusted;
 }
 
-// Every module a list names must be in the package, signed, and the module the release names there.
+// Every module a list names must be in the package, signed, and the module the release names there; named
+// once in all the lists, and not the bytes of another listed module (the launcher loads the same bytes once,
+// so a second name for them would fail every start).
 base::Status VerifyModuleLists(const fs::path& folder, const PackageEntries& entries,
                                const assets::trust::ReleaseStatement& release) {
+    std::map<std::string, std::string, std::less<>> listedIn;
+    std::map<std::string, std::string, std::less<>> locationOfBytes;
     for (const auto& [list, text] : entries.lists) {
         simdjson::dom::parser parser;
         simdjson::dom::array names;
@@ -215,6 +217,15 @@ base::Status VerifyModuleLists(const fs::path& folder, const PackageEntries& ent
                 return base::Status::Fail(
                     fmt::format("{}: module {} is not the module the release statement names there",
                                 folder.string(), name));
+            if (auto [earlier, first] = listedIn.emplace(std::string(name), list); !first)
+                return base::Status::Fail(
+                    fmt::format("{}: module {} is listed twice (module lists {} and {})", folder.string(),
+                                name, earlier->second, list));
+            if (auto [other, first] = locationOfBytes.emplace(module->second, std::string(name)); !first)
+                return base::Status::Fail(
+                    fmt::format("{}: modules {} and {} are the same bytes under two locations; the launcher "
+                                "loads a module's bytes once",
+                                folder.string(), other->second, name));
         }
     }
     return {};
@@ -261,6 +272,8 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, std
     auto release = VerifyRelease(folder, package, version.Value(), resourceVersion, json.Value(), keys.root);
     if (!release)
         return base::Status::Fail(release.Error());
+    auto keysText = ReadText(folder / std::string(assets::trust::KeysStatementFileName));
+    auto releaseText = ReadText(folder / assets::trust::ReleaseStatementFileName(package, version.Value()));
     checked += 5;
     PackageEntries entries;
     for (const auto& bundle : manifest->Bundles)
@@ -272,6 +285,13 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, std
     for (const auto& patch : allBundles ? manifest->Patches : std::vector<assets::PatchInfo>())
         if (auto status = VerifyPatch(folder, patch, checked); !status.Ok())
             return status;
+    ReleaseTexts texts{&manifest.Value(),
+                       json.Value(),
+                       keysText.Value(),
+                       releaseText.Value(),
+                       {entries.lists.begin(), entries.lists.end()}};
+    if (auto readable = CheckLaunchLimits(texts); !readable.Ok())
+        return base::Status::Fail(fmt::format("{}: {}", folder.string(), readable.Error()));
     return VerifyModuleLists(folder, entries, release->Release);
 }
 
@@ -293,9 +313,14 @@ base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size
             auto resource = ReadText(channel / "VERSION.txt");
             if (!resource.Ok())
                 return base::Status::Fail(resource.Error());
-            if (!fs::exists(channel / "FORCE_UPDATE_VERSION.txt"))
+            auto forced = ReadText(channel / "FORCE_UPDATE_VERSION.txt");
+            if (!forced.Ok())
                 return base::Status::Fail(
                     fmt::format("{}: missing", (channel / "FORCE_UPDATE_VERSION.txt").string()));
+            for (const auto& [file, text] : {std::pair{"VERSION.txt", resource.Value()},
+                                             std::pair{"FORCE_UPDATE_VERSION.txt", forced.Value()}})
+                if (auto readable = CheckSmallFileLimit(file, text); !readable.Ok())
+                    return base::Status::Fail(fmt::format("{}: {}", channel.string(), readable.Error()));
             if (auto status = assets::CheckFileName("resource version", resource.Value()); !status.Ok())
                 return base::Status::Fail(
                     fmt::format("{}: {}", (channel / "VERSION.txt").string(), status.Error()));

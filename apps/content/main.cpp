@@ -1,6 +1,7 @@
 #include "BuildTreeKeys.h"
 #include "CommandLine.h"
 #include "ContentBuilder.h"
+#include "ContentLayout.h"
 #include "ContentPublisher.h"
 #include "ContentServer.h"
 #include "ContentVerifier.h"
@@ -10,7 +11,9 @@
 #include "generated/ContentKeys.h"
 #include "runtime/assets/trust/KeysStatement.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
@@ -48,11 +51,27 @@ std::optional<std::int64_t> ParseDuration(const std::string& text) {
     return count * Units.at(text.back());
 }
 
-const cli::ValueCheck Duration{
-    "DURATION", [](const std::string& value) {
-        return ParseDuration(value) ? std::string()
-                                    : std::string("a duration is a number with s, m, h or d (30d, 12h)");
+// How long a statement stays valid: a duration above nothing and at most BuildOptions::MaxValidSeconds.
+const cli::ValueCheck Expiry{
+    "", [](const std::string& value) {
+        auto seconds = ParseDuration(value);
+        if (!seconds)
+            return std::string("a duration is a number with s, m, h or d (30d, 12h)");
+        if (*seconds <= 0)
+            return std::string("a statement that has already expired is of no use: give a duration above 0");
+        if (*seconds > content::BuildOptions::MaxValidSeconds)
+            return fmt::format("at most {}d: an expiry is what ends a freeze (a server serving an old "
+                               "release)",
+                               content::BuildOptions::MaxValidSeconds / 86400);
+        return std::string();
     }};
+
+const cli::ValueCheck Platform{"", [](const std::string& value) {
+                                   return content::PlatformFolder(value).empty()
+                                              ? fmt::format("{} is none of Android, IPhone, WebGL or PC",
+                                                            value.substr(0, 24))
+                                              : std::string();
+                               }};
 
 struct KeygenOptions {
     std::string folder;
@@ -144,8 +163,11 @@ they have accepted, so each new statement takes a higher number. Publish it with
         .TypeName("N")
         .Required()
         .Check(cli::PositiveNumber());
-    command.AddOption("--expires", options->expires, "how long it stays valid (default 365d)")
-        .Check(Duration);
+    command
+        .AddOption("--expires", options->expires,
+                   "how long it stays valid: 30d, 12h, 90m, 45s (default 365d, at most 400d)")
+        .TypeName("DURATION")
+        .Check(Expiry);
     return [options] {
         if (options->rootKey.empty())
             return Fail("no root key: give --root-key FILE (make the root once, on an offline machine, with "
@@ -199,8 +221,8 @@ the new remote root also gets, for each bundle that changed since one of the K l
 than half the new file is not written.
 The release key signs the release statement <package>_<V>.release.json (the manifest's SHA-256 and size,
 the release number, the expiry); the keys statement is written as keys.json beside it. A package version
-that OUT already holds is never built again: with the same content nothing happens, with other content the
-build is refused.
+that OUT already holds is never built again: with the same content nothing happens, with other content (in
+any resource version) the build is refused.
 Bundles are written and hashed piece by piece, so memory does not grow with the content; on a terminal a
 progress line (files, MB, MB/s) shows once the build has run for a second.
 )");
@@ -214,7 +236,8 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
     command.AddArgument("SOURCE", options->Source, "the content source folder").Required();
     command.AddArgument("OUT", options->Out, "the output folder").Required();
     command.AddOption("--platform", options->Platform, "Android, IPhone, WebGL or PC (default PC)")
-        .TypeName("P");
+        .TypeName("P")
+        .Check(Platform);
     command
         .AddOption("--resource-version", options->ResourceVersion,
                    "the resource version (default: SOURCE/VERSION.txt)")
@@ -252,8 +275,12 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
                    "the release number (default: one more than the highest in OUT, else 1)")
         .TypeName("N")
         .Check(cli::PositiveNumber());
-    command.AddOption("--expires", *expires, "how long the release statement stays valid (default 30d)")
-        .Check(Duration);
+    command
+        .AddOption("--expires", *expires,
+                   "how long the release statement stays valid: 30d, 12h, 90m, 45s (default 30d, at most "
+                   "400d)")
+        .TypeName("DURATION")
+        .Check(Expiry);
     return [options, expires] {
         options->ValidSeconds = *ParseDuration(*expires);
         auto progress = std::make_optional<content::ProgressLine>("building");
@@ -282,8 +309,8 @@ Command AddVerify(cli::CommandLine& line) {
 release (the keys statement signed by the root key, the release statement signed by a release key the keys
 statement names, neither expired, the manifest's SHA-256 and size), every bundle's size and SHA-256 against
 its manifest, every module signature against the public key, and every module a module list names (present,
-signed, and the module the release statement names there). Stops at the first fault, names it, and exits
-with status 1. Files are read piece by piece; on a terminal a progress line shows after a second.
+signed, the module the release statement names there, listed once, and not the bytes of another listed
+module). Stops at the first fault, names it, and exits with status 1. Files are read piece by piece; on a terminal a progress line shows after a second.
 )");
     auto out = std::make_shared<std::string>();
     auto keyFile = std::make_shared<std::optional<std::string>>();
@@ -416,9 +443,11 @@ server is any static server set up as docs/publishing.md says.
         if (!std::filesystem::is_directory(options->folder))
             return Fail(fmt::format("{} is not a folder", options->folder));
         content::ContentServer server(options->folder);
+        errno = 0;
         int port = server.Bind(options->address, options->port);
         if (port < 0)
-            return Fail(fmt::format("cannot listen on {} port {}", options->address, options->port));
+            return Fail(fmt::format("cannot listen on {} port {}: {}", options->address, options->port,
+                                    errno ? std::strerror(errno) : "not an address of this machine"));
         fmt::print("serving {} on http://{}:{}/\n", options->folder, options->address, port);
         std::fflush(stdout);
         return server.Listen() ? ExitOk : Fail("the server stopped");

@@ -13,6 +13,7 @@ namespace zorvik {
 struct LauncherOptions {
     std::optional<std::string> host;
     std::optional<std::string> cacheDir;
+    std::optional<std::string> stateDir;
     std::optional<std::string> builtinDir;
     bool headless = false;
     bool yes = false;

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     }
     if (options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*options.cacheDir);
+    if (options.stateDir)
+        assets::AssetSystem::SetStateRoot(*options.stateDir);
     RegisterLauncherComponents();
     lifetime::Runtime runtime;
     engine::Engine& world = runtime.Engine();

@@ -39,6 +39,8 @@ HostedLauncher::HostedLauncher(const std::vector<std::string>& arguments)
         HttpHelper::HttpHost = *_options.host;
     if (_options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*_options.cacheDir);
+    if (_options.stateDir)
+        assets::AssetSystem::SetStateRoot(*_options.stateDir);
     RegisterLauncherComponents();
     java::JniAppActivity::InstallCurrent();
     _world.SetFrontEnd(_frontEnd->Get());

@@ -77,8 +77,8 @@ TEST_P(HeadlessSignal, QuitsThroughTheNormalPathWithItsStatus) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
     testing_support::TempFolder cache;
-    pid_t launcher =
-        Start({ZORVIK_LAUNCHER, "--headless", "--host", server.Host(), "--cache", cache.Path().string()});
+    pid_t launcher = Start({ZORVIK_LAUNCHER, "--headless", "--host", server.Host(), "--cache",
+                            cache.Path().string(), "--state", (cache.Path() / "state").string()});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; }));
 
     kill(launcher, GetParam().signal);
@@ -157,9 +157,9 @@ TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
     testing_support::TempFolder cache;
-    PtyProgram launcher(
-        {ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache", cache.Path().string()},
-        {{"TERM", "dumb"}});
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache",
+                         cache.Path().string(), "--state", (cache.Path() / "state").string()},
+                        {{"TERM", "dumb"}});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; })) << launcher.Screen();
 
     kill(launcher.pid, SIGTERM);
@@ -173,7 +173,8 @@ TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{404, "gone"});
     testing_support::TempFolder cache;
-    PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.Path().string()});
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.Path().string(),
+                         "--state", (cache.Path() / "state").string()});
     ASSERT_TRUE(launcher.Shows("Esc/n")) << launcher.Screen();
 
     launcher.TypeSplit({"\x1b", "[A"});

@@ -75,6 +75,7 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
     engine::RegisterUiComponents();
     _world->Engine().App().builtinFilesPath = options.Out / "builtin";
     assets::AssetSystem::SetCacheRoot(_root / "cache");
+    assets::AssetSystem::SetStateRoot(_root / "state");
     assets::AssetSystem::Initialize();
     auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
     auto initialization = package.InitializeAsync(

@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$1 consumer=$2
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -12,7 +13,7 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "
 prefix=$work/prefix
 # Only a development build signs the sample's built-in files (a studio's build ships its own game's).
 development=false
-"$build/apps/content/zorvik-content" --version | grep -q 'development root' && development=true
+grep -q 'development root' <<<"$("$build/apps/content/zorvik-content" --version)" && development=true
 builtin=""
 $development && builtin=share/zorvik/builtin/VERSION.txt
 for file in bin/zorvik-launcher bin/zorvik-content bin/zorvik-sdk-demo share/zorvik/java/zorvik-java.jar \
@@ -27,8 +28,8 @@ grep -q 'build' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-conten
 
 # Moved away from the build tree, the programs find their own files.
 mv "$prefix" "$work/moved" && prefix=$work/moved
-"$prefix/bin/zorvik-launcher" --version | grep -q '^zorvik-launcher ' || fail "zorvik-launcher --version"
-"$prefix/bin/zorvik-launcher" --help | grep -q 'share/zorvik/builtin' || fail "launcher help names the installed folder"
+grep -q '^zorvik-launcher ' <<<"$("$prefix/bin/zorvik-launcher" --version)" || fail "zorvik-launcher --version"
+grep -q 'share/zorvik/builtin' <<<"$("$prefix/bin/zorvik-launcher" --help)" || fail "launcher help names the installed folder"
 "$prefix/bin/zorvik-sdk-demo" --help >/dev/null || fail "zorvik-sdk-demo --help"
 java -Djava.library.path="$prefix/lib" -cp "$prefix/share/zorvik/java/zorvik-java.jar" com.zorvik.host.Main \
   launcher --version | grep -q '^zorvik-launcher ' || fail "the installed libzorvik does not run in a Java VM"
@@ -38,7 +39,9 @@ if $development; then
   status=0
   "$prefix/bin/zorvik-launcher" --headless --host 127.0.0.1:1 --cache "$work/cache" >"$work/run.out" 2>&1 || status=$?
   [ "$status" -eq 3 ] || { cat "$work/run.out"; fail "headless run without a server exited with $status, not 3"; }
-  grep -q 'VERSION.txt' "$work/run.out" && { cat "$work/run.out"; fail "the installed built-in files were not found"; }
+  # The network check's own line names the server's VERSION.txt; any other mention is a complaint.
+  grep -v 'the network check' "$work/run.out" | grep -q 'VERSION.txt' &&
+    { cat "$work/run.out"; fail "the installed built-in files were not found"; }
 fi
 
 cmake -S "$consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 ||

@@ -41,7 +41,7 @@ studio() {
   local here=$work/$name
   mkdir -p "$here"
   local tool=$tree/bin/zorvik-content launcher=$tree/bin/zorvik-launcher
-  "$launcher" --version | grep -qx "root key: $root_id" || fail "$name: the launcher does not trust the studio's root"
+  grep -qx "root key: $root_id" <<<"$("$launcher" --version)" || fail "$name: the launcher does not trust the studio's root"
   "$tool" --version | grep -q development && fail "$name: a development root"
   (cd "$here" && "$tool" sign-keys keys.json --root-key "$keys/root/root.key" \
     --release-public-key "$keys/release/release.pub" --number 1 --expires 30d) >"$here/sign-keys.log" 2>&1 ||
@@ -67,7 +67,8 @@ studio() {
   done
   [ -n "$port" ] || fail "$name: serve printed no address"
   local status=0
-  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$here/cache" --builtin "$here/out/builtin" \
+  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$here/cache" --state "$here/state" \
+    --builtin "$here/out/builtin" \
     >"$here/launcher.out" 2>"$here/launcher.err" || status=$?
   kill "$server"; wait "$server" 2>/dev/null || true; server=""
   [ "$status" -eq 0 ] || fail "$name: the launcher exited with $status"

@@ -18,7 +18,9 @@ namespace {
 // Bundles checked per step, so a large manifest does not hold up a frame past the time slice.
 constexpr std::size_t BundlesPerStep = 512;
 
-base::Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
+} // namespace
+
+base::Result<std::string> ReadPackageVersionFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return base::Result<std::string>::Fail(
@@ -32,8 +34,6 @@ base::Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
         return base::Result<std::string>::Fail(fmt::format("{}: {}", path.string(), valid.Error()));
     return version;
 }
-
-} // namespace
 
 InitializationOperation::InitializationOperation(ResourcePackage& package, EPlayMode mode,
                                                  std::filesystem::path manifestPath)
@@ -100,7 +100,7 @@ void InitializationOperation::FindManifest() {
         status = HostManifest();
     } else if (_mode == EPlayMode::OfflinePlayMode) {
         std::filesystem::path folder = _package.BuiltinFolder();
-        auto version = ReadVersionFile(folder / PackageVersionFileName(_package.PackageName()));
+        auto version = ReadPackageVersionFile(folder / PackageVersionFileName(_package.PackageName()));
         status = version.Ok()
                      ? TakeManifest(folder / ManifestFileName(_package.PackageName(), version.Value()))
                      : base::Status::Fail(version.Error());
@@ -135,7 +135,7 @@ base::Status InitializationOperation::HostManifest() {
     IQueryServices* query = _package.QueryServices();
     if (!query || !query->QueryBuiltinAssets(name + "/" + PackageVersionFileName(name)))
         return {};
-    auto version = ReadVersionFile(_package.BuiltinFolder() / PackageVersionFileName(name));
+    auto version = ReadPackageVersionFile(_package.BuiltinFolder() / PackageVersionFileName(name));
     if (!version.Ok())
         return base::Status::Fail(version.Error());
     return TakeManifest(_package.BuiltinFolder() / ManifestFileName(name, version.Value()));

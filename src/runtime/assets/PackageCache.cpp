@@ -2,15 +2,13 @@
 
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/AtomicFile.h"
+#include "runtime/assets/ContentLimits.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <fstream>
-#include <simdjson.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace zorvik::assets {
@@ -111,7 +109,6 @@ std::vector<std::string> PackageCache::RemoveForeignEntries() const {
             lines.push_back(std::move(line));
     };
     check(VersionPath(), Expected::File);
-    check(TrustPath(), Expected::File);
     for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()})
         check(folder, Expected::Folder);
     check(download::IncomingFolder(BundlesFolder()), Expected::Folder);
@@ -133,7 +130,7 @@ std::optional<std::string> PackageCache::ReadSavedVersion() const {
     int fd = ::open(VersionPath().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    char text[256];
+    char text[PackageVersionLengthLimit + 1];
     ssize_t got = ::read(fd, text, sizeof text);
     ::close(fd);
     if (got <= 0 || static_cast<std::size_t>(got) == sizeof text)
@@ -149,27 +146,6 @@ base::Status PackageCache::SaveVersion(std::string_view version) const {
         return status;
     return WriteAtomically(VersionPath(),
                            {reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
-}
-
-trust::TrustFloor PackageCache::ReadTrustFloor() const {
-    std::ifstream file(TrustPath(), std::ios::binary);
-    if (!file)
-        return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    trust::TrustFloor floor;
-    if (parser.parse(simdjson::padded_string(text.str())).get(root) ||
-        root["keysVersion"].get(floor.KeysVersion) || root["releaseNumber"].get(floor.ReleaseNumber))
-        return {};
-    return floor;
-}
-
-base::Status PackageCache::SaveTrustFloor(trust::TrustFloor floor) const {
-    std::string json = fmt::format("{{\"keysVersion\": {}, \"releaseNumber\": {}}}\n", floor.KeysVersion,
-                                   floor.ReleaseNumber);
-    return WriteAtomically(TrustPath(), {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
 }
 
 bool PackageCache::HasBundle(const BundleInfo& bundle) const {

@@ -1,3 +1,4 @@
+#include "ContentBuilder.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/PackageManifest.h"
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
@@ -152,7 +154,8 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
     EXPECT_TRUE(assets::PackageManifest::Load(root / "DefaultPackage_v6.json")->Patches.empty());
     auto bad = RunContentTool({"build", _source.string(), _out.string(), "--patch-versions", "many"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.output.find("--patch-versions: Value many not in range 0 to 1000"), std::string::npos)
+    EXPECT_NE(bad.output.find("--patch-versions: many is not a whole number from 0 to 1000"),
+              std::string::npos)
         << bad.output;
 }
 
@@ -163,8 +166,9 @@ TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
               "2.0.1");
     EXPECT_TRUE(fs::exists(_out / "server/CDN/Android/DefaultPackage/Default/2.0.1/DefaultPackage_v1.json"));
     auto bad = RunContentTool({"build", _source.string(), _out.string(), "--platform", "Amiga"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("unknown platform \"Amiga\""), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.status, 2) << "a bad command line";
+    EXPECT_NE(bad.output.find("--platform: Amiga is none of Android, IPhone, WebGL or PC"), std::string::npos)
+        << bad.output;
     auto derived = RunContentTool({"build", _source.string(), (_folder / "derived").string()});
     ASSERT_EQ(derived.status, 0) << derived.output;
     EXPECT_EQ(testing_support::ReadText(_folder /
@@ -232,7 +236,7 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
         {"missing keys statement", [&] { fs::remove(root / "keys.json"); }, "keys.json"},
         {"built-in files of another resource version",
          [&] { testing_support::WriteText(_out / "builtin/VERSION.txt", "9.9.9"); },
-         "the release statement is of resource version 1.0.3, not 9.9.9"},
+         "another resource version: it is the release of resource version 1.0.3, not of 9.9.9"},
         {"damaged built-in bundle",
          [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
          "builtin/AssetPackages/DefaultPackage/plain_"},
@@ -288,6 +292,19 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
     EXPECT_NE(republished.output.find("already holds package version v1 with other content"),
               std::string::npos)
         << republished.output;
+    std::string builtinManifest =
+        testing_support::ReadText(_out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.json");
+    auto elsewhere = RunContentTool(
+        {"build", _source.string(), _out.string(), "--package-version", "v1", "--resource-version", "2.0.0"});
+    EXPECT_EQ(elsewhere.status, 1) << "nor in another resource version";
+    EXPECT_NE(elsewhere.output.find("already holds package version v1 with other content (in resource "
+                                    "version 1.0.3)"),
+              std::string::npos)
+        << elsewhere.output;
+    EXPECT_EQ(testing_support::ReadText(_out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.json"),
+              builtinManifest)
+        << "the built-in manifest stays";
+    EXPECT_FALSE(fs::exists(_out / "server/CDN/PC/DefaultPackage/Default/2.0.0"));
 
     std::string keys = testing_support::ReadText(root / "keys.json");
     auto second = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
@@ -303,8 +320,68 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
                                   "--release-number", "7", "--expires", "12h"});
     ASSERT_EQ(chosen.status, 0) << chosen.output;
     EXPECT_NE(chosen.output.find("as release 7"), std::string::npos) << chosen.output;
-    EXPECT_EQ(RunContentTool({"build", _source.string(), _out.string(), "--expires", "soon"}).status, 2);
     EXPECT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
+}
+
+TEST_F(ContentToolTest, AnExpiryIsAboveNothingAndAtMost400Days) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;
+    };
+    fs::path keys = _folder / "keys.json";
+    const Case cases[] = {
+        {{"build", _source.string(), _out.string(), "--expires", "soon"}, 2, "a duration is a number"},
+        {{"build", _source.string(), _out.string(), "--expires", "0s"}, 2, "give a duration above 0"},
+        {{"build", _source.string(), _out.string(), "--expires", "401d"}, 2, "at most 400d"},
+        {{"build", _source.string(), _out.string(), "--expires", "9601h"}, 2, "at most 400d"},
+        {{"sign-keys", keys.string(), "--release-public-key", (_folder / "release.pub").string(), "--number",
+          "1", "--expires", "0d"},
+         2,
+         "give a duration above 0"},
+        {{"build", _source.string(), _out.string(), "--expires", "400d"}, 0, "as release 1"},
+    };
+    testing_support::WriteTestSource(_source);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.args[0] + " " + test.args.back());
+        auto run = RunContentTool(test.args);
+        EXPECT_EQ(run.status, test.status) << run.output;
+        EXPECT_NE(run.output.find(test.output), std::string::npos) << run.output;
+    }
+}
+
+// The launcher loads a module's bytes once and each listed module once, so a build that lists one twice, or
+// the same bytes under two locations, fails every start: verify says so before it is published.
+TEST_F(ContentToolTest, VerifyFlagsAModuleListedTwiceOrTheSameBytesUnderTwoLocations) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    const std::string game = R"({"location": "Game.so", "kind": "raw", "file": "Game.so", "signed": true})";
+    struct Case {
+        std::string name;
+        std::string assets;
+        std::string list;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"listed twice", game, R"(["Game.so", "Game.so"])", "module Game.so is listed twice"},
+        {"the same bytes twice",
+         game + R"(, {"location": "Copy.so", "kind": "raw", "file": "Game.so", "signed": true})",
+         R"(["Game.so", "Copy.so"])", "modules Game.so and Copy.so are the same bytes under two locations"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(_out);
+        testing_support::WriteTestSource(_source);
+        std::string json = testing_support::ReadText(_source / "content.json");
+        json.replace(json.find(game), game.size(), test.assets);
+        testing_support::WriteText(_source / "content.json", json);
+        testing_support::WriteText(_source / "list.json", test.list);
+        auto built = RunContentTool({"build", _source.string(), _out.string()});
+        ASSERT_EQ(built.status, 0) << built.output;
+        auto run = RunContentTool({"verify", _out.string()});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(test.error), std::string::npos) << run.output;
+    }
 }
 
 TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
@@ -391,7 +468,18 @@ TEST_F(ContentToolTest, AToolOutsideItsBuildTreeSignsOnlyWithTheKeysItIsGiven) {
 
 TEST_F(ContentToolTest, VerifyFlagsExpiredReleasesAndListedModulesThatAreNotSigned) {
     ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
-    Build({"--expires", "0s"});
+    // The command line refuses a statement that is expired when made; a stale copy on a server is one.
+    testing_support::WriteTestSource(_source);
+    content::BuildOptions options;
+    options.Source = _source;
+    options.Out = _out;
+    options.PackageVersion = "v1";
+    options.SecretKey = ZORVIK_MODULE_SIGNING_KEY_FILE;
+    options.ReleaseKey = ZORVIK_DEV_RELEASE_KEY_FILE;
+    options.RootKey = ZORVIK_DEV_ROOT_KEY_FILE;
+    options.ValidSeconds = 0;
+    auto built = content::BuildContent(options);
+    ASSERT_TRUE(built) << built.Error();
     auto expired = RunContentTool({"verify", _out.string()});
     EXPECT_EQ(expired.status, 1);
     EXPECT_NE(expired.output.find("expired: release 1 expired"), std::string::npos) << expired.output;
@@ -448,6 +536,101 @@ TEST_F(ContentToolTest, BuildRefusesBadSources) {
     EXPECT_FALSE(fs::exists(_out / "server"));
 }
 
+// What no launcher could read is refused by build (nothing published) and by verify, with the limit and how
+// to raise it: the limits are the launcher's own.
+TEST_F(ContentToolTest, BuildAndVerifyRefuseWhatNoLauncherCouldRead) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    testing_support::WriteTestSource(_source);
+    const std::string content = testing_support::ReadText(_source / "content.json");
+    const std::string list = testing_support::ReadText(_source / "list.json");
+    // `count` more assets in the bundle "plain", each with a location of `length` characters.
+    auto manyAssets = [&](int count, std::size_t length, bool signedModules) {
+        std::string assets;
+        for (int i = 0; i < count; ++i)
+            assets += fmt::format(R"(, {{"location": "{}{}", "kind": "raw", "file": "{}"{}}})", i,
+                                  std::string(length, 'a'), signedModules ? "Game.so" : "notes.txt",
+                                  signedModules ? R"(, "signed": true)" : "");
+        std::string edited = content;
+        std::string anchor = R"({"location": "notes", "kind": "raw", "file": "notes.txt"})";
+        edited.insert(edited.find(anchor) + anchor.size(), assets);
+        testing_support::WriteText(_source / "content.json", edited);
+    };
+    auto listOf = [](int count, const std::string& name) {
+        std::string names = "[";
+        for (int i = 0; i < count; ++i)
+            names += (i ? ", \"" : "\"") + name + "\"";
+        return names + "]";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> options;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"a manifest past 16 MiB",
+         [&] { manyAssets(60000, 250, false); },
+         {},
+         {"the manifest DefaultPackage_", "bytes, more than the 16777216 bytes a launcher reads",
+          "configure the launcher and the content tool with a higher -DZORVIK_MANIFEST_LIMIT=BYTES"}},
+        {"a release statement past 64 KiB",
+         [&] { manyAssets(300, 200, true); },
+         {},
+         {"the release statement of package version ", "more than the 65536 bytes a launcher reads",
+          "raise assets::trust::StatementSizeLimit in src/runtime/assets/trust/SignedStatement.h"}},
+        {"a module list of 1,025 modules",
+         [&] { testing_support::WriteText(_source / "list.json", listOf(1025, "Game.so")); },
+         {},
+         {"module list HotUpdateDLLList has 1025 entries, more than the 1024 entries a launcher reads",
+          "raise it in src/runtime/assets/ContentLimits.h"}},
+        {"a module list past 64 KiB",
+         [&] { testing_support::WriteText(_source / "list.json", listOf(1, std::string(70000, 'm'))); },
+         {},
+         {"module list HotUpdateDLLList has 70004 bytes, more than the 65536 bytes a launcher reads"}},
+        {"a package version the cache cannot save",
+         [] {},
+         {"--package-version", std::string(256, 'v')},
+         {"has 256 bytes, more than the 255 bytes a launcher reads"}},
+        {"a manifest name the cache cannot store",
+         [] {},
+         {"--package-version", std::string(220, 'v')},
+         {"the manifest's file name DefaultPackage_", "has 240 bytes, more than the 231 bytes"}},
+        {"a VERSION.txt past the network check's 4 KiB",
+         [] {},
+         {"--resource-version", std::string(5000, 'r')},
+         {"VERSION.txt has 5000 bytes, more than the 4096 bytes a launcher reads",
+          "raise web::SmallBodyLimit in src/runtime/web/WebRequest.h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::WriteText(_source / "content.json", content);
+        testing_support::WriteText(_source / "list.json", list);
+        c.change();
+        std::vector<std::string> args = {"build", _source.string(), _out.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto run = RunContentTool(args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const auto& error : c.errors)
+            EXPECT_NE(run.output.find(error), std::string::npos) << run.output.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(_out / "server")) << "nothing is published";
+    }
+
+    // An OUT that a launcher could not read, say by a FORCE_UPDATE_VERSION.txt written since.
+    testing_support::WriteText(_source / "content.json", content);
+    testing_support::WriteText(_source / "list.json", list);
+    Build();
+    ASSERT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
+    testing_support::WriteText(_out / "server/CDN/PC/DefaultPackage/Default/FORCE_UPDATE_VERSION.txt",
+                               std::string(5000, '9'));
+    auto verified = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(
+        verified.output.find("FORCE_UPDATE_VERSION.txt has 5000 bytes, more than the 4096 bytes a launcher "
+                             "reads"),
+        std::string::npos)
+        << verified.output;
+}
+
 TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
     ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
@@ -477,7 +660,13 @@ TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
     int port = std::stoi(line.substr(at + 1));
     httplib::Client client("127.0.0.1", port);
     auto response = client.Get("/CDN/PC/DefaultPackage/Default/VERSION.txt");
+    auto busy = RunContentTool({"serve", dir, "--port", std::to_string(port)});
     ::kill(pid, SIGTERM);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(
+        busy.output.find(fmt::format("cannot listen on 127.0.0.1 port {}: Address already in use", port)),
+        std::string::npos)
+        << "a second server never shares the port unseen: " << busy.output;
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(response);

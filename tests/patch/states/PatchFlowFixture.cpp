@@ -53,6 +53,7 @@ PatchFlowFixture::PatchFlowFixture()
     web::Network::SetReachabilityOverride(web::NetworkReachability::ReachableViaLocalAreaNetwork);
     assets::AssetSystem::Initialize();
     assets::AssetSystem::SetCacheRoot(builtinFiles / "cache");
+    assets::AssetSystem::SetStateRoot(builtinFiles / "state");
     kit::SingletonManager::CreateSingleton<PatchManager>();
 }
 

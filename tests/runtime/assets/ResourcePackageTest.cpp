@@ -91,6 +91,7 @@ class PackageTest : public ::testing::Test {
 public:
     PackageTest() {
         assets::AssetSystem::SetCacheRoot(_cache.Path());
+        assets::AssetSystem::SetStateRoot(_state.Path());
         assets::AssetSystem::Initialize();
     }
 
@@ -126,6 +127,7 @@ public:
 
     TempFolder _folder;
     TempFolder _cache;
+    TempFolder _state;
     // After the folders: the packages go before their cache.
     testing_support::World _world;
     fs::path _source = _folder / "source";

@@ -59,6 +59,9 @@ struct DownloaderOptions {
     int retries = 3;
     // A transfer that receives nothing for this long (wall time) is a failed attempt.
     double stallTimeoutSeconds = 60;
+    // So is one that receives fewer than this many bytes a second on average over a stall period: a server
+    // that drips a byte now and then would otherwise hold a transfer for ever. 0: no such floor.
+    double lowSpeedBytesPerSecond = 1024;
     // Applies patches over plain bytes; empty: such patches are not tried.
     PlainPatchSinkFactory plainPatchSink = {};
 };

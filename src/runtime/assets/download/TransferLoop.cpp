@@ -116,6 +116,9 @@ struct TransferLoop::Transfer {
     std::string failure;
     bool keep = true;
     Clock::time_point lastData;
+    // The stall period under way, for the low-speed floor, and the bytes received in it.
+    Clock::time_point periodStart;
+    std::int64_t periodBytes = 0;
     std::string range;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -124,8 +127,11 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
     : _options(std::move(options)), _ledger(ledger),
       _stallTimeout(std::chrono::duration_cast<std::chrono::nanoseconds>(
           std::chrono::duration<double>(_options.stallTimeoutSeconds))),
+      _lowSpeedBytes(
+          static_cast<std::int64_t>(_options.lowSpeedBytesPerSecond * _options.stallTimeoutSeconds)),
       _pieces(kPieceSize, kMaxPieces) {
-    if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0)
+    if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0 ||
+        _options.lowSpeedBytesPerSecond < 0)
         throw std::invalid_argument("download options out of range");
     // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
     // a transfer waiting for a piece can never wait on another that waits too.
@@ -270,6 +276,8 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
     transfer.failure.clear();
     transfer.keep = true;
     transfer.lastData = Clock::now();
+    transfer.periodStart = transfer.lastData;
+    transfer.periodBytes = 0;
     transfer.errorBuffer[0] = '\0';
     ConfigureEasy(transfer, file);
     curl_multi_add_handle(Multi(_multi), transfer.easy);
@@ -338,6 +346,7 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
         return 0;
     }
     transfer.lastData = Clock::now();
+    transfer.periodBytes += static_cast<std::int64_t>(length);
     for (std::size_t done = 0; done < length;) {
         if (!transfer.piece) {
             bool waited = false;
@@ -348,8 +357,11 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
             }
             // Time spent waiting for the disk is not the server's silence.
             if (waited)
-                for (auto& other : _transfers)
+                for (auto& other : _transfers) {
                     other->lastData = Clock::now();
+                    other->periodStart = other->lastData;
+                    other->periodBytes = 0;
+                }
         }
         Piece& piece = *transfer.piece;
         std::size_t take = std::min(length - done, piece.capacity - piece.size);
@@ -538,16 +550,32 @@ void TransferLoop::FailForGood(std::size_t index, std::string error) {
 }
 
 void TransferLoop::CheckStalls() {
+    // Silence, or a stall period below the low-speed floor (a server that drips): either is a stalled
+    // attempt.
     auto now = Clock::now();
-    for (auto& transfer : _transfers)
-        if (transfer->active && now - transfer->lastData > _stallTimeout) {
-            std::string error =
-                fmt::format("no data received for {:g} seconds", _options.stallTimeoutSeconds);
-            // A stall that a retry then rescues leaves no other trace.
-            if (base::Log::Enabled(base::Level::Debug))
-                LogTransfer(*transfer, error);
-            EndTransfer(*transfer, std::move(error));
+    for (auto& transfer : _transfers) {
+        if (!transfer->active)
+            continue;
+        bool silent = now - transfer->lastData > _stallTimeout;
+        bool periodOver = now - transfer->periodStart > _stallTimeout;
+        std::string error;
+        if (silent || (periodOver && transfer->periodBytes == 0))
+            error = fmt::format("no data received for {:g} seconds", _options.stallTimeoutSeconds);
+        else if (periodOver && transfer->periodBytes < _lowSpeedBytes)
+            error = fmt::format("{} bytes received in {:g} seconds, below {:g} bytes a second",
+                                transfer->periodBytes, _options.stallTimeoutSeconds,
+                                _options.lowSpeedBytesPerSecond);
+        if (periodOver) {
+            transfer->periodStart = now;
+            transfer->periodBytes = 0;
         }
+        if (error.empty())
+            continue;
+        // A stall that a retry then rescues leaves no other trace.
+        if (base::Log::Enabled(base::Level::Debug))
+            LogTransfer(*transfer, error);
+        EndTransfer(*transfer, std::move(error));
+    }
 }
 
 void TransferLoop::CancelAll() {
@@ -590,7 +618,8 @@ int TransferLoop::PollTimeoutMs() const {
     for (auto& transfer : _transfers)
         if (transfer->active)
             wait = std::min(
-                wait, std::chrono::ceil<std::chrono::milliseconds>(transfer->lastData + _stallTimeout - now));
+                {wait, std::chrono::ceil<std::chrono::milliseconds>(transfer->lastData + _stallTimeout - now),
+                 std::chrono::ceil<std::chrono::milliseconds>(transfer->periodStart + _stallTimeout - now)});
     return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
 }
 

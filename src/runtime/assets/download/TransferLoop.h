@@ -79,6 +79,8 @@ private:
     ProgressLedger& _ledger;
     std::vector<std::unique_ptr<FileState>> _files;
     std::chrono::nanoseconds _stallTimeout;
+    // The fewest bytes a transfer must receive in each stall period.
+    std::int64_t _lowSpeedBytes;
 
     std::unique_ptr<IncomingInUse> _incomingInUse;
     PiecePool _pieces;

@@ -26,7 +26,8 @@ void UpdatePackageVersionOperation::Work() {
         if (_appendTimeTicks)
             query = fmt::format("t={}", std::chrono::system_clock::now().time_since_epoch().count());
         _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
-                       PackageVersionFileName(_package.PackageName()), std::move(query), _timeoutSeconds);
+                       PackageVersionFileName(_package.PackageName()), std::move(query),
+                       RemoteFetch::Deadline::Starting(_timeoutSeconds));
     }
     if (!_fetch->Poll())
         return;

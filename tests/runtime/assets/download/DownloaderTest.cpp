@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"Truncated", Fault::Truncate, "bytes remaining"},
                     FaultCase{"WrongHash", Fault::WrongBytes, "does not match the expected"},
                     FaultCase{"Endless", Fault::Endless, "more than the expected"},
-                    FaultCase{"Stalled", Fault::Stall, "no data received for 0.2 seconds"}),
+                    FaultCase{"Stalled", Fault::Stall, "no data received for 0.2 seconds"},
+                    FaultCase{"Dripping", Fault::Drip, "in 0.2 seconds, below 1024 bytes a second"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloaderTest, AResetConnectionIsAFailedAttempt) {
@@ -237,6 +238,48 @@ TEST_F(DownloaderTest, ARetryResumesWithARangeOrStartsOverWhenTheServerIgnoresIt
     EXPECT_EQ(server.Ranges("ranged.bin"), (std::vector<std::string>{"", resumeFrom}));
     EXPECT_EQ(server.Ranges("whole.bin"), (std::vector<std::string>{"", resumeFrom}));
     EXPECT_EQ(progress.back().doneBytes, static_cast<std::int64_t>(2 * size));
+}
+
+// A server that drips a byte now and then never falls silent; below the low-speed floor for a stall period,
+// the attempt ends all the same and the retry asks for the rest.
+TEST_F(DownloaderTest, ADrippingTransferIsRetriedWithARange) {
+    const std::size_t size = 1 << 20, cut = 4096;
+    auto dripped = Add("dripped.bin", Content(size, 8), Fault::DripOnce, cut);
+    DownloaderOptions options;
+    options.stallTimeoutSeconds = 0.2;
+    auto downloader = Make({dripped}, options);
+    testing_support::LogRecorder log;
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    auto ranges = server.Ranges("dripped.bin");
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], "");
+    ASSERT_THAT(ranges[1], testing::StartsWith("bytes="));
+    EXPECT_GE(std::stoul(ranges[1].substr(6)), cut) << "the bytes that came are kept";
+}
+
+// Under -v (debug lines) a stalled attempt leaves its own line, also when the retry then brings the file.
+TEST_F(DownloaderTest, AStallThatARetryRescuesLeavesItsOwnDebugLine) {
+    auto stalled = Add("stalled.bin", Content(1 << 20, 9), Fault::StallOnce, 1000);
+    DownloaderOptions options;
+    options.stallTimeoutSeconds = 0.2;
+    auto downloader = Make({stalled}, options);
+    testing_support::LogRecorder log;
+    base::Log::SetThreshold(base::Level::Debug);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+    base::Log::SetThreshold(base::Level::Info);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    std::vector<std::string> stalls;
+    for (const auto& line : log.Lines())
+        if (line.level == base::Level::Debug &&
+            line.text.find("no data received for 0.2 seconds") != std::string::npos)
+            stalls.push_back(line.text);
+    ASSERT_EQ(stalls.size(), 1u) << testing::PrintToString(log.Texts());
+    EXPECT_THAT(stalls[0], testing::StartsWith("GET " + stalled.url + " from byte 0: 200, 1000 bytes"));
 }
 
 TEST_F(DownloaderTest, StartsNoNewFileAfterOneFailedForGood) {
