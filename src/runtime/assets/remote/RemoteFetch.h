@@ -20,8 +20,8 @@ public:
     };
 
     // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get).
-    RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName, std::string query,
-                Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit);
+    RemoteFetch(const std::string& defaultRoot, std::string fallbackRoot, std::string fileName,
+                std::string query, Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit);
 
     // Moves the fetch on; true once it has ended (then Ok() or Error() says how).
     bool Poll();
