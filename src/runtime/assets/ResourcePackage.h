@@ -8,6 +8,7 @@
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/PlayMode.h"
+#include "runtime/assets/PrefetchedRequests.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
 
 #include <filesystem>
@@ -60,6 +61,10 @@ public:
     [[nodiscard]] IQueryServices* QueryServices() const { return _query.get(); }
     [[nodiscard]] const std::string& DefaultHostServer() const { return _defaultHostServer; }
     [[nodiscard]] const std::string& FallbackHostServer() const { return _fallbackHostServer; }
+
+    // Requests sent ahead for the remote side's later steps; dropped by each initialization, whose remote
+    // roots may differ.
+    [[nodiscard]] PrefetchedRequests& Prefetched() { return _prefetched; }
 
     [[nodiscard]] PackageCache& Cache() { return _cache; }
     [[nodiscard]] const PackageCache& Cache() const { return _cache; }
@@ -122,6 +127,7 @@ private:
     std::unique_ptr<IQueryServices> _query;
     std::string _defaultHostServer;
     std::string _fallbackHostServer;
+    PrefetchedRequests _prefetched;
     std::filesystem::path _builtinFilesPath;
     std::filesystem::path _simulateFolder;
     std::optional<PackageManifest> _manifest;

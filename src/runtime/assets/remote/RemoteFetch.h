@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/PrefetchedRequests.h"
 #include "runtime/web/WebRequest.h"
 
 #include <optional>
@@ -12,9 +13,16 @@ namespace zorvik::assets {
 // Polled from an operation's Work; main thread only.
 class RemoteFetch {
 public:
-    // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get).
+    // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get). A request for the same
+    // address and limit held in `prefetched` is taken over instead of sending another; the time-out still
+    // counts from the first Poll.
     RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName, std::string query,
-                double timeoutSeconds, std::size_t bodyLimit = web::SmallBodyLimit);
+                double timeoutSeconds, std::size_t bodyLimit = web::SmallBodyLimit,
+                PrefetchedRequests* prefetched = nullptr);
+
+    // The address of `fileName` below `root`.
+    [[nodiscard]] static std::string Url(const std::string& root, const std::string& fileName,
+                                         const std::string& query = "");
 
     // Moves the fetch on; true once it has ended (then Ok() or Error() says how).
     bool Poll();
@@ -26,7 +34,7 @@ public:
     [[nodiscard]] const std::string& FileName() const { return _fileName; }
 
 private:
-    void Start(const std::string& root);
+    void Start(const std::string& root, PrefetchedRequests* prefetched = nullptr);
     [[nodiscard]] double Now() const;
 
     std::string _fallbackRoot;

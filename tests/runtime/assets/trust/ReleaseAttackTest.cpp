@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using assets::EOperationStatus;
 using testing_support::ReadText;
 using testing_support::TempFolder;
+using testing_support::TestServer;
 using testing_support::WriteText;
 
 constexpr std::int64_t Day = 24 * 3600;
@@ -353,6 +354,39 @@ TEST_F(ReleaseAttackTest, TheHighestReleaseSurvivesCacheClearing) {
     fs::remove_all(PackageCache() / "bundles");
     EXPECT_NE(Update("v2").find("rollback: release 2 is older than release 3"), std::string::npos);
     EXPECT_EQ(Update("v3"), "") << "the current release is fetched again";
+}
+
+// The requests of one update overlap (the keys statement goes out beside the version query, the manifest
+// beside the release statement), and their answers are still judged one after the other.
+TEST_F(ReleaseAttackTest, TheRoundTripsOfAnUpdateOverlapAndTheReleaseIsStillJudgedFirst) {
+    const std::string keys = "/r/keys.json";
+    const std::string release = "/r/DefaultPackage_v4.release.json";
+    const std::string manifest = "/r/DefaultPackage_v4.json";
+    _server.Serve("/r/DefaultPackage.version", TestServer::Route{200, "v4", TestServer::Fault::Hold});
+    int keysAsked = _server.RequestCount(keys);
+    auto query = assets::UpdatePackageVersionAsync(Package());
+    ASSERT_TRUE(
+        StepUntil([&] { return _server.HeldCount() == 1 && _server.RequestCount(keys) > keysAsked; }));
+    _server.Release();
+    ASSERT_TRUE(StepUntil([&] { return query->IsDone(); }));
+    ASSERT_EQ(query->Status(), EOperationStatus::Succeed) << query->Error();
+
+    _server.Serve(release,
+                  TestServer::Route{200, ReadText(RemoteRoot(_out) / "DefaultPackage_v4.release.json"),
+                                    TestServer::Fault::Hold});
+    auto update = assets::UpdatePackageManifestAsync(Package(), query->PackageVersion());
+    ASSERT_TRUE(StepUntil([&] { return _server.HeldCount() == 1 && _server.RequestCount(manifest) == 1; }))
+        << "the manifest is asked for while the release statement is on its way";
+    for (int frame = 0; frame < 20; ++frame)
+        _world.Step(0.001);
+    EXPECT_FALSE(update->IsDone()) << "nothing is judged before the release";
+    EXPECT_EQ(Package().GetPackageVersion(), "v3");
+    _server.Release();
+    ASSERT_TRUE(StepUntil([&] { return update->IsDone(); }));
+    EXPECT_EQ(update->Status(), EOperationStatus::Succeed) << update->Error();
+    EXPECT_EQ(_server.RequestCount(keys), keysAsked + 1) << "the keys statement sent ahead was the one used";
+    EXPECT_EQ(_server.RequestCount(release), 1);
+    EXPECT_EQ(Package().GetPackageVersion(), "v4");
 }
 
 TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames) {
