@@ -4,6 +4,7 @@
 #include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/engine/FrameWake.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ Transfer::Transfer(std::string address, BodyMode body, std::size_t limit)
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    ExtraCaCertificates::ApplyTo(easy);
 }
 
 Transfer::~Transfer() {

@@ -40,6 +40,11 @@ struct DownloaderOptions {
     int retries = 3;
     // A transfer that receives nothing for this long (wall time) is a failed attempt.
     double stallTimeoutSeconds = 60;
+    // HTTP/2 streams one connection carries at most; more transfers open more connections. One connection
+    // for every transfer shares a single congestion window, which a lossy link keeps small (against a
+    // loss-based server, several times slower than HTTP/1.1's one connection per transfer); see
+    // docs/download.md for the measurement behind the default.
+    int streamsPerConnection = 2;
 };
 
 enum class DownloadStatus { NotStarted, Running, Succeeded, Failed };

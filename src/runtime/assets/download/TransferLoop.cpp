@@ -4,6 +4,7 @@
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/FrameWake.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -111,7 +112,8 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
       _stallTimeout(std::chrono::duration_cast<std::chrono::nanoseconds>(
           std::chrono::duration<double>(_options.stallTimeoutSeconds))),
       _pieces(kPieceSize, kMaxPieces) {
-    if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0)
+    if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0 ||
+        _options.streamsPerConnection < 1)
         throw std::invalid_argument("download options out of range");
     // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
     // a transfer waiting for a piece can never wait on another that waits too.
@@ -147,6 +149,8 @@ void TransferLoop::Start() {
     if (!_multi)
         throw std::runtime_error("libcurl cannot create a transfer set");
     curl_multi_setopt(Multi(_multi), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(Multi(_multi), CURLMOPT_MAX_CONCURRENT_STREAMS,
+                      static_cast<long>(_options.streamsPerConnection));
     for (int i = 0; i < _options.maxConcurrent; ++i) {
         auto transfer = std::make_unique<Transfer>();
         transfer->loop = this;
@@ -270,6 +274,7 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferLoop::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    web::ExtraCaCertificates::ApplyTo(easy);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
