@@ -275,6 +275,8 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferLoop::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     web::ExtraCaCertificates::ApplyTo(easy);
+    // As for the small GETs (runtime/web): each new connection's first packet carries its request.
+    curl_easy_setopt(easy, CURLOPT_TCP_FASTOPEN, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
