@@ -5,7 +5,9 @@
 #                                     builds only)
 #   share/man/man1/, share/doc/zorvik-launcher/
 #   lib/libzorvik.so                  the library a Java VM loads (docs/android.md)
-#   lib/, include/zorvik/, lib/cmake/zorvik/   the runtime's libraries: find_package(zorvik CONFIG)
+#   share/zorvik/metadata/            the metadata images a game's content ships beside its modules
+#   lib/, include/zorvik/, lib/cmake/zorvik/   the runtime's libraries, the headers and zorvik_code_module
+#                                     for a game's modules: find_package(zorvik CONFIG)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -62,18 +64,26 @@ target_link_libraries(zorvik_runtime INTERFACE ${zorvik_exported_libraries})
 set_target_properties(zorvik_runtime PROPERTIES EXPORT_NAME runtime)
 add_library(zorvik::runtime ALIAS zorvik_runtime)
 
-install(TARGETS ${zorvik_exported_libraries} zorvik_runtime EXPORT zorvikTargets
+install(TARGETS ${zorvik_exported_libraries} zorvik_runtime zorvik_module_interface EXPORT zorvikTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvik)
-install(DIRECTORY src/runtime/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvik/runtime
-        FILES_MATCHING PATTERN "*.h")
+# Every header of the runtime and of the system's code: a game module includes the launcher's own (the
+# sample's includes boot/, hotupdate/ and patch/), and the build's keys header that some of them read.
+install(DIRECTORY src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvik FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_BINARY_DIR}/generated/ContentKeys.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zorvik/generated)
+# The metadata images of the launcher's built-in libraries: a game's content ships them beside its modules
+# (content/sample/content.json), so the launcher can tell before loading that a module fits it.
+set(ZORVIK_METADATA_DESTINATION ${ZORVIK_DATA_DESTINATION}/metadata)
+install(FILES ${ZORVIK_METADATA_IMAGES} DESTINATION ${ZORVIK_METADATA_DESTINATION})
 set(zorvik_cmake_destination ${CMAKE_INSTALL_LIBDIR}/cmake/zorvik)
 install(EXPORT zorvikTargets NAMESPACE zorvik:: DESTINATION ${zorvik_cmake_destination})
 configure_package_config_file(cmake/zorvikConfig.cmake.in ${PROJECT_BINARY_DIR}/zorvikConfig.cmake
-                              INSTALL_DESTINATION ${zorvik_cmake_destination})
+                              INSTALL_DESTINATION ${zorvik_cmake_destination}
+                              PATH_VARS ZORVIK_METADATA_DESTINATION)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/zorvikConfigVersion.cmake
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/zorvikConfig.cmake ${PROJECT_BINARY_DIR}/zorvikConfigVersion.cmake
+              cmake/ZorvikCodeModule.cmake
         DESTINATION ${zorvik_cmake_destination})
 
 # cpack -G DEB: one package with the programs and the runtime's libraries, depending on Debian's runtime
@@ -89,7 +99,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 string(CONCAT CPACK_DEBIAN_PACKAGE_DEPENDS
        "libc6, libstdc++6, libgcc-s1, libcurl4, libssl3, libsimdjson14, libfmt9, libzstd1, libutf8proc2"
-       ", libcpp-httplib0.11, libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, openjdk-17-jre-headless")
+       ", libcpp-httplib0.11, libsdl2-2.0-0, libsdl2-ttf-2.0-0, libfontconfig1, libx11-6, openjdk-17-jre-headless")
 # The window front end draws Chinese text with a CJK font.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-cjk)
 include(CPack)

@@ -175,7 +175,8 @@ base::Status StreamFile(const fs::path& path, std::uint64_t size, StoredWriter& 
 base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
                                            const assets::ContentSource::Bundle& bundle,
                                            const assets::ModuleSigner& signer, const fs::path& file,
-                                           const BuildProgress& progress) {
+                                           const BuildProgress& progress,
+                                           const assets::ForEachIndex& forEach) {
     using Written = base::Result<StoredBundle>;
     auto entries = PlanEntries(source, bundle, signer);
     if (!entries.Ok())
@@ -221,7 +222,7 @@ base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
             }
             auto& bytes = std::get<std::vector<std::uint8_t>>(entry.bytes);
             if (compress)
-                if (auto packed = assets::CompressEntry(bytes, bundle.Compression.Level)) {
+                if (auto packed = assets::CompressEntry(bytes, {bundle.Compression.Level}, forEach)) {
                     bytes = std::move(*packed);
                     table[i].Zstd = true;
                     table[i].StoredSize = bytes.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/BundleCompression.h"
 #include "runtime/assets/ContentSource.h"
 #include "runtime/base/Result.h"
 
@@ -21,12 +22,12 @@ using BuildProgress = std::function<void(std::uint64_t bytes, bool fileDone)>;
 
 // Writes one bundle of `source` into `file` as stored (its storage way applied), piece by piece: an
 // uncompressed asset goes from its source file to the bundle in blocks, hashed on the way, so memory does not
-// grow with the content. A compressed asset is compressed whole (one asset at a time) and the file is hashed
-// once written. Templates and scenes are checked, modules signed (and held whole for it).
-[[nodiscard]] base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
-                                                         const assets::ContentSource::Bundle& bundle,
-                                                         const assets::ModuleSigner& signer,
-                                                         const std::filesystem::path& file,
-                                                         const BuildProgress& progress);
+// grow with the content. A compressed asset is read whole (one asset at a time) and compressed frame by
+// frame, the frames spread by `forEach` over the cores, and the file is hashed once written. Templates and
+// scenes are checked, modules signed (and held whole for it).
+[[nodiscard]] base::Result<StoredBundle>
+WriteBundleFile(const assets::ContentSource& source, const assets::ContentSource::Bundle& bundle,
+                const assets::ModuleSigner& signer, const std::filesystem::path& file,
+                const BuildProgress& progress, const assets::ForEachIndex& forEach = {});
 
 } // namespace zorvik::content

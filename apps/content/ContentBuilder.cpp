@@ -10,6 +10,7 @@
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/download/IoPool.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/trust/KeysStatement.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
@@ -44,7 +45,8 @@ struct BuiltBundle {
 // A build is made again rather than recovered after a crash, so its files are not flushed one by one.
 base::Status WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
     if (error)
         return base::Status::Fail(
             fmt::format("cannot create {}: {}", path.parent_path().string(), error.message()));
@@ -80,6 +82,11 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
                                                     const BuildProgress& progress) {
     using Built = base::Result<std::vector<BuiltBundle>>;
     assets::ModuleSigner signer = [&secretKey](std::span<const std::uint8_t> bytes) {
+        if (secretKey.empty())
+            return base::Result<std::vector<std::uint8_t>>::Fail(
+                "no module signing key: give --secret-key FILE (make a pair with 'zorvik-content keygen "
+                "DIR', "
+                "which writes DIR/signing.key, and build the launcher with DIR/signing.pub)");
         return Sign(secretKey, bytes);
     };
     std::mutex progressMutex;
@@ -91,10 +98,18 @@ base::Result<std::vector<BuiltBundle>> BuildBundles(const assets::ContentSource&
     std::vector<std::optional<base::Result<StoredBundle>>> stored(source.Bundles.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    // The frames of a large asset on every core: the bundles' own threads keep the disk busy, these the
+    // compressor.
+    assets::download::IoPool compressors(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) -
+                                         1);
+    assets::ForEachIndex forEach = [&compressors](std::size_t count,
+                                                  const std::function<void(std::size_t)>& job) {
+        compressors.ForEach(count, job);
+    };
     auto work = [&] {
         for (std::size_t i; !failed && (i = next++) < source.Bundles.size();) {
             stored[i] = WriteBundleFile(source, source.Bundles[i], signer,
-                                        staging / fmt::format("{}.bundle", i), heard);
+                                        staging / fmt::format("{}.bundle", i), heard, forEach);
             failed = failed || !stored[i]->Ok();
         }
     };
@@ -156,8 +171,13 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
     manifest.PackageVersion = std::move(version);
     for (std::uint32_t i = 0; i < built.size(); ++i) {
         const BuiltBundle& bundle = built[i];
+        const auto& compression = source.Bundles[i].Compression;
+        assets::BundleCodec codec;
+        if (compression.Kind == assets::BundleCompression::Method::Zstd)
+            codec = {assets::EntryCodec::ZstdVersion(), compression.Level,
+                     assets::EntryCodec::DefaultFrameSize};
         manifest.AddBundle(
-            {source.Bundles[i].Name, bundle.fileName, bundle.size, bundle.sha256, bundle.storage});
+            {source.Bundles[i].Name, bundle.fileName, bundle.size, bundle.sha256, bundle.storage, codec});
         for (const auto& asset : source.Bundles[i].Assets) {
             if (asset.Signed)
                 manifest.AddAsset({asset.Location + ".sig", assets::AssetKind::RawFile, i});
@@ -165,7 +185,7 @@ base::Result<assets::PackageManifest> MakeManifest(const assets::ContentSource& 
         }
     }
     for (const WrittenPatch& patch : patches)
-        manifest.AddPatch({patch.Bundle, patch.From, patch.FileName, patch.Size, patch.Sha256});
+        manifest.AddPatch({patch.Bundle, patch.From, patch.FileName, patch.Size, patch.Sha256, patch.Plain});
     if (auto status = manifest.Index(); !status.Ok())
         return base::Result<assets::PackageManifest>::Fail(status.Error());
     return manifest;
@@ -235,18 +255,43 @@ struct RootKeysStatement {
     assets::trust::KeysStatement keys;
 };
 
-base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::path& file) {
+// The root a keys statement must be signed by: the given public key, else the one compiled into the tool,
+// with the words a refusal names it by.
+struct TrustedRoot {
+    assets::trust::Ed25519PublicKey key;
+    std::string named;
+};
+
+base::Result<TrustedRoot> TrustedRootOf(const BuildOptions& options) {
+    if (!options.RootPublicKey.empty()) {
+        auto key = ReadPublicKey(options.RootPublicKey);
+        if (!key)
+            return base::Result<TrustedRoot>::Fail(key.Error());
+        std::string named =
+            fmt::format("the root key {} of {}", key->KeyId(), options.RootPublicKey.string());
+        return TrustedRoot{std::move(key.Value()), std::move(named)};
+    }
+    auto key = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
+    if (!key)
+        return base::Result<TrustedRoot>::Fail("the root key compiled into zorvik-content is broken: " +
+                                               key.Error());
+    std::string named =
+        fmt::format("the root key {} compiled into this zorvik-content (give --root-public-key FILE, the "
+                    "root.pub your launcher is built with, to check against another)",
+                    key->KeyId());
+    return TrustedRoot{std::move(key.Value()), std::move(named)};
+}
+
+base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::path& file,
+                                                      const TrustedRoot& root) {
     using Read = base::Result<RootKeysStatement>;
     auto bytes = assets::ReadWholeFile(file);
     if (!bytes)
         return Read::Fail(bytes.Error());
     std::string text(bytes->begin(), bytes->end());
-    auto root = assets::trust::Ed25519PublicKey::FromPem(zorvik::RootPublicKeyPem);
     auto envelope = assets::trust::SignedStatement::Parse(text);
-    if (!root || !envelope || !envelope->SignedBy(root.Value()))
-        return Read::Fail(
-            fmt::format("{} is not a keys statement signed by the root key this build trusts ({})",
-                        file.string(), root ? root->KeyId() : root.Error()));
+    if (!envelope || !envelope->SignedBy(root.key))
+        return Read::Fail(fmt::format("{} is not a keys statement signed by {}", file.string(), root.named));
     auto keys = assets::trust::KeysStatement::Parse(envelope->Signed);
     if (!keys)
         return Read::Fail(fmt::format("{}: {}", file.string(), keys.Error()));
@@ -256,12 +301,12 @@ base::Result<RootKeysStatement> ReadRootKeysStatement(const std::filesystem::pat
 // Development builds: the keys statement OUT already publishes while it names the release key and outlasts
 // the release, so that a rebuild leaves the pointer file alone; else a new one issued with the root key,
 // numbered above the old one.
-base::Result<std::string> IssuedKeysStatement(const BuildOptions& options,
+base::Result<std::string> IssuedKeysStatement(const BuildOptions& options, const TrustedRoot& root,
                                               const assets::trust::Ed25519PublicKey& releaseKey,
                                               std::int64_t now, const std::filesystem::path& remoteRoot) {
     std::int64_t version = 1;
     if (auto published =
-            ReadRootKeysStatement(remoteRoot / std::string(assets::trust::KeysStatementFileName))) {
+            ReadRootKeysStatement(remoteRoot / std::string(assets::trust::KeysStatementFileName), root)) {
         if (published->keys.Find(releaseKey.KeyId()) && published->keys.Expires > now + options.ValidSeconds)
             return published->text;
         version = published->keys.Version + 1;
@@ -277,14 +322,17 @@ base::Result<std::string> KeysStatementText(const BuildOptions& options,
                                             const assets::trust::Ed25519PublicKey& releaseKey,
                                             std::int64_t now, const std::filesystem::path& remoteRoot) {
     using Text = base::Result<std::string>;
+    auto root = TrustedRootOf(options);
+    if (!root)
+        return Text::Fail(root.Error());
     if (options.KeysStatement.empty()) {
         if (options.RootKey.empty())
             return Text::Fail(
-                "no keys statement: give --keys FILE, made by 'zorvik-content sign-keys' with the "
-                "root key");
-        return IssuedKeysStatement(options, releaseKey, now, remoteRoot);
+                "no keys statement: give --keys FILE, made with the root key by 'zorvik-content sign-keys "
+                "FILE --root-key root.key --release-public-key release.pub --number N'");
+        return IssuedKeysStatement(options, root.Value(), releaseKey, now, remoteRoot);
     }
-    auto given = ReadRootKeysStatement(options.KeysStatement);
+    auto given = ReadRootKeysStatement(options.KeysStatement, root.Value());
     if (!given)
         return Text::Fail(given.Error());
     if (!given->keys.Find(releaseKey.KeyId()))
@@ -356,31 +404,43 @@ bool SameContent(const assets::PackageManifest& published, const assets::Package
                       fresh.Assets.end(), sameAsset);
 }
 
-// A package version that the remote root already holds is never built again: the same content is a no-op
-// (`summary.Unchanged`), other content a fault, since every cache that has the version would keep the old.
+// A package version that OUT already holds is never built again with other content, in any resource
+// version: every cache that has the version would keep the old, and the built-in files, which every build
+// replaces, would change under it. The same content in the same resource version is a no-op
+// (`summary.Unchanged`); in another resource version it is published there too.
 base::Status CheckUnpublished(const assets::ContentSource& source, const std::vector<BuiltBundle>& built,
-                              const std::filesystem::path& remoteRoot, const std::string& packageVersion,
-                              const std::filesystem::path& out, BuildSummary& summary) {
-    std::filesystem::path published =
-        remoteRoot / assets::ManifestFileName(source.PackageName, packageVersion);
+                              const std::filesystem::path& channel, const std::string& resourceVersion,
+                              const std::string& packageVersion, const std::filesystem::path& out,
+                              BuildSummary& summary) {
+    std::string manifestName = assets::ManifestFileName(source.PackageName, packageVersion);
+    std::optional<assets::PackageManifest> fresh;
     std::error_code error;
-    if (!std::filesystem::exists(published, error))
-        return {};
-    auto existing = assets::PackageManifest::Load(published);
-    auto fresh = MakeManifest(source, built, packageVersion, {});
-    if (!fresh)
-        return base::Status::Fail(fresh.Error());
-    if (!existing || !SameContent(existing.Value(), fresh.Value()))
-        return base::Status::Fail(fmt::format(
-            "{} already holds package version {} with other content: a published version never changes "
-            "(caches that have it would keep the old one); give the new content a new package version",
-            out.string(), packageVersion));
-    auto release = ReadReleaseStatement(
-        remoteRoot / assets::trust::ReleaseStatementFileName(source.PackageName, packageVersion));
-    summary.ReleaseNumber = release ? release->ReleaseNumber : 0;
-    summary.Assets = existing->Assets.size();
-    summary.Patches = existing->Patches.size();
-    summary.Unchanged = true;
+    for (const auto& folder : std::filesystem::directory_iterator(channel, error)) {
+        std::filesystem::path published = folder.path() / manifestName;
+        if (!std::filesystem::exists(published, error))
+            continue;
+        if (!fresh) {
+            auto made = MakeManifest(source, built, packageVersion, {});
+            if (!made)
+                return base::Status::Fail(made.Error());
+            fresh = std::move(made.Value());
+        }
+        auto existing = assets::PackageManifest::Load(published);
+        if (!existing || !SameContent(existing.Value(), *fresh))
+            return base::Status::Fail(fmt::format(
+                "{} already holds package version {} with other content (in resource version {}): a "
+                "published version never changes (caches that have it would keep the old one); give the new "
+                "content a new package version",
+                out.string(), packageVersion, folder.path().filename().string()));
+        if (folder.path().filename() != resourceVersion)
+            continue;
+        auto release = ReadReleaseStatement(
+            folder.path() / assets::trust::ReleaseStatementFileName(source.PackageName, packageVersion));
+        summary.ReleaseNumber = release ? release->ReleaseNumber : 0;
+        summary.Assets = existing->Assets.size();
+        summary.Patches = existing->Patches.size();
+        summary.Unchanged = true;
+    }
     return {};
 }
 
@@ -412,14 +472,14 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return Summary::Fail(status.Error());
     std::filesystem::path channel = ChannelFolder(options.Out, platform, source->PackageName);
     BuildSummary summary{packageVersion, resourceVersion, built->size(), 0, 0};
-    if (auto published = CheckUnpublished(source.Value(), built.Value(), channel / resourceVersion,
+    if (auto published = CheckUnpublished(source.Value(), built.Value(), channel, resourceVersion,
                                           packageVersion, options.Out, summary);
         !published || summary.Unchanged)
         return published ? Summary(summary) : Summary::Fail(published.Error());
     std::vector<NewBundle> newBundles;
     for (std::size_t i = 0; i < built->size(); ++i)
-        newBundles.push_back(
-            {source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].staged, (*built)[i].size});
+        newBundles.push_back({source->Bundles[i].Name, (*built)[i].sha256, (*built)[i].staged,
+                              (*built)[i].size, (*built)[i].storage, source->Bundles[i].Compression});
     auto patches = WritePatches(
         {channel, channel / resourceVersion, source->PackageName, packageVersion, options.PatchVersions},
         newBundles);
@@ -431,13 +491,28 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
 
     std::string json = manifest->ToJson();
     summary.Assets = manifest->Assets.size();
+    // Statements past the limit are refused when read, so the highest in OUT is at most the limit and one
+    // more never overflows.
     std::int64_t highest = HighestReleaseNumber(channel, source->PackageName);
     std::int64_t releaseNumber = options.ReleaseNumber.value_or(highest + 1);
+    if (releaseNumber > assets::trust::StatementNumberLimit)
+        return Summary::Fail(fmt::format(
+            "release number {} is past {}, the highest a release statement may carry{}", releaseNumber,
+            assets::trust::StatementNumberLimit,
+            options.ReleaseNumber ? ""
+                                  : fmt::format(" ({} holds release {}; if a leaked release key signed it, "
+                                                "remove that statement from OUT and publish a keys "
+                                                "statement without the key)",
+                                                options.Out.string(), highest)));
     if (releaseNumber <= highest || releaseNumber < 1)
         return Summary::Fail(
             fmt::format("release number {} must be above {}, the highest in {}: release numbers "
                         "only grow",
                         releaseNumber, highest, options.Out.string()));
+    if (options.ReleaseKey.empty())
+        return Summary::Fail(
+            "no release key: give --release-key FILE (make a pair with 'zorvik-content keygen "
+            "--release DIR', which writes DIR/release.key; a keys statement names DIR/release.pub)");
     auto releaseKey = PublicKeyOf(options.ReleaseKey);
     if (!releaseKey)
         return Summary::Fail(releaseKey.Error());

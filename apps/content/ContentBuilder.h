@@ -28,6 +28,9 @@ struct BuildOptions {
     // naming ReleaseKey, as development builds do.
     std::filesystem::path KeysStatement;
     std::filesystem::path RootKey;
+    // The root public key (PEM) a given keys statement must be signed by. Empty: the root compiled into the
+    // tool.
+    std::filesystem::path RootPublicKey;
     // Default: one more than the highest release number in OUT, else 1.
     std::optional<std::int64_t> ReleaseNumber;
     // How long the release statement (and a keys statement issued here) stays valid, in seconds.
@@ -36,6 +39,9 @@ struct BuildOptions {
     BuildProgress Progress;
 
     static constexpr std::int64_t DefaultValidSeconds = 30 * 24 * 3600;
+    // The longest a statement made on the command line may stay valid (400 days): expiry is what bounds a
+    // freeze, in which a server keeps serving an old release, and a keys statement is signed about yearly.
+    static constexpr std::int64_t MaxValidSeconds = 400 * 24 * 3600;
 };
 
 // What a build made, for the summary line.

@@ -172,13 +172,10 @@ base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder
     if (!keys || !release)
         return Checked::Fail(keys ? release.Error() : keys.Error());
     assets::trust::Freshness freshness{{}, std::time(nullptr)};
-    auto trusted =
-        assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version, freshness);
+    auto trusted = assets::trust::CheckStatements(root, keys.Value(), release.Value(), package, version,
+                                                  resourceVersion, freshness);
     if (!trusted)
         return Checked::Fail(fmt::format("{}: {}", folder.string(), trusted.Error()));
-    if (trusted->Release.ResourceVersion != resourceVersion)
-        return Checked::Fail(fmt::format("{}: the release statement is of resource version {}, not {}",
-                                         folder.string(), trusted->Release.ResourceVersion, resourceVersion));
     if (auto matches = assets::trust::CheckManifest(
             trusted->Release, {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
         !matches)
@@ -186,9 +183,13 @@ base::Result<assets::trust::TrustedRelease> VerifyRelease(const fs::path& folder
     return trusted;
 }
 
-// Every module a list names must be in the package, signed, and the module the release names there.
+// Every module a list names must be in the package, signed, and the module the release names there; named
+// once in all the lists, and not the bytes of another listed module (the launcher loads the same bytes once,
+// so a second name for them would fail every start).
 base::Status VerifyModuleLists(const fs::path& folder, const PackageEntries& entries,
                                const assets::trust::ReleaseStatement& release) {
+    std::map<std::string, std::string, std::less<>> listedIn;
+    std::map<std::string, std::string, std::less<>> locationOfBytes;
     for (const auto& [list, text] : entries.lists) {
         simdjson::dom::parser parser;
         simdjson::dom::array names;
@@ -215,6 +216,15 @@ base::Status VerifyModuleLists(const fs::path& folder, const PackageEntries& ent
                 return base::Status::Fail(
                     fmt::format("{}: module {} is not the module the release statement names there",
                                 folder.string(), name));
+            if (auto [earlier, first] = listedIn.emplace(std::string(name), list); !first)
+                return base::Status::Fail(
+                    fmt::format("{}: module {} is listed twice (module lists {} and {})", folder.string(),
+                                name, earlier->second, list));
+            if (auto [other, first] = locationOfBytes.emplace(module->second, std::string(name)); !first)
+                return base::Status::Fail(
+                    fmt::format("{}: modules {} and {} are the same bytes under two locations; the launcher "
+                                "loads a module's bytes once",
+                                folder.string(), other->second, name));
         }
     }
     return {};

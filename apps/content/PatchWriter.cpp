@@ -1,8 +1,14 @@
 #include "PatchWriter.h"
 
+#include "ChangedBytes.h"
+#include "ContentLayout.h"
+#include "PlainBundleFile.h"
+#include "generated/ContentKeys.h"
 #include "runtime/assets/AtomicFile.h"
+#include "runtime/assets/BundleArchive.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/PackageManifest.h"
+#include "runtime/assets/PlainPatch.h"
 #include "runtime/assets/download/PatchApplier.h"
 #include "runtime/assets/download/Sha256.h"
 
@@ -91,9 +97,21 @@ struct Made {
     std::string Sha256;
 };
 
-// The patch from `old` to `bundle` in the remote root: kept when there, else made; nothing when not worth it.
-base::Result<std::optional<Made>> PatchFile(const fs::path& path, const fs::path& old,
-                                            const NewBundle& bundle) {
+// A patch larger than this many times what the build may list is not made: an estimate from the changed
+// bytes that far above the limit does not come under it.
+constexpr std::uint64_t EstimateMargin = 2;
+// Plain patches of bundles up to this size (old and new plain bytes together) are made at level 19; larger
+// ones at level 12 with long-distance matching, which makes them some 1.4 times larger in a fortieth of the
+// time (docs/download.md).
+constexpr std::uint64_t ThoroughPatchBytes = 1 << 20;
+
+bool WorthTrying(std::uint64_t estimate, std::uint64_t newSize) {
+    return assets::download::PatchLimits::WorthIt(estimate / EstimateMargin, newSize);
+}
+
+// The patch file at `path`: kept when there, else made by `make` and written when worth it.
+template <typename Make>
+base::Result<std::optional<Made>> KeptOrMade(const fs::path& path, std::uint64_t newSize, Make make) {
     using Result = base::Result<std::optional<Made>>;
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
@@ -102,21 +120,146 @@ base::Result<std::optional<Made>> PatchFile(const fs::path& path, const fs::path
             return Result::Fail(hash.Error());
         return std::optional(Made{fs::file_size(path, error), hash.Value()});
     }
+    base::Result<std::optional<std::vector<std::uint8_t>>> patch = make();
+    if (!patch.Ok())
+        return Result::Fail(patch.Error());
+    if (!*patch || !assets::download::PatchLimits::WorthIt((*patch)->size(), newSize))
+        return std::optional<Made>();
+    if (auto status = assets::WriteFileAtomically(path, **patch, assets::FlushPolicy::RenameOnly);
+        !status.Ok())
+        return Result::Fail(status.Error());
+    return std::optional(Made{(*patch)->size(), assets::download::Sha256Hex(**patch)});
+}
+
+using MadePatch = base::Result<std::optional<std::vector<std::uint8_t>>>;
+
+// The patch from `old` to `bundle` as stored, unless the changed bytes say it cannot be worth it.
+MadePatch StoredPatch(const fs::path& old, const NewBundle& bundle) {
     MappedFile oldFile(old);
     if (oldFile.Bytes().empty())
-        return Result::Fail(fmt::format("cannot read {}: {}", old.string(), std::strerror(errno)));
+        return MadePatch::Fail(fmt::format("cannot read {}: {}", old.string(), std::strerror(errno)));
     MappedFile newFile(bundle.File);
     if (newFile.Bytes().size() != bundle.Size)
-        return Result::Fail(fmt::format("cannot read {}: {}", bundle.File.string(), std::strerror(errno)));
-    std::vector<std::uint8_t> patch = assets::download::MakePatch(oldFile.Bytes(), newFile.Bytes());
-    if (!assets::download::PatchLimits::WorthIt(patch.size(), bundle.Size))
-        return std::optional<Made>();
-    if (auto status = assets::WriteFileAtomically(path, patch, assets::FlushPolicy::RenameOnly); !status.Ok())
-        return Result::Fail(status.Error());
-    return std::optional(Made{patch.size(), assets::download::Sha256Hex(patch)});
+        return MadePatch::Fail(fmt::format("cannot read {}: {}", bundle.File.string(), std::strerror(errno)));
+    // Compressed bytes do not shrink in a patch; plain ones shrink some four times.
+    std::uint64_t changed = ChangedBytes(oldFile.Bytes(), newFile.Bytes());
+    bool compressed = bundle.Compression.Kind == assets::BundleCompression::Method::Zstd;
+    if (!WorthTrying(compressed ? changed : changed / 4, bundle.Size))
+        return std::optional<std::vector<std::uint8_t>>();
+    return std::optional(assets::download::MakePatch(oldFile.Bytes(), newFile.Bytes()));
+}
+
+// A bundle file read as its bundle: the bundle's bytes (the storage way undone), its table and its plain
+// entries one after another.
+struct OpenedBundle {
+    std::vector<std::uint8_t> Bytes;
+    assets::BundleTable Table;
+    std::optional<assets::BundleArchive> Archive;
+
+    [[nodiscard]] std::span<const std::uint8_t> Plain() const {
+        if (Table.Items.empty())
+            return {};
+        std::uint64_t size = 0;
+        for (const auto& item : Table.Items)
+            size += item.Entry.Size;
+        const auto& entries = Archive->Entries();
+        return {Archive->Bytes(entries.front()).data(), static_cast<std::size_t>(size)};
+    }
+    [[nodiscard]] std::span<const std::uint8_t> Stored(const assets::BundleTable::Item& item) const {
+        return std::span(Bytes).subspan(item.StoredOffset, item.StoredSize);
+    }
+};
+
+base::Result<OpenedBundle> OpenBundle(const fs::path& path, assets::BundleStorage storage) {
+    using Opened = base::Result<OpenedBundle>;
+    auto file = PlainBundleFile::Open(path, storage);
+    if (!file.Ok())
+        return Opened::Fail(file.Error());
+    OpenedBundle bundle;
+    bundle.Bytes.resize((*file)->Size());
+    if (auto status = (*file)->Read(0, bundle.Bytes); !status.Ok())
+        return Opened::Fail(status.Error());
+    auto table = assets::ReadBundleTable(bundle.Bytes, bundle.Bytes.size());
+    auto archive =
+        assets::BundleArchive::Parse(assets::BundleBytes(bundle.Bytes.begin(), bundle.Bytes.end()));
+    if (!table.Ok() || !archive.Ok())
+        return Opened::Fail(
+            fmt::format("{}: {}", path.string(), table.Ok() ? archive.Error() : table.Error()));
+    bundle.Table = std::move(table.Value());
+    bundle.Archive = std::move(archive.Value());
+    return bundle;
+}
+
+std::uint8_t XorOf(assets::BundleStorage storage) {
+    bool xored = storage == assets::BundleStorage::Stream || storage == assets::BundleStorage::Memory;
+    return xored ? zorvik::BundleKey : 0;
+}
+
+// The frames of the new bundle's zstd entries that the old bundle holds byte for byte, in the same entry
+// (by location) at the same place: the launcher copies them instead of encoding them again.
+std::vector<assets::PlainPatchHead::ReusedFrame> ReusedFrames(const OpenedBundle& old,
+                                                              const OpenedBundle& updated) {
+    std::vector<assets::PlainPatchHead::ReusedFrame> reused;
+    for (std::uint32_t entry = 0; entry < updated.Table.Items.size(); ++entry) {
+        const auto& item = updated.Table.Items[entry];
+        auto before =
+            std::find_if(old.Table.Items.begin(), old.Table.Items.end(), [&item](const auto& candidate) {
+                return candidate.Entry.Location == item.Entry.Location && candidate.Zstd;
+            });
+        if (!item.Zstd || before == old.Table.Items.end())
+            continue;
+        auto oldFrames = assets::SplitFrames(old.Stored(*before));
+        auto newFrames = assets::SplitFrames(updated.Stored(item));
+        for (std::uint32_t frame = 0; frame < std::min(oldFrames.size(), newFrames.size()); ++frame)
+            if (std::ranges::equal(oldFrames[frame], newFrames[frame]))
+                reused.push_back({entry, frame,
+                                  static_cast<std::uint64_t>(oldFrames[frame].data() - old.Bytes.data()),
+                                  oldFrames[frame].size()});
+    }
+    return reused;
 }
 
 } // namespace
+
+base::Result<std::optional<std::vector<std::uint8_t>>>
+MakePlainPatch(const fs::path& oldPath, assets::BundleStorage oldStorage, const NewBundle& bundle) {
+    using MadePatch = base::Result<std::optional<std::vector<std::uint8_t>>>;
+    auto old = OpenBundle(oldPath, oldStorage);
+    auto updated = OpenBundle(bundle.File, bundle.Storage);
+    if (!old.Ok() || !updated.Ok())
+        return MadePatch::Fail(old.Ok() ? updated.Error() : old.Error());
+    std::span<const std::uint8_t> oldPlain = old->Plain();
+    std::span<const std::uint8_t> newPlain = updated->Plain();
+    bool compressed = std::ranges::any_of(updated->Table.Items, [](const auto& item) { return item.Zstd; });
+    if (!compressed || !assets::download::PatchLimits::CanPatch(oldPlain.size(), newPlain.size()))
+        return std::optional<std::vector<std::uint8_t>>();
+    // The patch's bytes compress about as the bundle's entries do.
+    std::uint64_t changed = ChangedBytes(oldPlain, newPlain);
+    std::uint64_t estimate = changed / 1024 * (bundle.Size * 1024 / newPlain.size());
+    if (!WorthTrying(estimate, bundle.Size))
+        return std::optional<std::vector<std::uint8_t>>();
+    assets::PlainPatchHead head;
+    head.OldSkip = oldStorage == assets::BundleStorage::Offset ? OffsetHeaderSize : 0;
+    head.OldXor = XorOf(oldStorage);
+    if (bundle.Storage == assets::BundleStorage::Offset) {
+        head.NewHeader.assign(OffsetHeaderSize, 0);
+        std::memcpy(head.NewHeader.data(), "ZVOFFSET", 8);
+    }
+    head.NewXor = XorOf(bundle.Storage);
+    head.Codec = {bundle.Compression.Level, assets::EntryCodec::DefaultFrameSize};
+    std::uint64_t body = 0;
+    for (const auto& item : updated->Table.Items)
+        body += item.StoredSize;
+    head.Table.assign(updated->Bytes.begin(), updated->Bytes.end() - static_cast<std::ptrdiff_t>(body));
+    head.Reused = ReusedFrames(old.Value(), updated.Value());
+    bool thorough = oldPlain.size() + newPlain.size() <= ThoroughPatchBytes;
+    std::vector<std::uint8_t> patch = assets::EncodePlainPatchHead(head);
+    std::vector<std::uint8_t> frame = assets::download::MakePatch(
+        oldPlain, newPlain,
+        thorough ? assets::download::PatchEffort{19, false} : assets::download::PatchEffort{12, true});
+    patch.insert(patch.end(), frame.begin(), frame.end());
+    return std::optional(std::move(patch));
+}
 
 base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
                                                      const std::vector<NewBundle>& bundles) {
@@ -136,14 +279,24 @@ base::Result<std::vector<WrittenPatch>> WritePatches(const PatchPlan& plan,
                 !assets::download::PatchLimits::CanPatch(old->Size, bundle.Size) ||
                 fs::file_size(oldPath, error) != old->Size)
                 continue;
-            std::string name = fmt::format("{}_{}.patch", old->Sha256, bundle.Sha256);
-            auto made = PatchFile(plan.RemoteRoot / name, oldPath, bundle);
+            from.insert(old->Sha256);
+            std::string stored = fmt::format("{}_{}.patch", old->Sha256, bundle.Sha256);
+            auto made = KeptOrMade(plan.RemoteRoot / stored, bundle.Size,
+                                   [&] { return StoredPatch(oldPath, bundle); });
             if (!made.Ok())
                 return Patches::Fail(made.Error());
-            if (!*made)
+            if (*made)
+                patches.push_back(
+                    {i, std::string(old->Sha256), stored, (*made)->Size, (*made)->Sha256, false});
+            if (bundle.Compression.Kind != assets::BundleCompression::Method::Zstd)
                 continue;
-            from.insert(old->Sha256);
-            patches.push_back({i, std::string(old->Sha256), name, (*made)->Size, (*made)->Sha256});
+            std::string plain = fmt::format("{}_{}.plain.patch", old->Sha256, bundle.Sha256);
+            made = KeptOrMade(plan.RemoteRoot / plain, bundle.Size,
+                              [&] { return MakePlainPatch(oldPath, old->Storage, bundle); });
+            if (!made.Ok())
+                return Patches::Fail(made.Error());
+            if (*made)
+                patches.push_back({i, std::string(old->Sha256), plain, (*made)->Size, (*made)->Sha256, true});
         }
     }
     return patches;

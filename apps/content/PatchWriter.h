@@ -1,9 +1,12 @@
 #pragma once
 
+#include "runtime/assets/BundleCompression.h"
+#include "runtime/assets/PackageManifest.h"
 #include "runtime/base/Result.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +20,9 @@ struct NewBundle {
     // The bundle file as stored, and its size.
     std::filesystem::path File;
     std::uint64_t Size = 0;
+    assets::BundleStorage Storage = assets::BundleStorage::Plain;
+    // Zstd entries get patches over their plain bytes as well, encoded again with this level.
+    assets::BundleCompression Compression;
 };
 
 struct PatchPlan {
@@ -39,7 +45,16 @@ struct WrittenPatch {
     std::string FileName;
     std::uint64_t Size = 0;
     std::string Sha256;
+    // Over the plain entries (PlainPatchHead), else over the stored files.
+    bool Plain = false;
 };
+
+// The patch over the plain entries (assets::PlainPatchHead) from the bundle file `oldFile`, stored the
+// `oldStorage` way, to `bundle`, encoded again with its compression level; nothing when the new bundle has no
+// zstd entries or its changed bytes say the patch cannot be worth it (assets::PatchLimits).
+[[nodiscard]] base::Result<std::optional<std::vector<std::uint8_t>>>
+MakePlainPatch(const std::filesystem::path& oldFile, assets::BundleStorage oldStorage,
+               const NewBundle& bundle);
 
 // Writes a patch to each bundle of the new version from its file in each of the plan's latest earlier
 // versions (by the time their manifests were written) where the file changed, the old file is there, and the

@@ -1,6 +1,7 @@
 #include "HeadlessCompletion.h"
 
 #include "boot/PatchManager.h"
+#include "hotupdate/HotUpdateManager.h"
 #include "patch/states/FsmPatchDone.h"
 
 namespace zorvik {
@@ -12,6 +13,11 @@ bool FlowCompleted() {
     kit::StateMachine* machine = manager ? manager->Machine() : nullptr;
     auto* done = machine ? dynamic_cast<FsmPatchDone*>(machine->CurrentNode()) : nullptr;
     return done && done->IsPrepared();
+}
+
+bool GameCodeLoaded() {
+    HotUpdateManager* code = HotUpdateManager::Instance();
+    return code && code->AllModulesLoaded;
 }
 
 } // namespace
@@ -26,7 +32,7 @@ HeadlessCompletion::~HeadlessCompletion() {
 // Runs before the frame's continuations, so it sees a flow that completed in the previous frame.
 void HeadlessCompletion::Check() {
     if (FlowCompleted() && !_world.Find("PatchWindow"))
-        _world.Quit(0);
+        _world.Quit(GameCodeLoaded() ? 0 : HeadlessCodeNotLoadedStatus);
 }
 
 } // namespace zorvik

@@ -16,15 +16,14 @@ namespace zorvik {
 using engine::frontend::HeadlessFrontEnd;
 using engine::frontend::TerminalFrontEnd;
 
-LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options) {
+LauncherFrontEnd::LauncherFrontEnd(const LauncherOptions& options, Signals signals) : _signals(signals) {
     if (options.headless) {
         bool yes = options.yes;
         _frontEnd = std::make_unique<HeadlessFrontEnd>([yes](const engine::frontend::UiDialogView& box) {
             return AnswerPatchWindowBox(box, yes, ExitNeedsUser, ExitForcedUpdate);
         });
         _sink = base::Log::AddSink(&base::Log::WriteToStderr);
-        // The headless front end turns a stop signal into the quit path; the full-screen one has its own.
-        _stopSignals = std::make_unique<engine::frontend::StopSignals>();
+        TakeStopSignals();
         return;
     }
     if (options.window || (!options.terminal && LauncherDisplayNamed())) {
@@ -52,8 +51,12 @@ void LauncherFrontEnd::OpenTerminal() {
     if (!LineFrontEnd::TakesEscapes(std::getenv("TERM"))) {
         _frontEnd = std::make_unique<LineFrontEnd>();
         _sink = base::Log::AddSink(&base::Log::WriteToStderr);
-        // Its lines are the headless front end's, which quits through the normal path on a stop signal.
-        _stopSignals = std::make_unique<engine::frontend::StopSignals>();
+        TakeStopSignals();
+        return;
+    }
+    if (_signals == Signals::OwnedByHost) {
+        _error = "the full-screen front end needs the process's signals, which belong to the Java VM that "
+                 "hosts the launcher; use --headless";
         return;
     }
     auto terminal = std::make_unique<TerminalFrontEnd>(
@@ -62,6 +65,12 @@ void LauncherFrontEnd::OpenTerminal() {
     _sink =
         base::Log::AddSink([screen](base::Level level, std::string_view line) { screen->Log(level, line); });
     _frontEnd = std::move(terminal);
+}
+
+// Headless and on plain lines a stop signal takes the normal quit path; the full-screen front end has its own.
+void LauncherFrontEnd::TakeStopSignals() {
+    if (_signals == Signals::OwnedByProgram)
+        _stopSignals = std::make_unique<engine::frontend::StopSignals>();
 }
 
 LauncherFrontEnd::~LauncherFrontEnd() {

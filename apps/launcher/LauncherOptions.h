@@ -13,6 +13,7 @@ namespace zorvik {
 struct LauncherOptions {
     std::optional<std::string> host;
     std::optional<std::string> cacheDir;
+    std::optional<std::string> stateDir;
     std::optional<std::string> builtinDir;
     std::optional<std::string> caFile;
     bool headless = false;
@@ -31,6 +32,8 @@ enum LauncherExit : int {
     ExitNeedsUser = 3,
     // Headless: the app is too old (the forced-update box).
     ExitForcedUpdate = 4,
+    // The window's display went away (the display server ended or the connection to it broke).
+    ExitDisplayLost = 6,
 };
 
 // The launcher's command line, filling `options` when parsed. `options` must outlive it.

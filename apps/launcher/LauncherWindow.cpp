@@ -1,5 +1,6 @@
 #include "LauncherWindow.h"
 
+#include "LauncherOptions.h"
 #include "runtime/engine/frontend/window/WindowFrontEnd.h"
 
 namespace zorvik {
@@ -12,7 +13,10 @@ bool LauncherDisplayNamed() {
 
 base::Result<std::unique_ptr<engine::FrontEnd>> OpenLauncherWindow() {
     using Opened = base::Result<std::unique_ptr<engine::FrontEnd>>;
-    auto window = WindowFrontEnd::Open({"zorvik-launcher"});
+    WindowFrontEnd::Options options;
+    options.title = "zorvik-launcher";
+    options.displayLostStatus = ExitDisplayLost;
+    auto window = WindowFrontEnd::Open(std::move(options));
     if (!window)
         return Opened::Fail(window.Error());
     return Opened(std::move(window.Value()));

@@ -51,13 +51,15 @@ int main(int argc, char** argv) {
             fmt::print(stderr, "zorvik-launcher: {}\n", loaded.Error());
             return ExitUsage;
         }
-    LauncherFrontEnd frontEnd(options);
+    LauncherFrontEnd frontEnd(options, LauncherFrontEnd::Signals::OwnedByProgram);
     if (!frontEnd.Get()) {
         fmt::print(stderr, "zorvik-launcher: {}\n", frontEnd.Error());
         return ExitUsage;
     }
     if (options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*options.cacheDir);
+    if (options.stateDir)
+        assets::AssetSystem::SetStateRoot(*options.stateDir);
     RegisterLauncherComponents();
     lifetime::Runtime runtime;
     engine::Engine& world = runtime.Engine();

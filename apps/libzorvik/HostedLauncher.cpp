@@ -32,13 +32,15 @@ HostedLauncher::HostedLauncher(const std::vector<std::string>& arguments)
     }
     if (auto logging = _options.log.Apply(); !logging.Ok())
         throw std::invalid_argument(logging.Error());
-    _frontEnd.emplace(_options);
+    _frontEnd.emplace(_options, LauncherFrontEnd::Signals::OwnedByHost);
     if (!_frontEnd->Get())
         throw std::invalid_argument(_frontEnd->Error());
     if (_options.host)
         HttpHelper::HttpHost = *_options.host;
     if (_options.cacheDir)
         assets::AssetSystem::SetCacheRoot(*_options.cacheDir);
+    if (_options.stateDir)
+        assets::AssetSystem::SetStateRoot(*_options.stateDir);
     RegisterLauncherComponents();
     java::JniAppActivity::InstallCurrent();
     _world.SetFrontEnd(_frontEnd->Get());

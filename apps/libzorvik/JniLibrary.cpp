@@ -4,6 +4,9 @@
 // still binds; the unload hook lets go of all of it.
 #include "HostedSession.h"
 #include "runtime/base/Log.h"
+#if defined(__ANDROID__)
+#include "runtime/base/AndroidLogSink.h"
+#endif
 #include "runtime/java/Class.h"
 #include "runtime/java/EnginePlayer.h"
 #include "runtime/java/JavaError.h"
@@ -137,6 +140,12 @@ void Unbind() {
 } // namespace
 
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+#if defined(__ANDROID__)
+    // A device shows nobody the process's stderr; the system log is where a developer looks. Once per
+    // process: the library's statics survive a reload by a new class loader.
+    static const int systemLog = base::Log::AddSink(&base::WriteToAndroidLog);
+    (void)systemLog;
+#endif
     void* env = nullptr;
     if (vm->GetEnv(&env, kJniVersion) != JNI_OK) {
         base::Log::Error("libzorvik needs JNI 1.6, which this Java VM does not offer");

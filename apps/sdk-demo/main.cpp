@@ -43,8 +43,9 @@ The screen is a window titled zorvik-sdk-demo when a display is there (DISPLAY o
 and a window opens): a click on a button sends its request; closing the window quits at once. Else,
 or with --terminal, it takes the terminal: one key per request. --window asks for the window.
 
-Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no Java VM), 2 on a
-bad command line or when --window cannot open a window, 128+N when signal N stopped it.
+Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no Java VM, the
+window's display lost), 2 on a bad command line or when --window cannot open a window, 128+N when
+signal N stopped it.
 )";
 
 // The window when one is asked for, or when a display is named and a window opens; null for the terminal.
@@ -54,7 +55,10 @@ base::Result<std::unique_ptr<engine::frontend::WindowFrontEnd>> OpenWindow(const
     using Opened = base::Result<std::unique_ptr<WindowFrontEnd>>;
     if (options.terminal || (!options.window && !WindowFrontEnd::DisplayNamed()))
         return Opened(nullptr);
-    auto window = WindowFrontEnd::Open({"zorvik-sdk-demo"});
+    WindowFrontEnd::Options windowOptions;
+    windowOptions.title = "zorvik-sdk-demo";
+    windowOptions.displayLostStatus = cli::ExitFailed;
+    auto window = WindowFrontEnd::Open(std::move(windowOptions));
     if (window || options.window)
         return window;
     std::fprintf(stderr, "zorvik-sdk-demo: %s; the demo screen is shown on the terminal\n",

@@ -60,8 +60,12 @@ const std::filesystem::path& ManifestPath() {
         for (std::uint32_t i = 0; i < ManifestEntries; ++i) {
             std::string hash = fmt::format("{:064x}", std::uint64_t{i} * 0x9e3779b97f4a7c15ULL);
             std::string name = fmt::format("level_{:06}", i);
-            manifest.AddBundle({name, fmt::format("{}_{}.bundle", name, hash), 1000u + i, hash,
-                                assets::BundleStorage::Stream});
+            manifest.AddBundle({name,
+                                fmt::format("{}_{}.bundle", name, hash),
+                                1000u + i,
+                                hash,
+                                assets::BundleStorage::Stream,
+                                {}});
             manifest.AddAsset(
                 {fmt::format("Assets/Levels/level_{:06}/Prefab", i), assets::AssetKind::Template, i});
         }
@@ -121,7 +125,7 @@ void DecryptingRead(benchmark::State& state) {
 void ReadBundleBytes(benchmark::State& state) {
     FsmInitialize::GameDecryptionServices services;
     const std::string hash(64, '0');
-    assets::BundleInfo bundle{"bench", "bench.bundle", BundleSize, hash, assets::BundleStorage::Stream};
+    assets::BundleInfo bundle{"bench", "bench.bundle", BundleSize, hash, assets::BundleStorage::Stream, {}};
     const std::filesystem::path& path = BundlePath();
     for (auto _ : state) {
         auto bytes = assets::ReadBundleBytes(bundle, path, &services);

@@ -1,10 +1,10 @@
-// What the release check adds to a start: the cache's floor read, the keys statement and the release
-// statement parsed and their Ed25519 signatures checked, and the manifest hashed, for manifests of the
-// sample's size up to 20,000 bundles.
+// What the release check adds to a start: the floor read from the state file, the keys statement and the
+// release statement parsed and their Ed25519 signatures checked, and the manifest hashed, for manifests of
+// the sample's size up to 20,000 bundles.
 
 #include "ContentBuilder.h"
 #include "SigningKeys.h"
-#include "runtime/assets/PackageCache.h"
+#include "runtime/assets/ReleaseTrustFile.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/trust/KeysStatement.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
@@ -49,6 +49,7 @@ struct Release {
     std::string keys;
     std::string statement;
     std::string manifest;
+    std::string releaseKeyId;
     trust::Ed25519PublicKey rootKey = Load();
 
     static trust::Ed25519PublicKey Load() {
@@ -62,6 +63,7 @@ struct Release {
     explicit Release(int bundles) : manifest(ManifestText(bundles)) {
         fs::path releaseKey = Scratch() / "release" / "release.key";
         trust::KeysStatement keysStatement{2, 4'000'000'000, {content::PublicKeyOf(releaseKey).Value()}};
+        releaseKeyId = keysStatement.Keys.front().KeyId();
         keys = content::SignStatement(root, keysStatement.ToSignedText()).Value();
         trust::ReleaseStatement release;
         release.Package = "DefaultPackage";
@@ -79,15 +81,17 @@ struct Release {
 
 void ReleaseCheckPerStart(benchmark::State& state) {
     Release release(static_cast<int>(state.range(0)));
-    assets::PackageCache cache(Scratch() / "cache", "DefaultPackage");
-    if (!cache.SaveTrustFloor({2, 7}))
+    assets::ReleaseTrustFile floorFile(Scratch() / "state", "DefaultPackage");
+    trust::TrustFloor floor{2, {{release.releaseKeyId, 7}}};
+    if (!floorFile.Save(floor))
         state.SkipWithError("cannot write the floor");
     auto manifest =
         std::span(reinterpret_cast<const std::uint8_t*>(release.manifest.data()), release.manifest.size());
     for (auto _ : state) {
-        trust::Freshness freshness{cache.ReadTrustFloor(), 1'800'000'000};
+        auto stored = floorFile.Read();
+        trust::Freshness freshness{stored ? stored.Value() : trust::TrustFloor{}, 1'800'000'000};
         auto trusted = trust::CheckStatements(release.rootKey, release.keys, release.statement,
-                                              "DefaultPackage", "bench", freshness);
+                                              "DefaultPackage", "bench", "", freshness);
         if (!trusted || !trust::CheckManifest(trusted->Release, manifest))
             state.SkipWithError("the release was refused");
         benchmark::DoNotOptimize(trusted);

@@ -88,7 +88,7 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
             base::Log::Error(fmt::format("热更新Dll重复:{}", name));
             co_return;
         }
-        auto loaded = modules::CodeModule::Load(name, *bytes);
+        auto loaded = modules::CodeModule::Load(name, *bytes, *hash);
         if (!loaded) {
             base::Log::Error(fmt::format("加载热更新Dll失败:{} {}", name, loaded.Error()));
             co_return;
@@ -111,6 +111,7 @@ tasks::Task<> FsmLoadHotUpdateDll::LoadHotUpdateAssemblies() {
         base::Log::Info(base::TypeName(typeid(types.Value())));
         base::Log::Info("加载热更新Dll:" + name);
     }
+    HotUpdateManager::Instance()->AllModulesLoaded = true;
 }
 
 tasks::Task<std::optional<std::vector<std::string>>>

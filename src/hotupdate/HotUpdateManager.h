@@ -16,6 +16,10 @@ public:
     // Module name, exactly as the module list writes it, to the loaded module; filled in list order and
     // never cleared.
     std::map<std::string, std::shared_ptr<modules::CodeModule>> HotUpdateAssemblies;
+    // Every module of the game's module list loaded: false while they load, and for good when the list or a
+    // module of it could not be loaded (a refused signature, a damaged bundle), so the game's code is not
+    // whole even though the flow goes on.
+    bool AllModulesLoaded = false;
 
     tasks::Task<> OnCreate(std::any createParam) override;
     tasks::Task<> OnUpdate() override;

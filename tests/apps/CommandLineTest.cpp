@@ -119,12 +119,11 @@ TEST(CommandLine, BadCommandLinesAreNamedAndExitWithTwo) {
 }
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {
-    std::string folder = ::testing::TempDir();
-    std::filesystem::remove_all(folder + "/--keys");
+    testing_support::TempFolder scratch;
+    std::string folder = scratch.Path().string();
     ProgramRun run = RunProgram(ZORVIK_CONTENT_TOOL, {"keygen", "--", "--keys"}, folder);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(folder + "/--keys/signing.pub"));
-    std::filesystem::remove_all(folder + "/--keys");
 }
 
 } // namespace

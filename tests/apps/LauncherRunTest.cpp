@@ -30,6 +30,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class LauncherRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
         ProgramRun build = RunProgram(ZORVIK_CONTENT_TOOL, {"build", SAMPLE_CONTENT_SOURCE, Out().string()});
         ASSERT_EQ(build.status, 0) << build.err;
         ASSERT_TRUE(_server.set_mount_point("/", (Out() / "server").string()));
@@ -47,9 +48,9 @@ protected:
     std::filesystem::path Out() const { return _folder / "out"; }
 
     std::vector<std::string> LauncherArgs(std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"--host",    fmt::format("127.0.0.1:{}", _port),
-                                         "--cache",   (_folder / "cache").string(),
-                                         "--builtin", (Out() / "builtin").string()};
+        std::vector<std::string> args = {
+            "--host",  fmt::format("127.0.0.1:{}", _port), "--cache",   (_folder / "cache").string(),
+            "--state", (_folder / "state").string(),       "--builtin", (Out() / "builtin").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -36,7 +38,8 @@ inline std::string ReadFile(const std::string& path) {
 // Runs `program` in `folder` as a shell would, stdin not a terminal (so no program takes over one).
 inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::string& folder = ".") {
-    std::string errFile = ::testing::TempDir() + "command-line-" + std::to_string(::getpid()) + ".err";
+    TempFolder scratch;
+    std::string errFile = (scratch / "stderr").string();
     std::string command = "cd " + Quoted(folder) + " && " + Quoted(program);
     for (const auto& arg : args)
         command += " " + Quoted(arg);

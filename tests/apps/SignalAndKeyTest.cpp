@@ -1,6 +1,7 @@
 // The launcher and the SDK demo as a user runs them: stopped by signals in headless mode, and typed at
 // through a real pseudo-terminal with escape sequences split over several reads.
 #include "runtime/web/TestServer.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <csignal>
@@ -22,13 +23,6 @@ using testing_support::TestServer;
 using namespace std::chrono_literals;
 
 const std::string VersionPath = "/CDN/PC/DefaultPackage/Default/VERSION.txt";
-
-std::filesystem::path FreshFolder(const std::string& name) {
-    auto folder = std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
 
 // A child running `program` with `args`; its output goes to /dev/null unless a terminal is given.
 pid_t Start(const std::vector<std::string>& command) {
@@ -82,9 +76,9 @@ class HeadlessSignal : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(HeadlessSignal, QuitsThroughTheNormalPathWithItsStatus) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
-    auto cache = FreshFolder("signal-cache");
-    pid_t launcher =
-        Start({ZORVIK_LAUNCHER, "--headless", "--host", server.Host(), "--cache", cache.string()});
+    testing_support::TempFolder cache;
+    pid_t launcher = Start({ZORVIK_LAUNCHER, "--headless", "--host", server.Host(), "--cache",
+                            cache.Path().string(), "--state", (cache.Path() / "state").string()});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; }));
 
     kill(launcher, GetParam().signal);
@@ -162,8 +156,9 @@ struct PtyProgram {
 TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{200, "1.0.3", TestServer::Fault::Hold});
-    auto cache = FreshFolder("dumb-cache");
-    PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache", cache.string()},
+    testing_support::TempFolder cache;
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--terminal", "--host", server.Host(), "--cache",
+                         cache.Path().string(), "--state", (cache.Path() / "state").string()},
                         {{"TERM", "dumb"}});
     ASSERT_TRUE(Eventually([&] { return server.HeldCount() == 1; })) << launcher.Screen();
 
@@ -177,8 +172,9 @@ TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
 TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{404, "gone"});
-    auto cache = FreshFolder("keys-cache");
-    PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.string()});
+    testing_support::TempFolder cache;
+    PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.Path().string(),
+                         "--state", (cache.Path() / "state").string()});
     ASSERT_TRUE(launcher.Shows("Esc/n")) << launcher.Screen();
 
     launcher.TypeSplit({"\x1b", "[A"});

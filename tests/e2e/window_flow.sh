@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# The launcher in a real window: Xvfb as the display, the sample content served by nginx on loopback. The
-# window opens with its title; once the download box has faded in, a screenshot of the window is saved as
+# The launcher in a real window: Xvfb as the display, the sample content served by nginx on loopback, with
+# the code bundle (whose name is 70 characters long) missing from the server. The window opens with its
+# title; once the download box has faded in, a screenshot of the window is saved as
 # SHOT_DIR/launcher-download-box.png and checked loosely (the box's panel and its confirm button show their
-# own colours, not the background's). Without a display, or on one nobody serves, --window ends with status 2.
+# own colours, not the background's). A click on the confirm button starts the download, which fails: the
+# failure box's screenshot (SHOT_DIR/launcher-long-name-box.png) shows the long name inside the box, its frame
+# and the gap between its buttons free of text, and the log keeps the whole name. SIGTERM ends the launcher
+# with 143; losing the display ends it with 6. Without a display, or on one nobody serves, --window ends
+# with status 2.
 #   window_flow.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE SHOT_DIR
 set -euo pipefail
 launcher=$1 tool=$2 source=$3 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
-for needed in Xvfb xwininfo xwd python3 nginx; do
+for needed in Xvfb xwininfo xwd xdotool python3 nginx; do
   command -v "$needed" >/dev/null || { echo "SKIP: $needed is not installed (scripts/setup installs it)"; exit 77; }
 done
 
+"$tool" --version | grep -q 'development root' ||
+  { echo "SKIP: needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"; exit 77; }
 source "$here/../../scripts/lib/nginx.sh"
 # A sanitized launcher is still checked for memory errors, but not for leaks at exit: the X11 and D-Bus
 # libraries that SDL loads (and partly unloads again) keep allocations the leak checker cannot name. The
@@ -47,7 +54,8 @@ grep -q "cannot open on the display (DISPLAY=:4242)" "$work/nodisplay.err" ||
   fail "--window on a display nobody serves said: $(cat "$work/nodisplay.err")"
 
 # Xvfb chooses a free display and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A screen with room for the whole 1280x720 window and its title bar.
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break
@@ -59,6 +67,10 @@ export DISPLAY=":$(cat "$work/display")"
 unset WAYLAND_DISPLAY
 
 "$tool" build "$source" "$work/out" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build"; }
+missing=$(find "$work/out/server" -name 'code_*.bundle' | head -1)
+[ -n "$missing" ] || fail "the sample content has no code bundle"
+missing_name=$(basename "$missing")
+rm "$missing"
 nginx_start "$work/out/server" "$work/nginx"
 
 "$launcher" --window --host "127.0.0.1:$nginx_port" --cache "$work/cache" >"$work/launcher.out" 2>"$work/launcher.err" &
@@ -76,28 +88,40 @@ for _ in $(seq 600); do
 done
 [ -n "$window" ] || fail "no window titled zorvik-launcher opened"
 
-# The box fades in over a quarter second after the download is found; the screenshot is retaken until the
-# box shows (or thirty seconds pass) and the last one is kept.
+# A box fades in over a quarter second; the screenshot is retaken until the box shows (or thirty seconds
+# pass) and the last one is kept. take_shot NAME CHECK...
 mkdir -p "$shots"
-shot="$shots/launcher-download-box.png"
-# The panel in the box's upper left corner, and the confirm button left of its label.
-checks=(375,255=26,28,41 455,425=56,148,97)
-shown=0
-: >"$work/check.log"
-for _ in $(seq 150); do
-  kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended while the download box was awaited"
-  # A failed capture looks the window up again, in case it was made anew.
-  xwd -silent -id "$window" >"$work/window.xwd" 2>"$work/xwd.err" || { sleep 0.2; window=$(find_window); continue; }
-  if python3 "$here/screenshot.py" "$work/window.xwd" "$shot" "${checks[@]}" >"$work/check.log"; then
-    shown=1
-    break
-  fi
-  sleep 0.2
-done
-[ "$shown" -eq 1 ] || fail "the download box did not show ($(cat "$work/check.log"; grep -m1 Error "$work/xwd.err")
-  $(xwininfo -id "$window" 2>&1 | grep -E "Map State|Width|Height|error")); see $shot"
+take_shot() {
+  local shot="$shots/$1.png" shown=0
+  shift
+  : >"$work/check.log"
+  for _ in $(seq 150); do
+    kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended while a box was awaited"
+    # A failed capture looks the window up again, in case it was made anew.
+    xwd -silent -id "$window" >"$work/window.xwd" 2>"$work/xwd.err" || { sleep 0.2; window=$(find_window); continue; }
+    if python3 "$here/screenshot.py" "$work/window.xwd" "$shot" "$@" >"$work/check.log"; then
+      shown=1
+      break
+    fi
+    sleep 0.2
+  done
+  [ "$shown" -eq 1 ] || fail "the box did not show ($(cat "$work/check.log"; grep -m1 Error "$work/xwd.err")
+    $(xwininfo -id "$window" 2>&1 | grep -E "Map State|Width|Height|error")); see $shot"
+  echo "screenshot: $shot"
+}
+
+# The download box: the panel in its upper left corner, and the confirm button left of its label.
+take_shot launcher-download-box 375,255=26,28,41 455,425=56,148,97
 grep -q "Found total 3 files that need download ！" "$work/launcher.err" || fail "the launcher found no download"
-echo "screenshot at the download box: $shot"
+
+# Confirm with the mouse; the download fails on the missing bundle. Its box: the top frame above the heading,
+# the bottom frame, the gap between the buttons and the panel left of the text show their own colours, not a
+# text's white.
+# The pointer then leaves the button, which shows lighter while it is over it.
+xdotool mousemove --window "$window" 530 440 click 1 mousemove --window "$window" 20 20
+take_shot launcher-long-name-box 640,236=99,107,146 640,504=99,107,146 640,440=26,28,41 375,320=26,28,41 \
+  505,440=56,148,97
+grep -q "$missing_name" "$work/launcher.err" || fail "the log does not keep the whole name $missing_name"
 
 # SIGTERM ends the window front end with 128 + 15.
 kill -TERM "$launcher_pid"
@@ -105,3 +129,21 @@ status=0
 wait "$launcher_pid" || status=$?
 launcher_pid=""
 [ "$status" -eq 143 ] || fail "SIGTERM ended the launcher with $status"
+
+# The display goes away under a running launcher: it says so and ends with 6, as --help lists.
+"$launcher" --window --host "127.0.0.1:$nginx_port" --cache "$work/cache" >"$work/launcher.out" 2>"$work/launcher.err" &
+launcher_pid=$!
+for _ in $(seq 600); do
+  [ -n "$(find_window)" ] && grep -q "开启补丁更新流程" "$work/launcher.err" && break
+  kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher ended before its second window opened"
+  sleep 0.05
+done
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=""
+status=0
+wait "$launcher_pid" || status=$?
+launcher_pid=""
+[ "$status" -eq 6 ] || fail "losing the display ended the launcher with $status"
+grep -q "The window lost its display" "$work/launcher.err" || fail "losing the display was not logged"
+"$launcher" --help | grep -qE "^  6 +the window lost its display" || fail "--help does not list status 6"

@@ -14,6 +14,7 @@
 #include "runtime/assets/SceneHandle.h"
 #include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/engine/ui/UiComponents.h"
+#include "support/TempFolder.h"
 #include "support/TypeOf.h"
 #include "support/World.h"
 
@@ -46,11 +47,7 @@ protected:
     void SetUp() override {
         if (!module_testing::BuiltInSigningKey() || std::string_view(ZORVIK_DEV_ROOT_KEY_FILE).empty())
             GTEST_SKIP() << "the build was given public keys without their private halves";
-        _root = fs::temp_directory_path() / ("zorvik-hotupdate-" + std::to_string(getpid()));
-        fs::remove_all(_root);
-        fs::create_directories(_root);
     }
-    void TearDown() override { fs::remove_all(_root); }
 
     template <typename Done> bool StepUntil(Done done, int frames = 600) {
         for (int frame = 0; frame < frames && !done(); ++frame)
@@ -58,7 +55,8 @@ protected:
         return done();
     }
 
-    fs::path _root;
+    testing_support::TempFolder _folder;
+    fs::path _root = _folder.Path();
     kit::StateMachine _machine{nullptr};
     std::optional<testing_support::World> _world;
 };
@@ -77,6 +75,7 @@ TEST_F(AssetPackageTest, TheSignedGameLoadsFromThePackageAndShowsItsHomeScreen) 
     engine::RegisterUiComponents();
     _world->Engine().App().builtinFilesPath = options.Out / "builtin";
     assets::AssetSystem::SetCacheRoot(_root / "cache");
+    assets::AssetSystem::SetStateRoot(_root / "state");
     assets::AssetSystem::Initialize();
     auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
     auto initialization = package.InitializeAsync(

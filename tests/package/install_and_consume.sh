@@ -5,13 +5,19 @@
 set -euo pipefail
 build=$1 consumer=$2
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
 prefix=$work/prefix
+# Only a development build signs the sample's built-in files (a studio's build ships its own game's).
+development=false
+"$build/apps/content/zorvik-content" --version | grep -q 'development root' && development=true
+builtin=""
+$development && builtin=share/zorvik/builtin/VERSION.txt
 for file in bin/zorvik-launcher bin/zorvik-content bin/zorvik-sdk-demo share/zorvik/java/zorvik-java.jar \
-            share/zorvik/builtin/VERSION.txt share/man/man1/zorvik-launcher.1 share/man/man1/zorvik-content.1 \
+            $builtin share/man/man1/zorvik-launcher.1 share/man/man1/zorvik-content.1 \
             share/man/man1/zorvik-sdk-demo.1 share/doc/zorvik-launcher/README.md \
             share/doc/zorvik-launcher/CHANGELOG.md share/doc/zorvik-launcher/LICENSE \
             include/zorvik/runtime/engine/Engine.h lib/cmake/zorvik/zorvikConfig.cmake lib/libzorvik.so; do
@@ -29,10 +35,12 @@ java -Djava.library.path="$prefix/lib" -cp "$prefix/share/zorvik/java/zorvik-jav
   launcher --version | grep -q '^zorvik-launcher ' || fail "the installed libzorvik does not run in a Java VM"
 # Headless against no server: the built-in files are found (no complaint about VERSION.txt), then the
 # network check fails and the run ends for want of a person.
-status=0
-"$prefix/bin/zorvik-launcher" --headless --host 127.0.0.1:1 --cache "$work/cache" >"$work/run.out" 2>&1 || status=$?
-[ "$status" -eq 3 ] || { cat "$work/run.out"; fail "headless run without a server exited with $status, not 3"; }
-grep -q 'VERSION.txt' "$work/run.out" && { cat "$work/run.out"; fail "the installed built-in files were not found"; }
+if $development; then
+  status=0
+  "$prefix/bin/zorvik-launcher" --headless --host 127.0.0.1:1 --cache "$work/cache" >"$work/run.out" 2>&1 || status=$?
+  [ "$status" -eq 3 ] || { cat "$work/run.out"; fail "headless run without a server exited with $status, not 3"; }
+  grep -q 'VERSION.txt' "$work/run.out" && { cat "$work/run.out"; fail "the installed built-in files were not found"; }
+fi
 
 cmake -S "$consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 ||
   { cat "$work/consumer.log"; fail "consumer configure"; }

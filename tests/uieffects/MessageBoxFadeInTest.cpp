@@ -1,4 +1,5 @@
 #include "patch/window/BhvBackgroundScroller.h"
+#include "patch/window/DownloadRateText.h"
 #include "patch/window/PatchWindowTemplate.h"
 #include "runtime/engine/ComponentRegistry.h"
 #include "runtime/engine/Fields.h"
@@ -40,6 +41,7 @@ protected:
         engine::RegisterUiComponents();
         engine::ComponentRegistry::Instance().Register<timeline::TimelinePlayer>("TimelinePlayer");
         engine::ComponentRegistry::Instance().Register<BhvBackgroundScroller>("BhvBackgroundScroller");
+        engine::ComponentRegistry::Instance().Register<DownloadRateText>("DownloadRateText");
         auto parsed = engine::ParseTemplate("PatchWindow", PatchWindowTemplateJson);
         ASSERT_TRUE(parsed.Ok()) << parsed.Error();
         engine::Template source = parsed.Value();

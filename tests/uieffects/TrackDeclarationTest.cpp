@@ -55,10 +55,10 @@ TEST(UiClips, PlayablesCopyTheTemplateTakenFromTheAuthoredValues) {
     EXPECT_EQ(group.template_.alpha, 0);
     EXPECT_FALSE(group.template_.blocksRaycasts);
     EXPECT_FALSE(group.template_.interactable);
-    group.Deserialize(engine::Fields({{"alpha", 0.75}, {"interactable", true}}));
+    ASSERT_TRUE(group.Deserialize(engine::Fields({{"alpha", 0.75}, {"interactable", true}})).Ok());
     ImageColorClip image;
     EXPECT_EQ(image.template_.color, (engine::Color{0, 0, 0, 0}));
-    image.Deserialize(engine::Fields({{"color", std::vector<double>{0.1, 0.2, 0.3, 0.4}}}));
+    ASSERT_TRUE(image.Deserialize(engine::Fields({{"color", std::vector<double>{0.1, 0.2, 0.3, 0.4}}})).Ok());
 
     timeline::PlayableGraph graph;
     timeline::Playable groupPlayable = group.CreatePlayable(graph, nullptr);

@@ -74,6 +74,8 @@ tasks::Task<> FsmInitialize::InitPackage() {
         assets::AssetSystem::SetDefaultPackage(*package);
     }
 
+    // The release the manifest update takes must be of the resource version the flow is updating to.
+    package->SetResourceVersion(playMode == assets::EPlayMode::HostPlayMode ? PublicData::Version : "");
     std::shared_ptr<assets::InitializationOperation> operation;
     try {
         operation = package->InitializeAsync(BuildParameters(playMode));

@@ -2,6 +2,7 @@
 
 #include "patch/window/BhvApplicationQuit.h"
 #include "patch/window/BhvBackgroundScroller.h"
+#include "patch/window/DownloadRateText.h"
 #include "patch/window/PatchWindow.h"
 #include "patch/window/PatchWindowTemplate.h"
 #include "runtime/engine/ComponentRegistry.h"
@@ -16,6 +17,7 @@ void RegisterPatchWindowComponents() {
     registry.Register<PatchWindow>("PatchWindow");
     registry.Register<BhvApplicationQuit>("BhvApplicationQuit");
     registry.Register<BhvBackgroundScroller>("BhvBackgroundScroller");
+    registry.Register<DownloadRateText>("DownloadRateText");
     engine::Resources::Instance().Register("PatchWindow", PatchWindowTemplateJson);
     // The template's message box fades in through a timeline player.
     registry.Register<timeline::TimelinePlayer>("TimelinePlayer");

@@ -16,6 +16,8 @@ void AssetHandle::Work() {
     auto bundle = _package->LoadBundleOf(_location, AssetKind::Template);
     if (!bundle.Ok())
         return Fail(bundle.Error());
+    if (!bundle.Value())
+        return; // a damaged built-in file is being fetched
     const BundleArchive::Entry* entry = bundle.Value()->Find(_location);
     if (!entry || entry->Kind != AssetKind::Template)
         return Fail("template " + _location + " is not in its bundle");

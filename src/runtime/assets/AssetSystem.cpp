@@ -24,6 +24,7 @@ struct State {
     int pumpId = 0;
     std::int64_t timeSlice = 30;
     std::filesystem::path cacheRoot = AssetSystem::DefaultCacheRoot();
+    std::filesystem::path stateRoot = AssetSystem::DefaultStateRoot();
     std::map<std::string, std::unique_ptr<ResourcePackage>, std::less<>> packages;
     ResourcePackage* defaultPackage = nullptr;
     std::vector<std::shared_ptr<AsyncOperationBase>> operations;
@@ -74,12 +75,33 @@ const std::filesystem::path& AssetSystem::CacheRoot() {
     return Get().cacheRoot;
 }
 
-std::filesystem::path AssetSystem::DefaultCacheRoot() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/')
+namespace {
+
+// $<variable>/zorvik-launcher, else ~/<fallback>/zorvik-launcher, as the XDG base directories say.
+std::filesystem::path UserFolder(const char* variable, const char* fallback, const char* lastResort) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/')
         return std::filesystem::path(xdg) / "zorvik-launcher";
     if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::filesystem::path(home) / ".cache" / "zorvik-launcher";
-    return std::filesystem::temp_directory_path() / "zorvik-launcher";
+        return std::filesystem::path(home) / fallback / "zorvik-launcher";
+    return std::filesystem::temp_directory_path() / lastResort;
+}
+
+} // namespace
+
+std::filesystem::path AssetSystem::DefaultCacheRoot() {
+    return UserFolder("XDG_CACHE_HOME", ".cache", "zorvik-launcher");
+}
+
+void AssetSystem::SetStateRoot(std::filesystem::path root) {
+    Get().stateRoot = std::move(root);
+}
+
+const std::filesystem::path& AssetSystem::StateRoot() {
+    return Get().stateRoot;
+}
+
+std::filesystem::path AssetSystem::DefaultStateRoot() {
+    return UserFolder("XDG_STATE_HOME", ".local/state", "zorvik-launcher-state");
 }
 
 ResourcePackage* AssetSystem::TryGetPackage(std::string_view name) {

@@ -31,6 +31,12 @@ public:
     [[nodiscard]] static const std::filesystem::path& CacheRoot();
     // $XDG_CACHE_HOME/zorvik-launcher, or ~/.cache/zorvik-launcher.
     [[nodiscard]] static std::filesystem::path DefaultCacheRoot();
+    // The folder that holds one state folder per package (what its releases were trusted with, which must
+    // outlive the cache); set, like the cache root, before the first package is created.
+    static void SetStateRoot(std::filesystem::path root);
+    [[nodiscard]] static const std::filesystem::path& StateRoot();
+    // $XDG_STATE_HOME/zorvik-launcher, or ~/.local/state/zorvik-launcher.
+    [[nodiscard]] static std::filesystem::path DefaultStateRoot();
     // The manager's folder inside the app's built-in files; each package has a folder of its name below it.
     [[nodiscard]] static std::string_view BuiltinFolderName() { return "AssetPackages"; }
 

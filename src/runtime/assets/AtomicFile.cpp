@@ -1,5 +1,7 @@
 #include "runtime/assets/AtomicFile.h"
 
+#include "runtime/base/WriteFault.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -11,7 +13,12 @@ namespace zorvik::assets {
 
 namespace {
 
-base::Status WriteAll(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+base::Status Failed(std::string_view action, const std::filesystem::path& path, std::string_view folderKind) {
+    return base::Status::Fail(base::WriteFault(errno, action, path, folderKind));
+}
+
+base::Status WriteAll(int fd, const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                      std::string_view folderKind) {
     const std::uint8_t* at = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -19,8 +26,7 @@ base::Status WriteAll(int fd, const std::filesystem::path& path, std::span<const
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
-            return base::Status::Fail(
-                fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
+            return Failed("cannot write", path, folderKind);
         at += put;
         left -= static_cast<std::size_t>(put);
     }
@@ -28,15 +34,15 @@ base::Status WriteAll(int fd, const std::filesystem::path& path, std::span<const
 }
 
 base::Status WriteTemporary(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                            FlushPolicy flush) {
+                            FlushPolicy flush, std::string_view folderKind) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        return base::Status::Fail(fmt::format("cannot create {}: {}", path.string(), std::strerror(errno)));
-    base::Status status = WriteAll(fd, path, bytes);
+        return Failed("cannot create", path, folderKind);
+    base::Status status = WriteAll(fd, path, bytes, folderKind);
     if (status.Ok() && flush == FlushPolicy::Durable && ::fsync(fd) != 0)
-        status = base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
+        status = Failed("cannot write", path, folderKind);
     if (::close(fd) != 0 && status.Ok())
-        status = base::Status::Fail(fmt::format("cannot write {}: {}", path.string(), std::strerror(errno)));
+        status = Failed("cannot write", path, folderKind);
     return status;
 }
 
@@ -49,14 +55,14 @@ std::string TemporaryFileName(std::string_view name) {
 
 base::Status WriteFileAtomically(const std::filesystem::path& destination,
                                  std::span<const std::uint8_t> bytes, FlushPolicy flush,
-                                 const std::filesystem::path& temp) {
-    base::Status status = WriteTemporary(temp, bytes, flush);
+                                 const std::filesystem::path& temp, std::string_view folderKind) {
+    base::Status status = WriteTemporary(temp, bytes, flush, folderKind);
     std::error_code error;
     if (status.Ok()) {
         std::filesystem::rename(temp, destination, error);
         if (error)
-            status = base::Status::Fail(fmt::format("cannot move {} to {}: {}", temp.string(),
-                                                    destination.string(), error.message()));
+            status = base::Status::Fail(base::WriteFault(
+                error.value(), fmt::format("cannot move {} to", temp.string()), destination, folderKind));
     }
     if (!status.Ok())
         std::filesystem::remove(temp, error);

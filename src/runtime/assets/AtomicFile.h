@@ -25,10 +25,12 @@ enum class FlushPolicy {
 [[nodiscard]] std::string TemporaryFileName(std::string_view name);
 
 // Writes `bytes` to `temp` (on the same file system), flushed as `flush` says, and renames it to
-// `destination`. On failure the temporary file is removed and `destination` is as it was.
+// `destination`. On failure the temporary file is removed and `destination` is as it was; a full disk or a
+// folder that cannot be written is said in plain words, the folder named as `folderKind` says.
 [[nodiscard]] base::Status WriteFileAtomically(const std::filesystem::path& destination,
                                                std::span<const std::uint8_t> bytes, FlushPolicy flush,
-                                               const std::filesystem::path& temp);
+                                               const std::filesystem::path& temp,
+                                               std::string_view folderKind = "folder");
 // The same through a temporary file beside `destination`.
 [[nodiscard]] base::Status WriteFileAtomically(const std::filesystem::path& destination,
                                                std::span<const std::uint8_t> bytes, FlushPolicy flush);

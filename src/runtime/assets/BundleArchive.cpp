@@ -220,7 +220,7 @@ std::vector<std::uint8_t> BundleWriter::Finish() const {
     std::vector<std::optional<std::vector<std::uint8_t>>> compressed(_items.size());
     if (_compression.Kind == BundleCompression::Method::Zstd)
         for (std::size_t i = 0; i < _items.size(); ++i)
-            compressed[i] = CompressEntry(_items[i].bytes, _compression.Level);
+            compressed[i] = CompressEntry(_items[i].bytes, EntryCodec{_compression.Level});
     std::vector<BundleTableEntry> table;
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const Item& item = _items[i];

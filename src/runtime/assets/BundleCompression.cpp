@@ -1,7 +1,6 @@
 #include "runtime/assets/BundleCompression.h"
 
 #define ZSTD_STATIC_LINKING_ONLY
-#include <array>
 #include <fmt/format.h>
 #include <memory>
 #include <stdexcept>
@@ -10,46 +9,6 @@
 namespace zorvik::assets {
 
 namespace {
-
-// Chunk bounds of the content-defined cut: a cut where the rolling hash's top 13 bits are zero, so about
-// every 8 KiB past the minimum; the hash covers the last 64 bytes, so equal content cuts equally wherever it
-// has moved to. Smaller chunks make smaller patches and compress worse: for game data these bounds keep a
-// patch for 1 % of changed bytes under 3 % of the plain bundle (docs/download.md).
-constexpr std::size_t MinChunk = 2 * 1024;
-constexpr std::size_t MaxChunk = 32 * 1024;
-constexpr std::uint64_t CutMask = ~std::uint64_t{0} << (64 - 13);
-constexpr std::size_t GiveUpAfter = 1 << 20;
-
-constexpr std::array<std::uint64_t, 256> GearTable() {
-    std::array<std::uint64_t, 256> table{};
-    std::uint64_t state = 0x5a0b1e5d1f2c3b4aULL;
-    for (auto& value : table) {
-        state += 0x9e3779b97f4a7c15ULL;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-        value = z ^ (z >> 31);
-    }
-    return table;
-}
-constexpr std::array<std::uint64_t, 256> Gear = GearTable();
-
-std::size_t ChunkLength(std::span<const std::uint8_t> rest) {
-    std::size_t end = std::min(rest.size(), MaxChunk);
-    if (end <= MinChunk)
-        return end;
-    // Through plain pointers: the loop sees every byte of the content, and unoptimised builds (the sanitized
-    // tests') make each operator[] a call of its own.
-    const std::uint8_t* bytes = rest.data();
-    const std::uint64_t* gear = Gear.data();
-    std::uint64_t hash = 0;
-    for (std::size_t i = MinChunk - 64; i < end; ++i) {
-        hash = (hash << 1) + gear[bytes[i]];
-        if (i >= MinChunk && (hash & CutMask) == 0)
-            return i + 1;
-    }
-    return end;
-}
 
 struct FreeCCtx {
     void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
@@ -60,40 +19,71 @@ struct FreeDCtx {
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint8_t> plain, int level) {
+std::string_view EntryCodec::ZstdVersion() {
+    return ZSTD_versionString();
+}
+
+bool EntryCodec::Valid() const {
+    return Level >= 1 && Level <= 19 && FrameSize >= MinFrameSize && FrameSize <= MaxFrameSize;
+}
+
+std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> plain, const EntryCodec& codec) {
     std::unique_ptr<ZSTD_CCtx, FreeCCtx> context(ZSTD_createCCtx());
     if (!context)
         throw std::bad_alloc();
-    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, codec.Level);
     // Four bytes a frame buy a clear error for a damaged frame instead of wrong bytes.
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
-    std::vector<std::uint8_t> stored;
-    stored.reserve(ZSTD_compressBound(plain.size()));
-    std::span<const std::uint8_t> previous;
-    for (std::size_t at = 0; at < plain.size();) {
-        std::span<const std::uint8_t> chunk = plain.subspan(at, ChunkLength(plain.subspan(at)));
-        // The chunk before as the frame's prefix: most of what a frame of its own would lose, for a change
-        // that now also changes the frame after it, not more.
-        if (!previous.empty())
-            ZSTD_CCtx_refPrefix(context.get(), previous.data(), previous.size());
-        std::size_t before = stored.size();
-        stored.resize(before + ZSTD_compressBound(chunk.size()));
-        std::size_t written = ZSTD_compress2(context.get(), stored.data() + before, stored.size() - before,
-                                             chunk.data(), chunk.size());
-        if (ZSTD_isError(written))
-            throw std::runtime_error(fmt::format("zstd: {}", ZSTD_getErrorName(written)));
-        stored.resize(before + written);
-        at += chunk.size();
-        previous = chunk;
-        // A first MiB that does not shrink says the rest will not either (media, packed or random data):
-        // the build does not spend a compression of the whole entry to find out.
-        if (stored.size() >= plain.size() || (at >= GiveUpAfter && stored.size() >= at))
-            return std::nullopt;
-    }
-    if (stored.size() >= plain.size())
+    std::vector<std::uint8_t> frame(ZSTD_compressBound(plain.size()));
+    std::size_t written =
+        ZSTD_compress2(context.get(), frame.data(), frame.size(), plain.data(), plain.size());
+    if (ZSTD_isError(written))
+        throw std::runtime_error(fmt::format("zstd: {}", ZSTD_getErrorName(written)));
+    frame.resize(written);
+    return frame;
+}
+
+std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint8_t> plain,
+                                                       const EntryCodec& codec, const ForEachIndex& forEach) {
+    std::size_t count = codec.FrameCount(plain.size());
+    if (count == 0)
         return std::nullopt;
-    stored.shrink_to_fit();
+    std::vector<std::vector<std::uint8_t>> frames(count);
+    frames[0] = EncodeFrame(codec.FrameOf(plain, 0), codec);
+    if (frames[0].size() >= codec.FrameOf(plain, 0).size())
+        return std::nullopt;
+    auto encode = [&](std::size_t index) {
+        frames[index + 1] = EncodeFrame(codec.FrameOf(plain, index + 1), codec);
+    };
+    if (forEach)
+        forEach(count - 1, encode);
+    else
+        for (std::size_t i = 0; i + 1 < count; ++i)
+            encode(i);
+    std::size_t total = 0;
+    for (const auto& frame : frames)
+        total += frame.size();
+    if (total >= plain.size())
+        return std::nullopt;
+    std::vector<std::uint8_t> stored;
+    stored.reserve(total);
+    for (auto& frame : frames) {
+        stored.insert(stored.end(), frame.begin(), frame.end());
+        frame = {};
+    }
     return stored;
+}
+
+std::vector<std::span<const std::uint8_t>> SplitFrames(std::span<const std::uint8_t> stored) {
+    std::vector<std::span<const std::uint8_t>> frames;
+    for (std::size_t at = 0; at < stored.size();) {
+        std::size_t size = ZSTD_findFrameCompressedSize(stored.data() + at, stored.size() - at);
+        if (ZSTD_isError(size))
+            return {};
+        frames.push_back(stored.subspan(at, size));
+        at += size;
+    }
+    return frames;
 }
 
 base::Status CheckEntryFrames(std::span<const std::uint8_t> stored, std::uint64_t size) {

@@ -61,7 +61,7 @@ std::string EditorSimulateModeHelper::SimulateBuild(std::string_view packageName
         std::string fileName = fmt::format("{}_{}.bundle", bundle.Name, hash);
         Check(cache.WriteAtomically(folder / fileName, bytes.Value()));
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
-        manifest.AddBundle({bundle.Name, fileName, bytes->size(), hash, BundleStorage::Plain});
+        manifest.AddBundle({bundle.Name, fileName, bytes->size(), hash, BundleStorage::Plain, {}});
         for (const auto& asset : bundle.Assets)
             manifest.AddAsset({asset.Location, asset.Kind, index});
     }

@@ -18,7 +18,9 @@ namespace {
 // Bundles checked per step, so a large manifest does not hold up a frame past the time slice.
 constexpr std::size_t BundlesPerStep = 512;
 
-base::Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
+} // namespace
+
+base::Result<std::string> ReadPackageVersionFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return base::Result<std::string>::Fail(
@@ -32,8 +34,6 @@ base::Result<std::string> ReadVersionFile(const std::filesystem::path& path) {
         return base::Result<std::string>::Fail(fmt::format("{}: {}", path.string(), valid.Error()));
     return version;
 }
-
-} // namespace
 
 InitializationOperation::InitializationOperation(ResourcePackage& package, EPlayMode mode,
                                                  std::filesystem::path manifestPath)
@@ -67,14 +67,24 @@ bool InitializationOperation::LockCache() {
         End(false, "host mode needs the address of the package's remote root");
         return false;
     }
-    // The folder holds the lock file; making folders that exist already is harmless to another writer.
-    base::Status status = _package.Cache().EnsureFolders();
-    auto locked = status.Ok() ? _package.TryLockCache() : base::Result<bool>::Fail(status.Error());
+    // The folder holds the lock file; making it when it exists already is harmless to another writer.
+    const PackageCache& cache = _package.Cache();
+    std::error_code error;
+    std::filesystem::create_directories(cache.Root(), error);
+    auto locked = error ? base::Result<bool>::Fail(fmt::format("cannot create the cache folder {}: {}",
+                                                               cache.Root().string(), error.message()))
+                        : _package.TryLockCache();
+    if (locked.Ok() && *locked) {
+        for (const std::string& line : cache.RemoveForeignEntries())
+            base::Log::Warning(line);
+        if (base::Status status = cache.EnsureFolders(); !status.Ok())
+            locked = base::Result<bool>::Fail(status.Error());
+    }
     if (!locked.Ok()) {
         End(false, locked.Error());
         return false;
     }
-    std::string root = _package.Cache().Root().string();
+    std::string root = cache.Root().string();
     if (*locked && std::exchange(_waitingForCache, false))
         base::Log::Info(fmt::format("The package cache {} is free now", root));
     else if (!*locked && !std::exchange(_waitingForCache, true))
@@ -90,7 +100,7 @@ void InitializationOperation::FindManifest() {
         status = HostManifest();
     } else if (_mode == EPlayMode::OfflinePlayMode) {
         std::filesystem::path folder = _package.BuiltinFolder();
-        auto version = ReadVersionFile(folder / PackageVersionFileName(_package.PackageName()));
+        auto version = ReadPackageVersionFile(folder / PackageVersionFileName(_package.PackageName()));
         status = version.Ok()
                      ? TakeManifest(folder / ManifestFileName(_package.PackageName(), version.Value()))
                      : base::Status::Fail(version.Error());
@@ -125,7 +135,7 @@ base::Status InitializationOperation::HostManifest() {
     IQueryServices* query = _package.QueryServices();
     if (!query || !query->QueryBuiltinAssets(name + "/" + PackageVersionFileName(name)))
         return {};
-    auto version = ReadVersionFile(_package.BuiltinFolder() / PackageVersionFileName(name));
+    auto version = ReadPackageVersionFile(_package.BuiltinFolder() / PackageVersionFileName(name));
     if (!version.Ok())
         return base::Status::Fail(version.Error());
     return TakeManifest(_package.BuiltinFolder() / ManifestFileName(name, version.Value()));

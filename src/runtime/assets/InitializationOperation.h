@@ -3,12 +3,17 @@
 #include "runtime/assets/AsyncOperation.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/PlayMode.h"
+#include "runtime/base/Result.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 namespace zorvik::assets {
+
+// The package version a version file names (a trailing line break dropped); refused unless it is a plain
+// file name.
+[[nodiscard]] base::Result<std::string> ReadPackageVersionFile(const std::filesystem::path& path);
 
 class ResourcePackage;
 

@@ -1,10 +1,12 @@
 // Reading a manifest: the document's checks, member by member, through a parser and buffer kept per thread.
 // Every refusal says where in the document it is.
 #include "runtime/assets/AssetNames.h"
+#include "runtime/assets/BundleCompression.h"
 #include "runtime/assets/ManifestNames.h"
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageManifest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
@@ -115,8 +117,15 @@ bool ReadPatch(simdjson::dom::element element, const std::string& where, std::ui
             error = fmt::format("manifest: {}.{} is not 64 lower-case hex digits", where, key);
             return false;
         }
+    std::string_view over = "stored";
+    if (auto member = entry["over"];
+        member.error() != simdjson::NO_SUCH_FIELD &&
+        (member.get_string().get(over) || (over != "stored" && over != "plain"))) {
+        error = fmt::format("manifest: {}.over is not \"stored\" or \"plain\"", where);
+        return false;
+    }
     manifest.Patches.push_back(
-        {bundle, manifest.Keep(from), manifest.Keep(file), size, manifest.Keep(sha256)});
+        {bundle, manifest.Keep(from), manifest.Keep(file), size, manifest.Keep(sha256), over == "plain"});
     return true;
 }
 
@@ -135,12 +144,36 @@ bool ReadPatches(simdjson::dom::element patches, const std::string& where, Packa
     return true;
 }
 
+// A bundle's "codec": {"zstd": version, "level": 1 to 19, "frame": a frame size EntryCodec allows}.
+bool ReadCodec(simdjson::dom::element element, const std::string& where, BundleCodec& codec,
+               std::string& error) {
+    simdjson::dom::object entry;
+    std::int64_t level = 0;
+    std::uint64_t frame = 0;
+    if (element.get_object().get(entry) || entry["zstd"].get_string().get(codec.Zstd) || codec.Zstd.empty() ||
+        codec.Zstd.size() > 32 || entry["level"].get_int64().get(level) ||
+        entry["frame"].get_uint64().get(frame) ||
+        !EntryCodec{static_cast<int>(std::clamp<std::int64_t>(level, 0, 20)),
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(frame, EntryCodec::MaxFrameSize + 1))}
+             .Valid()) {
+        error = fmt::format(
+            "manifest: {}.codec is not {{\"zstd\": a version, \"level\": 1 to 19, \"frame\": {} to "
+            "{}}}",
+            where, EntryCodec::MinFrameSize, EntryCodec::MaxFrameSize);
+        return false;
+    }
+    codec.Level = static_cast<int>(level);
+    codec.FrameSize = static_cast<std::uint32_t>(frame);
+    return true;
+}
+
 bool ReadManifestBundle(simdjson::dom::object entry, std::size_t index, PackageManifest& manifest,
                         std::string& error) {
     BundleInfo bundle;
     auto where = [index] { return fmt::format("bundles[{}]", index); };
     std::string_view name, file, sha256, storage;
     std::optional<simdjson::dom::element> patches;
+    std::optional<simdjson::dom::element> codec;
     bool hasSize = false;
     // One pass over the members, dispatched on the first letter: this runs once per bundle.
     for (auto [key, value] : entry) {
@@ -157,6 +190,8 @@ bool ReadManifestBundle(simdjson::dom::object entry, std::size_t index, PackageM
             hasSize = value.get_uint64().get(bundle.Size) == simdjson::SUCCESS;
         else if (IsKey(key, "patches"))
             patches = value;
+        else if (IsKey(key, "codec"))
+            codec = value;
         if (text && value.get_string().get(*text)) {
             error = fmt::format("manifest: {}.{} is not a string", where(), key);
             return false;
@@ -192,13 +227,18 @@ bool ReadManifestBundle(simdjson::dom::object entry, std::size_t index, PackageM
                             storage);
         return false;
     }
+    if (codec && !ReadCodec(*codec, where(), bundle.Codec, error))
+        return false;
     // Copied while they are in the cache from the checks.
     std::size_t hashAt = HashAt(file, sha256);
     std::string_view kept = manifest.Keep(file);
     manifest.Bundles.push_back(
-        {manifest.Keep(name), kept, bundle.Size,
+        {manifest.Keep(name),
+         kept,
+         bundle.Size,
          hashAt == std::string_view::npos ? manifest.Keep(sha256) : kept.substr(hashAt, sha256.size()),
-         bundle.Storage});
+         bundle.Storage,
+         {manifest.Keep(bundle.Codec.Zstd), bundle.Codec.Level, bundle.Codec.FrameSize}});
     return !patches || ReadPatches(*patches, where(), manifest, error);
 }
 

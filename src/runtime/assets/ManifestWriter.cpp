@@ -46,14 +46,20 @@ std::string PackageManifest::ToJson() const {
         AppendJsonString(out, bundle.FileName);
         fmt::format_to(std::back_inserter(out), ", \"size\": {}, \"sha256\": \"{}\", \"storage\": \"{}\"",
                        bundle.Size, bundle.Sha256, StorageName(bundle.Storage));
+        if (!bundle.Codec.Zstd.empty()) {
+            put(",\n  \"codec\": {\"zstd\": ");
+            AppendJsonString(out, bundle.Codec.Zstd);
+            fmt::format_to(std::back_inserter(out), ", \"level\": {}, \"frame\": {}}}", bundle.Codec.Level,
+                           bundle.Codec.FrameSize);
+        }
         std::span<const PatchInfo> patches = PatchesOf(bundle);
         for (std::size_t p = 0; p < patches.size(); ++p) {
             put(p == 0 ? ",\n  \"patches\": [{\"from\": \"" : ",\n    {\"from\": \"");
             put(patches[p].From);
             put("\", \"file\": ");
             AppendJsonString(out, patches[p].FileName);
-            fmt::format_to(std::back_inserter(out), ", \"size\": {}, \"sha256\": \"{}\"}}", patches[p].Size,
-                           patches[p].Sha256);
+            fmt::format_to(std::back_inserter(out), ", \"size\": {}, \"sha256\": \"{}\"{}}}", patches[p].Size,
+                           patches[p].Sha256, patches[p].Plain ? ", \"over\": \"plain\"" : "");
         }
         put(patches.empty() ? "}" : "]}");
     }

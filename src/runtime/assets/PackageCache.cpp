@@ -8,9 +8,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <fstream>
-#include <simdjson.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace zorvik::assets {
@@ -72,6 +69,59 @@ base::Status PackageCache::EnsureFolders() const {
     return {};
 }
 
+namespace {
+
+enum class Expected { File, Folder };
+
+// A line for the log when `path` is there but not of the expected kind, after removing it; empty otherwise.
+std::string RemoveUnlike(const std::filesystem::path& path, Expected expected) {
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return {};
+    bool fits = expected == Expected::File ? std::filesystem::is_regular_file(status)
+                                           : std::filesystem::is_directory(status);
+    if (fits)
+        return {};
+    std::string what = std::filesystem::is_symlink(status)        ? "a link"
+                       : std::filesystem::is_directory(status)    ? "a folder"
+                       : std::filesystem::is_regular_file(status) ? "a file"
+                                                                  : "a special file";
+    std::string wanted = expected == Expected::File ? "a file" : "a folder";
+    // remove_all never follows a link: a link goes itself, a folder's links go without their targets.
+    std::filesystem::remove_all(path, error);
+    if (error)
+        return fmt::format("The package cache holds {} at {}, where {} belongs, and it cannot be removed: {}",
+                           what, path.string(), wanted, error.message());
+    return fmt::format(
+        "The package cache held {} at {}, where {} belongs; removed it, and what belongs there is "
+        "fetched again",
+        what, path.string(), wanted);
+}
+
+} // namespace
+
+std::vector<std::string> PackageCache::RemoveForeignEntries() const {
+    std::vector<std::string> lines;
+    auto check = [&](const std::filesystem::path& path, Expected expected) {
+        if (std::string line = RemoveUnlike(path, expected); !line.empty())
+            lines.push_back(std::move(line));
+    };
+    check(VersionPath(), Expected::File);
+    for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()})
+        check(folder, Expected::Folder);
+    check(download::IncomingFolder(BundlesFolder()), Expected::Folder);
+    // The files of these folders are the cache's own: only plain files are.
+    for (const auto& folder : {BundlesFolder(), ManifestsFolder()}) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
+            if (it->path().filename() != download::IncomingFolderName())
+                check(it->path(), Expected::File);
+    }
+    return lines;
+}
+
 std::optional<std::string> PackageCache::ReadSavedVersion() const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(VersionPath(), error))
@@ -99,27 +149,6 @@ base::Status PackageCache::SaveVersion(std::string_view version) const {
         return {};
     return WriteAtomically(VersionPath(),
                            {reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
-}
-
-trust::TrustFloor PackageCache::ReadTrustFloor() const {
-    std::ifstream file(TrustPath(), std::ios::binary);
-    if (!file)
-        return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    trust::TrustFloor floor;
-    if (parser.parse(simdjson::padded_string(text.str())).get(root) ||
-        root["keysVersion"].get(floor.KeysVersion) || root["releaseNumber"].get(floor.ReleaseNumber))
-        return {};
-    return floor;
-}
-
-base::Status PackageCache::SaveTrustFloor(trust::TrustFloor floor) const {
-    std::string json = fmt::format("{{\"keysVersion\": {}, \"releaseNumber\": {}}}\n", floor.KeysVersion,
-                                   floor.ReleaseNumber);
-    return WriteAtomically(TrustPath(), {reinterpret_cast<const std::uint8_t*>(json.data()), json.size()});
 }
 
 bool PackageCache::HasBundle(const BundleInfo& bundle) const {
@@ -154,7 +183,7 @@ base::Status PackageCache::WriteAtomically(const std::filesystem::path& destinat
     if (auto status = EnsureFolders(); !status.Ok())
         return status;
     return WriteFileAtomically(destination, bytes, FlushPolicy::Durable,
-                               TempPath(destination.filename().string()));
+                               TempPath(destination.filename().string()), "cache folder");
 }
 
 } // namespace zorvik::assets

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "runtime/assets/PackageManifest.h"
-#include "runtime/assets/trust/ReleaseTrust.h"
 #include "runtime/base/Result.h"
 
 #include <cstdint>
@@ -11,13 +10,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorvik::assets {
 
 // The one place that knows a package's cache folder:
 //   <cache root>/<package>/PackageVersion.txt   the saved package version
-//   <cache root>/<package>/ReleaseTrust.json    the highest keys version and release number accepted; never
-//                                               cleared with the cache's content, so a rollback stays refused
 //   <cache root>/<package>/.lock                locked by the one process that may write into the cache
 //   <cache root>/<package>/manifests/<package>_<version>.json
 //   <cache root>/<package>/bundles/<bundle file name>
@@ -25,6 +23,7 @@ namespace zorvik::assets {
 //   <cache root>/<package>/simulate/            the editor simulation's build
 // A file enters manifests/ or bundles/ only whole and verified: its size and SHA-256 checked, written under
 // temp/, flushed, then renamed into place (WriteFileAtomically). Names are checked before they become paths.
+// What the package's releases have been trusted with is state, not cache: see ReleaseTrustFile.
 class PackageCache {
 public:
     static constexpr std::string_view TempFolderName = "temp";
@@ -41,7 +40,6 @@ public:
     [[nodiscard]] std::filesystem::path TempFolder() const { return _root / std::string(TempFolderName); }
     [[nodiscard]] std::filesystem::path SimulateFolder() const { return _root / "simulate"; }
     [[nodiscard]] std::filesystem::path VersionPath() const { return _root / "PackageVersion.txt"; }
-    [[nodiscard]] std::filesystem::path TrustPath() const { return _root / "ReleaseTrust.json"; }
     // The lock file of the cache lock (CacheLock) that a process holds while it may write into this cache.
     [[nodiscard]] std::filesystem::path LockPath() const { return _root / ".lock"; }
     // Null paths for unsafe names.
@@ -51,13 +49,17 @@ public:
 
     [[nodiscard]] base::Status EnsureFolders() const;
 
+    // Removes what the cache never makes where it expects an entry of its own: a folder (or anything but a
+    // plain file) under a file's name (a bundle, a manifest, the saved version, the trust record), a file or
+    // a link under a folder's name (bundles, manifests, temp, the downloader's incoming folder). A link is
+    // removed itself, never followed out of the cache. Everything in the cache can be fetched again, so such
+    // an entry costs a download instead of every start. Only the holder of the cache lock may call it.
+    // Returns a line for the log per entry removed, or that could not be.
+    [[nodiscard]] std::vector<std::string> RemoveForeignEntries() const;
+
     // The saved package version, or nothing when none was saved.
     [[nodiscard]] std::optional<std::string> ReadSavedVersion() const;
     [[nodiscard]] base::Status SaveVersion(std::string_view version) const;
-
-    // What this cache has accepted so far; nothing accepted (or a record that cannot be read) is the floor 0.
-    [[nodiscard]] trust::TrustFloor ReadTrustFloor() const;
-    [[nodiscard]] base::Status SaveTrustFloor(trust::TrustFloor floor) const;
 
     // A bundle file of the right size is in the cache (its hash was checked when it entered).
     [[nodiscard]] bool HasBundle(const BundleInfo& bundle) const;

@@ -144,14 +144,19 @@ std::string_view PackageManifest::TextBlocks::Keep(std::string_view text) {
 }
 
 void PackageManifest::AddBundle(const BundleInfo& bundle) {
-    Bundles.push_back(
-        {Keep(bundle.Name), Keep(bundle.FileName), bundle.Size, Keep(bundle.Sha256), bundle.Storage});
+    Bundles.push_back({Keep(bundle.Name),
+                       Keep(bundle.FileName),
+                       bundle.Size,
+                       Keep(bundle.Sha256),
+                       bundle.Storage,
+                       {Keep(bundle.Codec.Zstd), bundle.Codec.Level, bundle.Codec.FrameSize}});
 }
 
 void PackageManifest::AddPatch(const PatchInfo& patch) {
     if (!Patches.empty() && Patches.back().Bundle > patch.Bundle)
         throw std::logic_error("PackageManifest::AddPatch: patches must come in the order of their bundles");
-    Patches.push_back({patch.Bundle, Keep(patch.From), Keep(patch.FileName), patch.Size, Keep(patch.Sha256)});
+    Patches.push_back(
+        {patch.Bundle, Keep(patch.From), Keep(patch.FileName), patch.Size, Keep(patch.Sha256), patch.Plain});
 }
 
 namespace {

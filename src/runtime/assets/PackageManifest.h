@@ -28,6 +28,17 @@ enum class AssetKind { Scene, Template, RawFile };
 [[nodiscard]] std::string_view StorageName(BundleStorage storage);
 [[nodiscard]] std::string_view KindName(AssetKind kind);
 
+// How the build compressed a bundle's zstd entries (assets::EntryCodec): a launcher with the same zstd
+// version encodes their plain bytes into the same stored bytes, so it can use a patch over the plain bytes
+// (format 3).
+struct BundleCodec {
+    // The zstd version string ("1.5.4"); empty when the manifest records no codec (no compressed entries,
+    // or a manifest before format 3).
+    std::string_view Zstd;
+    int Level = 0;
+    std::uint32_t FrameSize = 0;
+};
+
 // The texts of BundleInfo and AssetInfo are views into the manifest that holds the entry: they live as long
 // as that manifest (moves included). Copy them to keep them longer; fill a manifest through AddBundle and
 // AddAsset, which keep copies of the texts.
@@ -40,6 +51,7 @@ struct BundleInfo {
     // Of the file as stored, lower-case hex.
     std::string_view Sha256;
     BundleStorage Storage = BundleStorage::Plain;
+    BundleCodec Codec;
 };
 
 // A patch that turns an earlier version's file of a bundle into this version's (docs/content-format.md).
@@ -53,6 +65,9 @@ struct PatchInfo {
     std::uint64_t Size = 0;
     // Of the patch file, lower-case hex.
     std::string_view Sha256;
+    // Made between the old and new bundle's plain entries (format 3, "over": "plain"), to be re-encoded with
+    // the bundle's codec; else between the two files as stored.
+    bool Plain = false;
 };
 
 struct AssetInfo {
@@ -63,11 +78,11 @@ struct AssetInfo {
 };
 
 // What one version of a package holds: its bundles, the patches to them from earlier versions, and the
-// assets in them. JSON, format version 2 (1 is read as well; see docs/content-format.md).
+// assets in them. JSON, format version 3 (1 and 2 are read as well; see docs/content-format.md).
 // Move-only: its entries view texts it owns.
 class PackageManifest {
 public:
-    static constexpr int FormatVersion = 2;
+    static constexpr int FormatVersion = 3;
     // The largest bundle file a manifest may list: 16 TiB, the largest file ext4 (4 KiB blocks) can hold.
     // A larger size cannot be meant, and is refused before it is shown to anyone or costs any disk.
     static constexpr std::uint64_t MaxFileSize = std::uint64_t{1} << 44;

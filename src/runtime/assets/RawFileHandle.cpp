@@ -11,6 +11,8 @@ void RawFileHandle::Work() {
     auto bundle = _package->LoadBundleOf(_location, AssetKind::RawFile);
     if (!bundle.Ok())
         return Fail(bundle.Error());
+    if (!bundle.Value())
+        return; // a damaged built-in file is being fetched
     _bundle = std::move(bundle.Value());
     _entry = _bundle->Find(_location);
     if (!_entry)

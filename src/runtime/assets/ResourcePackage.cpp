@@ -9,6 +9,7 @@
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
+#include "runtime/web/UrlEncoding.h"
 
 #include <fmt/format.h>
 
@@ -25,7 +26,8 @@ template <typename Handle> std::shared_ptr<Handle> Start(std::shared_ptr<Handle>
 } // namespace
 
 ResourcePackage::ResourcePackage(std::string name)
-    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name), _cacheLock(_cache.LockPath()) {}
+    : _name(std::move(name)), _cache(AssetSystem::CacheRoot(), _name),
+      _trustFile(AssetSystem::StateRoot(), _name), _cacheLock(_cache.LockPath()) {}
 
 ResourcePackage::~ResourcePackage() = default;
 
@@ -100,7 +102,8 @@ BundleLocation ResourcePackage::LocateBundle(const BundleInfo& bundle) const {
     }
     if (_cache.HasBundle(bundle))
         return {Source::Cache, _cache.BundlePath(bundle.FileName)};
-    if (_query && _query->QueryBuiltinAssets(fmt::format("{}/{}", _name, bundle.FileName)))
+    if (!_damagedBuiltins.contains(bundle.FileName) && _query &&
+        _query->QueryBuiltinAssets(fmt::format("{}/{}", _name, bundle.FileName)))
         return {Source::Builtin, BuiltinFolder() / bundle.FileName};
     return {};
 }
@@ -146,6 +149,65 @@ base::Status ResourcePackage::CheckCachedBundle(const BundleInfo& bundle, const 
         bundle.Name, bundle.FileName, *digest, bundle.Sha256));
 }
 
+std::optional<std::string> ResourcePackage::BuiltinDamage(const BundleInfo& bundle,
+                                                          const std::filesystem::path& path) const {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return fmt::format("it cannot be read: {}", error.message());
+    if (size != bundle.Size)
+        return fmt::format("it has {} bytes, the manifest says {}", size, bundle.Size);
+    // Built-in files are not on a hot path: hashed from the file, whatever the bundle's storage way.
+    auto digest = download::Sha256HexOfFile(path);
+    if (!digest.Ok())
+        return digest.Error();
+    if (!download::SameDigest(*digest, bundle.Sha256))
+        return fmt::format("its SHA-256 is {}, the manifest says {}", *digest, bundle.Sha256);
+    return std::nullopt;
+}
+
+base::Result<std::shared_ptr<const BundleArchive>>
+ResourcePackage::RepairBuiltin(const BundleInfo& bundle, const std::filesystem::path& path,
+                               const std::string& damage) {
+    using Loaded = base::Result<std::shared_ptr<const BundleArchive>>;
+    _damagedBuiltins.emplace(std::string(bundle.FileName), damage);
+    bool fetch = _playMode == EPlayMode::HostPlayMode && !_defaultHostServer.empty();
+    base::Log::Warning(
+        fmt::format("The built-in bundle {} is damaged ({}); {}", path.string(), damage,
+                    fetch ? "it is fetched from the server" : "there is no server to fetch it from"));
+    if (!fetch)
+        return Loaded::Fail(fmt::format("bundle {}: the built-in file {} is damaged ({})", bundle.Name,
+                                        path.string(), damage));
+    if (auto folders = _cache.EnsureFolders(); !folders)
+        return Loaded::Fail(folders.Error());
+    download::DownloaderOptions options;
+    options.cacheDir = _cache.BundlesFolder();
+    std::vector<download::DownloadFile> files{
+        {fmt::format("{}/{}", _defaultHostServer, web::EncodeUrlPath(bundle.FileName)),
+         std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size), std::string(bundle.Sha256)}};
+    auto downloader = download::Downloader::Create(std::move(files), std::move(options));
+    _repairs.emplace(std::string(bundle.FileName), downloader);
+    downloader->SetErrorHook([this, name = std::string(bundle.FileName)](std::string, std::string error) {
+        _damagedBuiltins[name] += "; the server's copy failed: " + error;
+    });
+    downloader->Begin();
+    return std::shared_ptr<const BundleArchive>();
+}
+
+std::optional<base::Status> ResourcePackage::PollRepair(const BundleInfo& bundle) {
+    auto repair = _repairs.find(bundle.FileName);
+    if (repair == _repairs.end() || !repair->second->IsDone())
+        return std::nullopt;
+    bool fetched = repair->second->Status() == download::DownloadStatus::Succeeded;
+    _repairs.erase(repair);
+    if (fetched)
+        return base::Status();
+    return base::Status::Fail(fmt::format("bundle {}: the built-in file {} is damaged and cannot be had from "
+                                          "the server ({})",
+                                          bundle.Name, (BuiltinFolder() / bundle.FileName).string(),
+                                          _damagedBuiltins[std::string(bundle.FileName)]));
+}
+
 base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf(std::string_view location,
                                                                                  AssetKind kind) {
     using Loaded = base::Result<std::shared_ptr<const BundleArchive>>;
@@ -164,6 +226,12 @@ base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf
     // but new content is read anew, never answered from the archive of the old version.
     if (auto loaded = _loadedBundles.find(bundle.FileName); loaded != _loadedBundles.end())
         return loaded->second;
+    if (auto repaired = PollRepair(bundle)) {
+        if (!repaired->Ok())
+            return Loaded::Fail(repaired->Error());
+    } else if (_repairs.contains(bundle.FileName)) {
+        return std::shared_ptr<const BundleArchive>();
+    }
     BundleLocation where;
     try {
         where = LocateBundle(bundle);
@@ -174,14 +242,20 @@ base::Result<std::shared_ptr<const BundleArchive>> ResourcePackage::LoadBundleOf
     if (where.From == BundleLocation::Source::Missing)
         return Loaded::Fail(fmt::format("bundle {} ({}) is neither in the cache nor among the built-in files",
                                         bundle.Name, bundle.FileName));
+    bool unverified = !_verifiedBundles.contains(bundle.FileName);
+    if (where.From == BundleLocation::Source::Builtin && unverified)
+        if (auto damage = BuiltinDamage(bundle, where.Path))
+            return RepairBuiltin(bundle, where.Path, *damage);
     auto bytes = ReadBundleBytes(bundle, where.Path, _decryption.get());
     if (!bytes.Ok())
         return Loaded::Fail(bytes.Error());
-    if (where.From == BundleLocation::Source::Cache && !_verifiedBundles.contains(bundle.FileName)) {
+    if (where.From == BundleLocation::Source::Cache && unverified) {
         if (auto whole = CheckCachedBundle(bundle, where.Path, *bytes); !whole.Ok())
             return Loaded::Fail(whole.Error());
         _verifiedBundles.emplace(bundle.FileName);
     }
+    if (where.From == BundleLocation::Source::Builtin)
+        _verifiedBundles.emplace(bundle.FileName);
     auto archive = BundleArchive::Parse(std::move(bytes.Value()));
     if (!archive.Ok())
         return Loaded::Fail(fmt::format("{} (bundle {})", archive.Error(), bundle.Name));

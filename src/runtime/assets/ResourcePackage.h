@@ -9,6 +9,8 @@
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/PlayMode.h"
 #include "runtime/assets/PrefetchedRequests.h"
+#include "runtime/assets/ReleaseTrustFile.h"
+#include "runtime/assets/download/Downloader.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
 
 #include <filesystem>
@@ -61,6 +63,10 @@ public:
     [[nodiscard]] IQueryServices* QueryServices() const { return _query.get(); }
     [[nodiscard]] const std::string& DefaultHostServer() const { return _defaultHostServer; }
     [[nodiscard]] const std::string& FallbackHostServer() const { return _fallbackHostServer; }
+    // The resource version the remote roots serve: a release statement that names another is refused. Empty
+    // (until set): any, for a caller that does not know it. Kept across initializations.
+    void SetResourceVersion(std::string version) { _resourceVersion = std::move(version); }
+    [[nodiscard]] const std::string& ResourceVersion() const { return _resourceVersion; }
 
     // Requests sent ahead for the remote side's later steps; dropped by each initialization, whose remote
     // roots may differ.
@@ -68,6 +74,8 @@ public:
 
     [[nodiscard]] PackageCache& Cache() { return _cache; }
     [[nodiscard]] const PackageCache& Cache() const { return _cache; }
+    // What the package's releases have been trusted with, kept under the state root.
+    [[nodiscard]] const ReleaseTrustFile& TrustFile() const { return _trustFile; }
     // Takes the lock of the cache between processes without waiting; once taken it is held for the life of
     // the package, since the package may write into its cache at any time (downloads, repairs, clearing).
     // True once held, false while another process holds it. Host mode's initialization takes it.
@@ -89,7 +97,8 @@ public:
     [[nodiscard]] std::string GetPackageVersion() const;
 
     // Where a bundle of the active manifest can be read: the cache (whole and of the right size), then the
-    // built-in files (host mode asks the query service), else missing.
+    // built-in files (host mode asks the query service; a built-in file found damaged in this process is not
+    // one), else missing.
     [[nodiscard]] BundleLocation LocateBundle(const BundleInfo& bundle) const;
 
     // Loads by location from the active manifest; the handles are awaitable and end with a status.
@@ -103,9 +112,12 @@ public:
     void UnloadUnusedAssets();
     [[nodiscard]] std::size_t LoadedBundleCount() const { return _loadedBundles.size(); }
 
-    // The bundle that holds `location` (kind checked), loaded now or already loaded. Used by the handles. The
-    // first read of a cached bundle file in the process checks its SHA-256; a damaged file fails the load,
-    // is removed and so counts as missing for the next downloader.
+    // The bundle that holds `location` (kind checked), loaded now or already loaded. Used by the handles,
+    // which ask again in their next step while the archive is null: a damaged built-in file is being fetched.
+    // The first read of a bundle file in the process checks its size and SHA-256. A damaged cached file fails
+    // the load, is removed and so counts as missing for the next downloader. A damaged built-in file is named
+    // in a warning and, in host mode, fetched from the remote root into the cache like a missing file; only
+    // when it cannot be had does the load fail, with an error that names it.
     [[nodiscard]] base::Result<std::shared_ptr<const BundleArchive>> LoadBundleOf(std::string_view location,
                                                                                   AssetKind kind);
 
@@ -117,9 +129,20 @@ private:
     // a damaged file is removed and logged.
     [[nodiscard]] base::Status CheckCachedBundle(const BundleInfo& bundle, const std::filesystem::path& path,
                                                  const BundleBytes& bytes);
+    // Why a built-in bundle file is not the one the manifest names (size or SHA-256), or nothing when it is.
+    [[nodiscard]] std::optional<std::string> BuiltinDamage(const BundleInfo& bundle,
+                                                           const std::filesystem::path& path) const;
+    // A damaged built-in file: warned about, then fetched into the cache in host mode (the archive stays
+    // null meanwhile), else a failure naming it.
+    [[nodiscard]] base::Result<std::shared_ptr<const BundleArchive>>
+    RepairBuiltin(const BundleInfo& bundle, const std::filesystem::path& path, const std::string& damage);
+    // Moves on a fetch of a damaged built-in file: nothing while it runs (or when there is none), else its
+    // failure; a success leaves the file in the cache.
+    [[nodiscard]] std::optional<base::Status> PollRepair(const BundleInfo& bundle);
 
     std::string _name;
     PackageCache _cache;
+    ReleaseTrustFile _trustFile;
     CacheLock _cacheLock;
     EOperationStatus _initializeStatus = EOperationStatus::None;
     std::optional<EPlayMode> _playMode;
@@ -127,6 +150,7 @@ private:
     std::unique_ptr<IQueryServices> _query;
     std::string _defaultHostServer;
     std::string _fallbackHostServer;
+    std::string _resourceVersion;
     PrefetchedRequests _prefetched;
     std::filesystem::path _builtinFilesPath;
     std::filesystem::path _simulateFolder;
@@ -137,6 +161,11 @@ private:
     // Cached bundle files whose SHA-256 this process has checked: the first read checks, later reads trust,
     // and nothing hashes the whole cache at start.
     std::set<std::string, std::less<>> _verifiedBundles;
+    // Built-in bundle files found damaged in this process, by file name: never read again, so a downloader
+    // counts them as missing.
+    std::map<std::string, std::string, std::less<>> _damagedBuiltins;
+    // Fetches of damaged built-in files under way, by file name.
+    std::map<std::string, std::shared_ptr<download::Downloader>, std::less<>> _repairs;
 };
 
 } // namespace zorvik::assets

@@ -20,6 +20,8 @@ void SceneHandle::Work() {
     auto bundle = _package->LoadBundleOf(_location, AssetKind::Scene);
     if (!bundle.Ok())
         return Fail(bundle.Error());
+    if (!bundle.Value())
+        return; // a damaged built-in file is being fetched
     const auto* entry = bundle.Value()->Find(_location);
     if (!entry || entry->Kind != AssetKind::Scene)
         return Fail("scene " + _location + " is not in its bundle");

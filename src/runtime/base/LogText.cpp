@@ -8,12 +8,27 @@ namespace zorvik::base {
 
 namespace {
 
+bool IsBidirectionalControl(std::string_view character);
+
 bool IsControl(std::string_view character) {
     auto lead = static_cast<unsigned char>(character[0]);
     if (character.size() == 1)
         return lead < 0x20 || lead == 0x7f;
     // U+0080..U+009F: some terminals act on these as they do on ESC sequences.
-    return character.size() == 2 && lead == 0xc2 && static_cast<unsigned char>(character[1]) < 0xa0;
+    if (character.size() == 2)
+        return lead == 0xc2 && static_cast<unsigned char>(character[1]) < 0xa0;
+    return IsBidirectionalControl(character);
+}
+
+// U+202A..U+202E (embeddings, overrides) and U+2066..U+2069 (isolates): they reorder what follows them on
+// the line, so a name could show as another.
+bool IsBidirectionalControl(std::string_view character) {
+    if (character.size() != 3 || character[0] != '\xe2')
+        return false;
+    auto second = static_cast<unsigned char>(character[1]);
+    auto third = static_cast<unsigned char>(character[2]);
+    return (second == 0x80 && third >= 0xaa && third <= 0xae) ||
+           (second == 0x81 && third >= 0xa6 && third <= 0xa9);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 namespace zorvik::base {
 
 // The outcome of an operation a user can make fail: a value, or the error text that says why not.
-template <typename T> class Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value) : _value(std::move(value)) {}
     static Result Fail(std::string error) {
@@ -33,7 +33,7 @@ private:
 };
 
 // A Result without a value.
-class Status {
+class [[nodiscard]] Status {
 public:
     Status() = default;
     static Status Fail(std::string error) {

@@ -3,12 +3,21 @@
 #include "runtime/java/JavaError.h"
 
 #include <atomic>
+#include <type_traits>
 
 namespace zorvik::java {
 
 namespace {
 
 std::atomic<JavaVM*> installed{nullptr};
+
+// Android's jni.h declares the out-parameter as JNIEnv**, the JDK's as void**.
+template <typename VM> jint AttachAsDaemon(VM& vm, JNIEnv** env) {
+    if constexpr (std::is_invocable_v<decltype(&VM::AttachCurrentThreadAsDaemon), VM&, JNIEnv**, void*>)
+        return vm.AttachCurrentThreadAsDaemon(env, nullptr);
+    else
+        return vm.AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(env), nullptr);
+}
 
 // Detaches a thread that Env() attached, when the thread ends.
 struct Attachment {
@@ -38,12 +47,14 @@ JNIEnv& Vm::Env() {
     void* env = nullptr;
     jint status = vm->GetEnv(&env, JNI_VERSION_1_6);
     if (status == JNI_EDETACHED) {
-        if (vm->AttachCurrentThreadAsDaemon(&env, nullptr) != JNI_OK)
+        JNIEnv* attached = nullptr;
+        if (AttachAsDaemon(*vm, &attached) != JNI_OK)
             throw JavaError("cannot attach the thread to the Java VM");
         attachment.vm = vm;
-    } else if (status != JNI_OK) {
-        throw JavaError("the Java VM does not offer JNI 1.6");
+        return *attached;
     }
+    if (status != JNI_OK)
+        throw JavaError("the Java VM does not offer JNI 1.6");
     return *static_cast<JNIEnv*>(env);
 }
 

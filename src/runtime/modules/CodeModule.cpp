@@ -1,76 +1,96 @@
 #include "runtime/modules/CodeModule.h"
 
-#include <cerrno>
-#include <cstring>
+#include "runtime/assets/download/Sha256.h"
+#include "runtime/modules/SealedMemoryFile.h"
+
+#include <cctype>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <map>
 
 namespace zorvik::modules {
 
 namespace {
 
-// Closes the memory file unless the loader took it. A loaded module's memory file stays open for good: the
-// loader knows a module by its path, and a closed descriptor's number (so its /proc/self/fd path) would be
-// handed out again, so that a later module at the same path would be taken for the earlier one.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    ~FileDescriptor() {
-        if (_fd >= 0)
-            close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int Get() const { return _fd; }
-    void Keep() { _fd = -1; }
+using Loaded = base::Result<std::shared_ptr<CodeModule>>;
 
-private:
-    int _fd;
+struct Loader {
+#if defined(__ANDROID__)
+    CodeModule::Storage storage = CodeModule::Storage::PrivateFile;
+#else
+    CodeModule::Storage storage = CodeModule::Storage::SealedMemoryFile;
+#endif
+    // Empty until the host names one.
+    std::filesystem::path privateFolder;
+    // Every module loaded in this process, by the SHA-256 of its bytes.
+    std::map<std::string, std::shared_ptr<CodeModule>, std::less<>> loaded;
 };
 
-std::string SystemError(std::string_view what) {
-    return fmt::format("{}: {}", what, std::strerror(errno));
+Loader& TheLoader() {
+    static Loader loader;
+    return loader;
 }
 
-base::Status WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return base::Status::Fail(SystemError("write to memory file"));
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
+std::string Key(std::string_view sha256) {
+    std::string key(sha256);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
-// The memory file's name shows only in /proc/<pid>/maps; the kernel limits it to 249 bytes.
-std::string MemoryFileName(const std::string& name) {
-    return name.substr(0, 200);
+std::shared_ptr<CodeModule> AlreadyLoaded(std::string_view sha256) {
+    auto& loaded = TheLoader().loaded;
+    auto found = loaded.find(Key(sha256));
+    return found == loaded.end() ? nullptr : found->second;
 }
 
 } // namespace
 
-base::Result<std::shared_ptr<CodeModule>> CodeModule::Load(std::string name,
-                                                           std::span<const std::uint8_t> bytes) {
-    using Loaded = base::Result<std::shared_ptr<CodeModule>>;
-    FileDescriptor file(memfd_create(MemoryFileName(name).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (file.Get() < 0)
-        return Loaded::Fail(SystemError("memfd_create"));
-    if (auto status = WriteAll(file.Get(), bytes); !status)
-        return Loaded::Fail(status.Error());
-    // Sealed, the bytes the loader maps are exactly the bytes that were checked.
-    if (fcntl(file.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-        return Loaded::Fail(SystemError("seal memory file"));
-    std::string path = fmt::format("/proc/self/fd/{}", file.Get());
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+void CodeModule::StoreInPrivateFiles(std::filesystem::path folder) {
+    TheLoader().storage = Storage::PrivateFile;
+    TheLoader().privateFolder = std::move(folder);
+}
+
+void CodeModule::StoreInSealedMemoryFiles() {
+    TheLoader().storage = Storage::SealedMemoryFile;
+}
+
+CodeModule::Storage CodeModule::CurrentStorage() {
+    return TheLoader().storage;
+}
+
+Loaded CodeModule::Load(std::string name, std::span<const std::uint8_t> bytes, std::string_view sha256) {
+    if (auto module = AlreadyLoaded(sha256))
+        return module;
+    if (TheLoader().storage == Storage::SealedMemoryFile) {
+        auto file = WriteSealedMemoryFile(name, bytes);
+        if (!file)
+            return Loaded::Fail(file.Error());
+        return LoadChecked(std::move(name), file.Value(), sha256);
+    }
+    if (TheLoader().privateFolder.empty())
+        return Loaded::Fail("no private folder for code modules was given");
+    auto file = PrivateModuleFile::Write(TheLoader().privateFolder, bytes);
+    if (!file)
+        return Loaded::Fail(file.Error());
+    return Load(std::move(name), std::move(file.Value()), sha256);
+}
+
+Loaded CodeModule::Load(std::string name, PrivateModuleFile file, std::string_view sha256) {
+    if (auto module = AlreadyLoaded(sha256))
+        return module;
+    return LoadChecked(std::move(name), file.Descriptor(), sha256);
+}
+
+Loaded CodeModule::LoadChecked(std::string name, ModuleFileDescriptor& file, std::string_view sha256) {
+    if (auto checked = file.Check(sha256); !checked)
+        return Loaded::Fail(fmt::format("{}: {}", name, checked.Error()));
+    auto handle = file.Load(name);
     if (!handle)
-        return Loaded::Fail(fmt::format("dlopen: {}", dlerror()));
-    file.Keep();
-    return std::shared_ptr<CodeModule>(new CodeModule(std::move(name), handle));
+        return Loaded::Fail(handle.Error());
+    auto module = std::shared_ptr<CodeModule>(new CodeModule(std::move(name), handle.Value()));
+    TheLoader().loaded.emplace(Key(sha256), module);
+    return module;
 }
 
 base::Result<TypeList> CodeModule::GetTypes() {

@@ -23,8 +23,8 @@ enum class WebResult {
     Success,
     // No answer could be had: refused, reset, unresolvable, a failed TLS check, a broken transfer.
     ConnectionError,
-    // The server answered with a status other than 2xx (an error, a redirect not followed, no content of its
-    // own such as 1xx).
+    // The server answered with a status other than 200 (an error, a redirect not followed, a part or another
+    // 2xx: a request without a range asks for the whole body).
     ProtocolError,
     // The body grew past the request's limit; the transfer was stopped there.
     BodyTooLarge,

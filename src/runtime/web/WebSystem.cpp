@@ -218,10 +218,15 @@ void WebSystem::Finish(detail::Transfer& transfer, int code) {
         transfer.result = WebResult::ConnectionError;
         transfer.error = transfer.curlError[0] != '\0' ? transfer.curlError
                                                        : curl_easy_strerror(static_cast<CURLcode>(code));
-    } else if (transfer.responseCode < 200 || transfer.responseCode >= 300) {
+    } else if (transfer.responseCode != 200) {
+        // A request without a range asks for the whole body: a part (206), an empty answer (204) or any other
+        // status of the 2xx family is not it, and would pass a fragment off as the file.
         transfer.result = WebResult::ProtocolError;
-        transfer.error = transfer.statusLine.empty() ? fmt::format("HTTP error {}", transfer.responseCode)
-                                                     : transfer.statusLine;
+        std::string status = transfer.statusLine.empty() ? fmt::format("HTTP error {}", transfer.responseCode)
+                                                         : transfer.statusLine;
+        transfer.error = transfer.responseCode >= 200 && transfer.responseCode < 300
+                             ? fmt::format("{}: only 200 is a whole answer", status)
+                             : status;
     } else {
         transfer.result = WebResult::Success;
     }

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Way{BundleStorage::Stream, assets::BundleCompression::Method::Zstd}));
 
 TEST(StreamingBuild, AFailedBuildLeavesNoStagedFilesAndAPipeGetsNoProgressLine) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     TempFolder folder;
     fs::path source = folder / "source";
     fs::path out = folder / "out";

@@ -1,8 +1,10 @@
+#include "ContentBuilder.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/download/Sha256.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -45,6 +47,7 @@ public:
 };
 
 TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     fs::path channel = _out / "server/CDN/PC/DefaultPackage/Default";
     EXPECT_EQ(testing_support::ReadText(channel / "VERSION.txt"), "1.0.3");
@@ -83,6 +86,7 @@ TEST_F(ContentToolTest, BuildMakesTheServerAndBuiltinLayouts) {
 // Each build into the same OUT gets patches from the three latest earlier versions to every bundle that
 // changed, when worth it: a bundle of new noise gets none.
 TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::WriteTestSource(_source);
     std::string content = testing_support::ReadText(_source / "content.json");
     content.replace(content.find("\"bundles\": ["), 12, R"("bundles": [
@@ -111,7 +115,8 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
                                                       fmt::format("DefaultPackage_{}.json", name));
         ASSERT_TRUE(manifest.Ok()) << manifest.Error();
         tableSha[name] = std::string(manifest->FindBundle("table")->Sha256);
-        EXPECT_EQ(manifest->Patches.size(), static_cast<std::size_t>(std::min(version - 1, 3))) << run.output;
+        auto plain = std::ranges::count_if(manifest->Patches, [](const auto& patch) { return patch.Plain; });
+        EXPECT_EQ(plain, std::min(version - 1, 3)) << run.output;
     }
     fs::path root = RootOf(_out);
     auto manifest = assets::PackageManifest::Load(root / "DefaultPackage_v5.json");
@@ -119,11 +124,14 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
     const assets::BundleInfo& table = *manifest->FindBundle("table");
     std::vector<std::string> from;
     for (const assets::PatchInfo& patch : manifest->PatchesOf(table)) {
-        from.push_back(std::string(patch.From));
-        EXPECT_EQ(patch.FileName, fmt::format("{}_{}.patch", patch.From, table.Sha256));
+        EXPECT_EQ(patch.FileName,
+                  fmt::format("{}_{}.{}", patch.From, table.Sha256, patch.Plain ? "plain.patch" : "patch"));
         EXPECT_EQ(fs::file_size(root / patch.FileName), patch.Size);
         EXPECT_EQ(assets::download::Sha256HexOfFile(root / patch.FileName).Value(), patch.Sha256);
-        EXPECT_LT(patch.Size * 5, table.Size) << "a changed row costs a chunk, not the bundle";
+        if (!patch.Plain)
+            continue;
+        from.push_back(std::string(patch.From));
+        EXPECT_LT(patch.Size * 20, table.Size) << "a changed row costs its bytes, not the bundle";
     }
     EXPECT_EQ(from, (std::vector<std::string>{tableSha["v4"], tableSha["v3"], tableSha["v2"]}));
     EXPECT_TRUE(manifest->PatchesOf(*manifest->FindBundle("noise")).empty());
@@ -150,6 +158,7 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
 }
 
 TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build({"--platform", "Android", "--resource-version", "2.0.1"});
     EXPECT_EQ(testing_support::ReadText(_out / "server/CDN/Android/DefaultPackage/Default/VERSION.txt"),
               "2.0.1");
@@ -166,6 +175,7 @@ TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
 }
 
 TEST_F(ContentToolTest, KeygenMakesAPrivateKeyThatSignsAndVerifies) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     auto made = RunContentTool({"keygen", (_folder / "keys").string()});
     ASSERT_EQ(made.status, 0) << made.output;
     struct stat info {};
@@ -184,6 +194,7 @@ TEST_F(ContentToolTest, KeygenMakesAPrivateKeyThatSignsAndVerifies) {
 }
 
 TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     auto good = RunContentTool({"verify", _out.string()});
     ASSERT_EQ(good.status, 0) << good.output;
@@ -222,7 +233,7 @@ TEST_F(ContentToolTest, VerifyNamesTheFirstFault) {
         {"missing keys statement", [&] { fs::remove(root / "keys.json"); }, "keys.json"},
         {"built-in files of another resource version",
          [&] { testing_support::WriteText(_out / "builtin/VERSION.txt", "9.9.9"); },
-         "the release statement is of resource version 1.0.3, not 9.9.9"},
+         "another resource version: it is the release of resource version 1.0.3, not of 9.9.9"},
         {"damaged built-in bundle",
          [&] { fs::resize_file(BundleFile(_out / "builtin/AssetPackages/DefaultPackage", "plain"), 1); },
          "builtin/AssetPackages/DefaultPackage/plain_"},
@@ -257,6 +268,7 @@ TEST_F(ContentToolTest, KeygenMakesEachKindOfPairAndRefusesAFolderThatHoldsAnyKe
 }
 
 TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     fs::path root = RootOf(_out);
     std::string first = testing_support::ReadText(root / "DefaultPackage_v1.release.json");
@@ -277,6 +289,19 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
     EXPECT_NE(republished.output.find("already holds package version v1 with other content"),
               std::string::npos)
         << republished.output;
+    std::string builtinManifest =
+        testing_support::ReadText(_out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.json");
+    auto elsewhere = RunContentTool(
+        {"build", _source.string(), _out.string(), "--package-version", "v1", "--resource-version", "2.0.0"});
+    EXPECT_EQ(elsewhere.status, 1) << "nor in another resource version";
+    EXPECT_NE(elsewhere.output.find("already holds package version v1 with other content (in resource "
+                                    "version 1.0.3)"),
+              std::string::npos)
+        << elsewhere.output;
+    EXPECT_EQ(testing_support::ReadText(_out / "builtin/AssetPackages/DefaultPackage/DefaultPackage_v1.json"),
+              builtinManifest)
+        << "the built-in manifest stays";
+    EXPECT_FALSE(fs::exists(_out / "server/CDN/PC/DefaultPackage/Default/2.0.0"));
 
     std::string keys = testing_support::ReadText(root / "keys.json");
     auto second = RunContentTool({"build", _source.string(), _out.string(), "--package-version", "v2"});
@@ -292,11 +317,72 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
                                   "--release-number", "7", "--expires", "12h"});
     ASSERT_EQ(chosen.status, 0) << chosen.output;
     EXPECT_NE(chosen.output.find("as release 7"), std::string::npos) << chosen.output;
-    EXPECT_EQ(RunContentTool({"build", _source.string(), _out.string(), "--expires", "soon"}).status, 2);
     EXPECT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
 }
 
+TEST_F(ContentToolTest, AnExpiryIsAboveNothingAndAtMost400Days) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string output;
+    };
+    fs::path keys = _folder / "keys.json";
+    const Case cases[] = {
+        {{"build", _source.string(), _out.string(), "--expires", "soon"}, 2, "a duration is a number"},
+        {{"build", _source.string(), _out.string(), "--expires", "0s"}, 2, "give a duration above 0"},
+        {{"build", _source.string(), _out.string(), "--expires", "401d"}, 2, "at most 400d"},
+        {{"build", _source.string(), _out.string(), "--expires", "9601h"}, 2, "at most 400d"},
+        {{"sign-keys", keys.string(), "--release-public-key", (_folder / "release.pub").string(), "--number",
+          "1", "--expires", "0d"},
+         2,
+         "give a duration above 0"},
+        {{"build", _source.string(), _out.string(), "--expires", "400d"}, 0, "as release 1"},
+    };
+    testing_support::WriteTestSource(_source);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.args[0] + " " + test.args.back());
+        auto run = RunContentTool(test.args);
+        EXPECT_EQ(run.status, test.status) << run.output;
+        EXPECT_NE(run.output.find(test.output), std::string::npos) << run.output;
+    }
+}
+
+// The launcher loads a module's bytes once and each listed module once, so a build that lists one twice, or
+// the same bytes under two locations, fails every start: verify says so before it is published.
+TEST_F(ContentToolTest, VerifyFlagsAModuleListedTwiceOrTheSameBytesUnderTwoLocations) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    const std::string game = R"({"location": "Game.so", "kind": "raw", "file": "Game.so", "signed": true})";
+    struct Case {
+        std::string name;
+        std::string assets;
+        std::string list;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"listed twice", game, R"(["Game.so", "Game.so"])", "module Game.so is listed twice"},
+        {"the same bytes twice",
+         game + R"(, {"location": "Copy.so", "kind": "raw", "file": "Game.so", "signed": true})",
+         R"(["Game.so", "Copy.so"])", "modules Game.so and Copy.so are the same bytes under two locations"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        fs::remove_all(_out);
+        testing_support::WriteTestSource(_source);
+        std::string json = testing_support::ReadText(_source / "content.json");
+        json.replace(json.find(game), game.size(), test.assets);
+        testing_support::WriteText(_source / "content.json", json);
+        testing_support::WriteText(_source / "list.json", test.list);
+        auto built = RunContentTool({"build", _source.string(), _out.string()});
+        ASSERT_EQ(built.status, 0) << built.output;
+        auto run = RunContentTool({"verify", _out.string()});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(test.error), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     ASSERT_EQ(RunContentTool({"keygen", "--release", (_folder / "B").string()}).status, 0);
     ASSERT_EQ(RunContentTool({"keygen", "--release", (_folder / "C").string()}).status, 0);
     fs::path keys = _folder / "keys2.json";
@@ -323,8 +409,74 @@ TEST_F(ContentToolTest, SignKeysNamesTheReleaseKeysABuildMaySignWith) {
         << "the number is required";
 }
 
+// A tool copied out of its build tree, as `cmake --install` puts it, knows no keys of its own: it names the
+// option to pass, and with a studio's own root, release and module keys it serves that studio.
+TEST_F(ContentToolTest, AToolOutsideItsBuildTreeSignsOnlyWithTheKeysItIsGiven) {
+    fs::path tool = _folder / "prefix/bin/zorvik-content";
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(ZORVIK_CONTENT_TOOL, tool);
+    testing_support::WriteTestSource(_source);
+    auto refused = [&](std::vector<std::string> args, std::string_view says) {
+        auto run = RunContentTool(args, tool);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("prefix/.."), std::string::npos) << run.output;
+    };
+    std::vector<std::string> build = {"build", _source.string(), _out.string()};
+    refused(build,
+            "no module signing key: give --secret-key FILE (make a pair with 'zorvik-content keygen DIR'");
+    build.insert(build.end(), {"--secret-key", (_folder / "studio/modules/signing.key").string()});
+    for (auto [flag, folder] :
+         {std::pair{"--root", "root"}, std::pair{"--release", "release"}, std::pair{"", "modules"}}) {
+        std::vector<std::string> keygen = {"keygen", (_folder / "studio" / folder).string()};
+        if (*flag)
+            keygen.insert(keygen.begin() + 1, flag);
+        ASSERT_EQ(RunContentTool(keygen, tool).status, 0);
+    }
+    refused(build, "no release key: give --release-key FILE");
+    build.insert(build.end(), {"--release-key", (_folder / "studio/release/release.key").string()});
+    refused(build,
+            "no keys statement: give --keys FILE, made with the root key by 'zorvik-content sign-keys");
+
+    std::string root = (_folder / "studio/root/root.key").string();
+    std::string rootPublic = (_folder / "studio/root/root.pub").string();
+    std::vector<std::string> signKeys = {
+        "sign-keys", "keys.json", "--release-public-key", (_folder / "studio/release/release.pub").string(),
+        "--number",  "1"};
+    refused(signKeys, "no root key: give --root-key FILE (make the root once");
+    signKeys.insert(signKeys.end(), {"--root-key", root});
+    refused(signKeys, "not of the root key");
+    signKeys.insert(signKeys.end(), {"--root-public-key", rootPublic});
+    auto signedKeys = RunContentTool(signKeys, tool, _folder.Path());
+    ASSERT_EQ(signedKeys.status, 0) << signedKeys.output;
+    EXPECT_TRUE(fs::exists(_folder / "keys.json"))
+        << "a file named without a folder lands in the current one";
+
+    build.insert(build.end(), {"--keys", (_folder / "keys.json").string()});
+    refused(build, "is not a keys statement signed by the root key");
+    build.insert(build.end(), {"--root-public-key", rootPublic});
+    auto built = RunContentTool(build, tool);
+    ASSERT_EQ(built.status, 0) << built.output;
+    auto verified = RunContentTool({"verify", _out.string(), "--root-key", rootPublic, "--public-key",
+                                    (_folder / "studio/modules/signing.pub").string()},
+                                   tool);
+    EXPECT_EQ(verified.status, 0) << verified.output;
+}
+
 TEST_F(ContentToolTest, VerifyFlagsExpiredReleasesAndListedModulesThatAreNotSigned) {
-    Build({"--expires", "0s"});
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    // The command line refuses a statement that is expired when made; a stale copy on a server is one.
+    testing_support::WriteTestSource(_source);
+    content::BuildOptions options;
+    options.Source = _source;
+    options.Out = _out;
+    options.PackageVersion = "v1";
+    options.SecretKey = ZORVIK_MODULE_SIGNING_KEY_FILE;
+    options.ReleaseKey = ZORVIK_DEV_RELEASE_KEY_FILE;
+    options.RootKey = ZORVIK_DEV_ROOT_KEY_FILE;
+    options.ValidSeconds = 0;
+    auto built = content::BuildContent(options);
+    ASSERT_TRUE(built) << built.Error();
     auto expired = RunContentTool({"verify", _out.string()});
     EXPECT_EQ(expired.status, 1);
     EXPECT_NE(expired.output.find("expired: release 1 expired"), std::string::npos) << expired.output;
@@ -382,6 +534,7 @@ TEST_F(ContentToolTest, BuildRefusesBadSources) {
 }
 
 TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Build();
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);

@@ -64,6 +64,7 @@ TEST_F(PublishTest, WritesEveryImmutableFileBeforeThePointersTheDeepestPointerFi
 }
 
 TEST_F(PublishTest, ANewBuildWritesOnlyWhatIsNewAndThenThePointersThatChanged) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     Publish();
     std::string oldManifest = ReadText(_dest / Channel / "1.0.3/DefaultPackage_v1.json");
     testing_support::WriteText(_source / "notes.txt", "new notes");

@@ -8,9 +8,12 @@ set -euo pipefail
 java=$1 library=$2 jar=$3 test_jar=$4 tool=$5 source=$6
 
 command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
+"$tool" --version | grep -q 'development root' ||
+  { echo "needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"; exit 77; }
 
 source "$(dirname "$0")/../../../scripts/lib/nginx.sh"
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"
 cleanup() {
   nginx_stop
   rm -rf "$work"
@@ -44,6 +47,25 @@ expect_out flow "开始游戏！"
 expect_out flow "Package version: "
 expect_err flow "加载热更新Dll:HotUpdate/Game.so"
 grep -q "Found total [1-9][0-9]* files that need download ！" "$work/flow.err" || fail "flow downloaded nothing"
+
+# An activity finished and relaunched in a cached process: create, flow to the home screen, destroy, three
+# times in one process; each run goes through the whole flow, and the game's module is mapped once.
+status=$(hosted relaunch com.zorvik.test.RelaunchCheck 3 Game.so launcher "${launcher[@]}" --cache "$work/cache4" \
+  --builtin "$work/out/builtin")
+[ "$status" -eq 0 ] || fail "relaunch exited with $status"
+for run in 1 2 3; do expect_out relaunch "ok: run $run reached the home screen and was destroyed"; done
+[ "$(grep -c '开始游戏！' "$work/relaunch.out")" -eq 3 ] || fail "relaunch: the game did not start three times"
+[ "$(grep -c '开启补丁更新流程...' "$work/relaunch.err")" -eq 3 ] || fail "relaunch: the flow did not run three times"
+[ "$(grep -c '加载热更新Dll:HotUpdate/Game.so' "$work/relaunch.err")" -eq 3 ] || fail "relaunch: the module was not loaded by each run"
+expect_out relaunch "mapped copies of Game.so: 1"
+grep -q "already exists" "$work/relaunch.err" && fail "relaunch: a singleton of the first run was still there"
+
+# The host's signals are the host's: a SIGQUIT makes the VM print its thread dump and the process goes on.
+status=$(hosted signal com.zorvik.test.SignalCheck launcher --headless --host "127.0.0.1:1" --cache "$work/cache5" \
+  --builtin "$work/out/builtin")
+[ "$status" -eq 0 ] || fail "signal exited with $status"
+expect_out signal "Full thread dump"
+expect_out signal "ok: still running after SIGQUIT; the engine was destroyed with status 0"
 
 # The launcher's own failure path: no server answers, and headless a retry box needs a person.
 status=$(hosted offline com.zorvik.host.Main launcher --headless --yes --host "127.0.0.1:1" --cache "$work/cache2")
@@ -90,7 +112,8 @@ status=$(hosted unload com.zorvik.test.UnloadCheck "$jar" launcher "${launcher[@
 [ "$status" -eq 0 ] || fail "unload exited with $status"
 expect_out unload "ok: the library was unloaded and loaded again"
 expect_out unload "ok: the natives are bound to the second loader's classes"
+expect_out unload "ok: the patch flow ran again in the second loader"
 expect_err unload "[info] libzorvik unloaded"
 [ "$(grep -c 'libzorvik loaded' "$work/unload.err")" -eq 2 ] || fail "unload: the library was not loaded twice"
 
-echo "ok: the patch flow, the SDK demo (success and failure), the natives' rules and an unload, driven from Java threads"
+echo "ok: the patch flow (three relaunches in one process, and again after a reload), the SDK demo (success and failure), the natives' rules, the host's signals and an unload, driven from Java threads"

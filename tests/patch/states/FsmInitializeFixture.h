@@ -26,6 +26,7 @@ class FsmInitializeFixture : public ::testing::Test {
 public:
     FsmInitializeFixture() {
         assets::AssetSystem::SetCacheRoot(_cache.Path());
+        assets::AssetSystem::SetStateRoot(_state.Path());
         assets::AssetSystem::Initialize();
         kit::SingletonManager::CreateSingleton<PatchManager>(0);
         _port = _server.bind_to_any_port("127.0.0.1");
@@ -84,6 +85,7 @@ public:
     World _world;
     TempFolder _folder;
     TempFolder _cache;
+    TempFolder _state;
     std::filesystem::path _out = _folder / "out";
     std::unique_ptr<kit::StateMachine> _machine;
     httplib::Server _server;

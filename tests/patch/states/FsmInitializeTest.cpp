@@ -36,6 +36,7 @@ public:
 };
 
 TEST_F(FsmInitializeTest, EachRunModeInitializesAgainstBuiltContent) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     BuildContent();
     for (EPlayMode mode :
          {EPlayMode::EditorSimulateMode, EPlayMode::OfflinePlayMode, EPlayMode::HostPlayMode}) {
@@ -84,6 +85,7 @@ TEST_F(FsmInitializeTest, HostRemoteRootsEndInTheResourceVersionAndAreEqual) {
 }
 
 TEST_F(FsmInitializeTest, AFailedInitializationWarnsAndTheRetryReusesThePackage) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     BuildContent();
     _world.Engine().App().builtinFilesPath = _folder / "no-builtin-files";
     auto messages = MessageRecorder::For<PatchEventDefine::InitializeFailed>();

@@ -45,6 +45,8 @@ class PatchDownloadFlow : public PatchFlowFixture {
 protected:
     PatchDownloadFlow() {
         BuildTestContent(content / "source", content / "out");
+        if (IsSkipped())
+            return;
         ServeVersionFiles(ResourceVersion, "0.0.0");
         std::filesystem::path root =
             content / "out" / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / ResourceVersion;
@@ -361,7 +363,7 @@ TEST_F(PatchDownloadFlow, AManifestTheReleaseDoesNotNameIsRefusedWithTheManifest
             Warning, "The release of package version v1 is refused: manifest mismatch: the SHA-256 of the "
                      "manifest of version v1 is not the one its release statement gives"}));
     EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "PackageVersion.txt"));
-    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "cache" / "DefaultPackage" / "ReleaseTrust.json"));
+    EXPECT_FALSE(std::filesystem::exists(builtinFiles / "state" / "DefaultPackage" / "ReleaseTrust.json"));
     EXPECT_EQ(BundleRequests(), 0);
 }
 

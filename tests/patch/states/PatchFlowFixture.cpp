@@ -43,10 +43,6 @@ PatchFlowFixture::PatchFlowFixture()
                PatchEventDefine::PatchManifestUpdateFailed, PatchEventDefine::WebFileDownloadFailed>()),
       _savedHost(HttpHelper::HttpHost) {
     RegisterLauncherComponents();
-    builtinFiles = std::filesystem::temp_directory_path() /
-                   ("zorvik-web-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(builtinFiles);
     std::filesystem::create_directories(builtinFiles / "cache");
     engine::Application& app = world.Engine().App();
     app.version = "1.1.7";
@@ -57,6 +53,7 @@ PatchFlowFixture::PatchFlowFixture()
     web::Network::SetReachabilityOverride(web::NetworkReachability::ReachableViaLocalAreaNetwork);
     assets::AssetSystem::Initialize();
     assets::AssetSystem::SetCacheRoot(builtinFiles / "cache");
+    assets::AssetSystem::SetStateRoot(builtinFiles / "state");
     kit::SingletonManager::CreateSingleton<PatchManager>();
 }
 

@@ -3,6 +3,7 @@
 #include "boot/PatchManager.h"
 #include "runtime/web/TestServer.h"
 #include "support/LogRecorder.h"
+#include "support/TempFolder.h"
 #include "support/World.h"
 
 #include <filesystem>
@@ -46,23 +47,12 @@ protected:
     // Presses the confirm button of the shown box with this text.
     void Confirm(const std::string& boxText);
 
-private:
-    struct FolderRemoval {
-        const std::filesystem::path& folder;
-        ~FolderRemoval() { std::filesystem::remove_all(folder); }
-    };
-
-public:
-    // The built-in files folder, which holds the cache too; removed once the world has let go of the package.
-    std::filesystem::path builtinFiles;
-
-private:
-    FolderRemoval _removeBuiltinFiles{builtinFiles};
-
-public:
+    // First, so that it goes last: the world and the server may still hold files in it.
+    TempFolder scratch;
     TestServer server;
     World world;
     MessageRecorder messages;
+    std::filesystem::path builtinFiles = scratch.Path();
 
 private:
     std::string _savedHost;

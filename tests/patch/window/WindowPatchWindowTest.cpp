@@ -2,6 +2,7 @@
 #include "patch/messages/UserEventDefine.h"
 #include "patch/window/PatchWindowComponents.h"
 #include "runtime/engine/Resources.h"
+#include "runtime/engine/frontend/UiSnapshot.h"
 #include "runtime/engine/frontend/window/WindowTestSupport.h"
 #include "runtime/engine/graphics/MeshRebuild.h"
 #include "runtime/engine/ui/Image.h"
@@ -37,14 +38,17 @@ float Over(float top, float alpha, float under) {
     return top * alpha + under * (1 - alpha);
 }
 
-// What the box's two layers (the frame, then the panel) give over `background` at the box's opacity.
+// What the box's three layers (the shade that dims what is behind it, the frame, then the panel) give over
+// `background` at the box's opacity.
 Color32 BoxOver(Color32 background, float opacity) {
+    const float shade[] = {0, 0, 0, 0.45f};
     const float frame[] = {0.42f, 0.46f, 0.62f, 0.9f};
     const float panel[] = {0.1f, 0.11f, 0.16f, 0.98f};
     const float under[] = {background.r / 255.0f, background.g / 255.0f, background.b / 255.0f};
     std::uint8_t out[3];
     for (int c = 0; c < 3; ++c) {
-        const float framed = Over(frame[c], frame[3] * opacity, under[c]);
+        const float shaded = Over(shade[c], shade[3] * opacity, under[c]);
+        const float framed = Over(frame[c], frame[3] * opacity, shaded);
         out[c] = static_cast<std::uint8_t>(std::lround(255 * Over(panel[c], panel[3] * opacity, framed)));
     }
     return {out[0], out[1], out[2], 255};
@@ -170,6 +174,117 @@ TEST_F(WindowPatchWindowTest, TheProgressFillIsDrawnToThreeQuartersAtThreeFilesO
                   std::abs(pixel.r - std::lround(255 * fill.r)) <= 2;
     }
     EXPECT_NEAR(filled, 675, 1);
+}
+
+// Whether a pixel is the white of a text (not the frame, the panel, a button's colour or the shade).
+bool TextWhite(Color32 pixel) {
+    return pixel.r > 150 && pixel.g > 150 && pixel.b > 150;
+}
+
+// A failure box naming a long file keeps its text inside the content's rectangle, clear of the frame and the
+// buttons, at the reference resolution and at the smallest window; the name that cannot fit whole is
+// shortened (its start and extension kept) rather than drawn over them.
+TEST_F(WindowPatchWindowTest, ALongFileNameStaysInsideItsBoxAtAnySize) {
+    const std::string sample = "code_401920cb1adb4484c2f02c94c6cbb387ca136a9a61f181b0a7bb311305dac5be.bundle";
+    const std::string longer = "voice_pack_" + std::string(180, 'e') + "_final.bundle";
+    // The content's rectangle and the buttons' (screen, reference resolution): the box is centred 10 below
+    // the screen's centre, its text 45 above that, its buttons 70 below.
+    const engine::frontend::ScreenRect content{390, 260, 500, 130};
+    const engine::frontend::ScreenRect ok{440, 412, 180, 56};
+    const engine::frontend::ScreenRect cancel{660, 412, 180, 56};
+    const engine::frontend::ScreenRect box{354, 234, 572, 272};
+    for (const engine::frontend::WindowFrontEnd::Size size :
+         {engine::frontend::WindowFrontEnd::Size{1280, 720},
+          engine::frontend::WindowFrontEnd::Size{engine::frontend::WindowFrontEnd::MinimumWidth,
+                                                 engine::frontend::WindowFrontEnd::MinimumHeight}}) {
+        world.Engine().SetFrontEnd(nullptr);
+        window.reset();
+        window = window_test::OpenOffscreen(size);
+        ASSERT_NE(window, nullptr);
+        world.Engine().SetFrontEnd(window.get());
+        const float scale = float(size.width) / 1280;
+        for (const std::string& name : {sample, longer}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " " + name);
+            PatchEventDefine::WebFileDownloadFailed::SendEventMessage(name, "404");
+            for (int frame = 0; frame < 8; ++frame)
+                Step();
+            int inContent = 0;
+            int inTopRows = 0;
+            int outside = 0;
+            for (int y = int(box.y * scale); y < int((box.y + box.height) * scale); ++y)
+                for (int x = int(box.x * scale); x < int((box.x + box.width) * scale); ++x) {
+                    if (!TextWhite(window->WindowPixelAt(x, y)))
+                        continue;
+                    const float rx = (float(x) + 0.5f) / scale;
+                    const float ry = (float(y) + 0.5f) / scale;
+                    if (content.Contains(rx, ry)) {
+                        ++inContent;
+                        inTopRows += ry < content.y + content.height / 3;
+                    } else if (!ok.Contains(rx, ry) && !cancel.Contains(rx, ry)) {
+                        ++outside;
+                    }
+                }
+            EXPECT_EQ(outside, 0) << "text over the frame, the panel's margin or between the buttons";
+            EXPECT_GT(inContent, 100) << "the text is drawn";
+            EXPECT_GT(inTopRows, 10) << "its heading is drawn, inside the box";
+            window_test::PushClick(int(float(OkX) * scale), int(float(OkY) * scale));
+            Step();
+            Step();
+        }
+    }
+}
+
+// Beside the progress, a line of its own shows the speed and the time left once the download has run for a
+// second; a failure empties it, and the retry (whose totals count only what is still missing) is measured
+// afresh. The tips keep the megabytes the flow gives them.
+TEST_F(WindowPatchWindowTest, TheSpeedAndTimeLeftShowBesideTheProgress) {
+    const auto speedText = [&] {
+        return root->Find("UIWindow/Slider/txt_speed")->GetComponent<engine::Text>();
+    };
+    // Reports every frame, from `at` seconds into the download until `until`.
+    double at = 0;
+    const auto download = [&](std::int64_t total, double bytesPerSecond, double until) {
+        for (; at <= until; at += 1.0 / 16) {
+            PatchEventDefine::DownloadProgressUpdate::SendEventMessage(
+                4, 1, total, static_cast<std::int64_t>(bytesPerSecond * at));
+            Step();
+        }
+    };
+    const auto shownSpeed = [&](const std::string& text) {
+        return text.empty() ? 0.0 : std::stod(text.substr(0, text.find("MB/s")));
+    };
+    download(10 << 20, 1.5 * (1 << 20), 0.75);
+    EXPECT_EQ(speedText()->GetText(), "") << "nothing before a second has passed";
+    download(10 << 20, 1.5 * (1 << 20), 2.5);
+    std::string shown = speedText()->GetText();
+    EXPECT_NEAR(shownSpeed(shown), 1.5, 0.15) << shown;
+    EXPECT_NE(shown.find(" · 剩余 0:0"), std::string::npos) << shown;
+    EXPECT_TRUE(DrawsText(window->Shown(), shown.substr(0, 4))) << "drawn in the window";
+    // Drawn right-aligned under the bar, its right end at the bar's (x 1090, 280 below the centre).
+    int lit = 0;
+    for (int y = 625; y < 655; ++y)
+        for (int x = 900; x < 1090; ++x)
+            lit += TextWhite(window->PixelAt(x, y)) || window->PixelAt(x, y).b > 150;
+    EXPECT_GT(lit, 50);
+    const auto lines = engine::frontend::UiSnapshot::Take(world.Engine()).lines;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& line) {
+        return line.live && line.text == shown;
+    })) << "the terminal shows it; the headless record leaves it out";
+
+    PatchEventDefine::WebFileDownloadFailed::SendEventMessage("a.bundle", "reset");
+    Step();
+    EXPECT_EQ(speedText()->GetText(), "");
+    window_test::PushKey(SDLK_RETURN);
+    for (int frame = 0; frame < 8; ++frame)
+        Step();
+    // The retry: 6 MB still missing, at 2 MB a second.
+    at = 0;
+    download(6 << 20, 2 << 20, 0.75);
+    EXPECT_EQ(speedText()->GetText(), "");
+    download(6 << 20, 2 << 20, 1.5);
+    shown = speedText()->GetText();
+    EXPECT_NEAR(shownSpeed(shown), 2.0, 0.2) << shown;
+    EXPECT_NE(shown.find(" · 剩余 0:0"), std::string::npos) << shown;
 }
 
 } // namespace

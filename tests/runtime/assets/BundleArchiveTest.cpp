@@ -167,7 +167,7 @@ TEST(BundleArchive, RefusesDamagedBytes) {
 TEST(BundleArchive, RefusesBrokenCompressedEntries) {
     const Bytes text = GameText(1000);
     const Bytes frame = Frame(text);
-    auto compressedEntry = assets::CompressEntry(GameText(200 * 1024), 3);
+    auto compressedEntry = assets::CompressEntry(GameText(200 * 1024), {3});
     ASSERT_TRUE(compressedEntry.has_value());
     Bytes badChecksum = *compressedEntry;
     badChecksum.back() ^= 0xff;

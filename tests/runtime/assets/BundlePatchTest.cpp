@@ -25,8 +25,10 @@ Bytes Table(std::size_t size, std::uint64_t seed = 7) {
     return {text.begin(), text.end()};
 }
 
+// Uncompressed: patches between files as stored are for bundles whose stored bytes are their plain ones (a
+// compressed bundle's patches are made over its plain entries).
 Bytes BundleOf(const Bytes& table) {
-    assets::BundleWriter writer;
+    assets::BundleWriter writer({assets::BundleCompression::Method::None});
     writer.Add("Table", assets::AssetKind::RawFile, table);
     return writer.Finish();
 }
@@ -61,8 +63,7 @@ public:
     testing_support::TempFolder _folder;
 };
 
-// A few scattered edits to a compressed bundle make a patch of a few chunks' frames, which makes the new
-// file exactly, in whatever pieces it arrives.
+// A few scattered edits make a small patch, which makes the new file exactly, in whatever pieces it arrives.
 TEST_F(PatchTest, ScatteredEditsMakeASmallPatchThatMakesTheNewFile) {
     Bytes table = Table(2 << 20);
     Bytes old = BundleOf(table);

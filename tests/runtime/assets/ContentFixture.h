@@ -3,7 +3,9 @@
 // Content built by the real zorvik-content in the test: a temporary folder, a content source with one bundle
 // per storage way, and a runner for the tool. Shared by the asset and patch-state tests.
 
-#include <atomic>
+#include "generated/ContentKeys.h"
+#include "support/TempFolder.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
@@ -16,33 +18,6 @@
 #include <vector>
 
 namespace zorvik::testing_support {
-
-// A fresh folder, removed with everything in it at the end of the test.
-class TempFolder {
-public:
-    TempFolder() {
-        static std::atomic<int> counter{0};
-        _path = std::filesystem::temp_directory_path() /
-                fmt::format("zorvik-assets-{}-{}", ::getpid(), counter++);
-        std::filesystem::remove_all(_path);
-        std::filesystem::create_directories(_path);
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::permissions(_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
-        std::filesystem::remove_all(_path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-    [[nodiscard]] std::filesystem::path operator/(std::string_view name) const {
-        return _path / std::string(name);
-    }
-
-private:
-    std::filesystem::path _path;
-};
 
 inline void WriteText(const std::filesystem::path& path, std::string_view text) {
     std::filesystem::create_directories(path.parent_path());
@@ -57,20 +32,35 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return std::move(text).str();
 }
 
+// A test that publishes releases for the code under test to believe signs them with the root the build
+// trusts, which only a development build (ZORVIK_DEVELOPMENT_KEYS) holds the secret half of. A build with a
+// studio's own root skips such tests; tests/package/studio.sh runs the studio's whole sequence instead, with
+// a root of its own.
+#define ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT()                                                               \
+    if (!::zorvik::DevelopmentRootKey)                                                                       \
+    GTEST_SKIP() << "needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"
+
 struct ToolRun {
     int status = -1;
     std::string output;
 };
 
-// Runs zorvik-content with `args` (stdout and stderr together).
-inline ToolRun RunContentTool(const std::vector<std::string>& args) {
-    std::string command = "'" ZORVIK_CONTENT_TOOL "'";
-    for (const auto& arg : args) {
-        std::string quoted;
-        for (char c : arg)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += " '" + quoted + "'";
-    }
+inline std::string ShellQuoted(const std::string& word) {
+    std::string quoted;
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "'" + quoted + "'";
+}
+
+// Runs `program` (the build's zorvik-content by default) with `args` in `folder` (the test's own when empty),
+// stdout and stderr together.
+inline ToolRun RunContentTool(const std::vector<std::string>& args,
+                              const std::filesystem::path& program = ZORVIK_CONTENT_TOOL,
+                              const std::filesystem::path& folder = {}) {
+    std::string command = folder.empty() ? "" : "cd " + ShellQuoted(folder.string()) + " && ";
+    command += ShellQuoted(program.string());
+    for (const auto& arg : args)
+        command += " " + ShellQuoted(arg);
     command += " 2>&1";
     ToolRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -122,9 +112,12 @@ inline void WriteTestSource(const std::filesystem::path& folder, bool serverOnly
 })");
 }
 
-// Builds WriteTestSource's content into `out` with the tool; fails the test when the build fails.
+// Builds WriteTestSource's content into `out` with the tool; fails the test when the build fails. Without the
+// build's development root it skips the test: called from a fixture's constructor or SetUp, the test body
+// does not run; a test body that calls it starts with ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT().
 inline void BuildTestContent(const std::filesystem::path& source, const std::filesystem::path& out,
                              bool serverOnly = true, std::vector<std::string> extra = {}) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     WriteTestSource(source, serverOnly);
     std::vector<std::string> args = {"build", source.string(), out.string(), "--package-version", "v1"};
     args.insert(args.end(), extra.begin(), extra.end());

@@ -127,8 +127,8 @@ TEST(PackageCache, AFileEntersOnlyWholeAndVerified) {
         << "a refused file leaves nothing behind";
 
     ASSERT_TRUE(cache.WriteVerified(destination, bytes, 100, hash).Ok());
-    EXPECT_TRUE(cache.HasBundle({"b", "b_1.bundle", 100, hash, assets::BundleStorage::Plain}));
-    EXPECT_FALSE(cache.HasBundle({"b", "b_1.bundle", 101, hash, assets::BundleStorage::Plain}));
+    EXPECT_TRUE(cache.HasBundle({"b", "b_1.bundle", 100, hash, assets::BundleStorage::Plain, {}}));
+    EXPECT_FALSE(cache.HasBundle({"b", "b_1.bundle", 101, hash, assets::BundleStorage::Plain, {}}));
 }
 
 TEST(PackageCache, NamesNeverLeadOutOfTheCache) {

@@ -20,11 +20,12 @@ PackageManifest Sample() {
     PackageManifest manifest;
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v1";
-    manifest.Bundles = {{"scenes", "scenes_x.bundle", 10, Hash, BundleStorage::Stream},
-                        {"raw \"q\"", "raw_y.bundle", 0, Hash, BundleStorage::Offset}};
+    manifest.Bundles = {
+        {"scenes", "scenes_x.bundle", 10, Hash, BundleStorage::Stream, {"1.5.4", 12, 1 << 20}},
+        {"raw \"q\"", "raw_y.bundle", 0, Hash, BundleStorage::Offset, {}}};
     manifest.Assets = {{"HomeScene", AssetKind::Scene, 0}, {"dir/notes", AssetKind::RawFile, 1}};
     manifest.AddPatch({1, std::string(64, 'b'), "b_a.patch", 7, std::string(64, 'c')});
-    manifest.AddPatch({1, std::string(64, 'd'), "d_a.patch", 9, std::string(64, 'e')});
+    manifest.AddPatch({1, std::string(64, 'd'), "d_a.patch", 9, std::string(64, 'e'), true});
     EXPECT_TRUE(manifest.Index().Ok());
     return manifest;
 }
@@ -49,6 +50,11 @@ std::string Patch(const std::string& from, const std::string& file, const std::s
 std::string WithPatches(const std::string& patches) {
     std::string bundle = Bundle("b");
     return bundle.substr(0, bundle.size() - 1) + R"(, "patches": )" + patches + "}";
+}
+
+std::string WithCodec(const std::string& codec) {
+    std::string bundle = Bundle("b");
+    return bundle.substr(0, bundle.size() - 1) + R"(, "codec": )" + codec + "}";
 }
 
 std::string Asset(const std::string& location, const std::string& bundle = "b") {
@@ -76,16 +82,27 @@ TEST(PackageManifest, WrittenManifestReadsBackTheSame) {
     EXPECT_EQ(patches[0].Size, 7u);
     EXPECT_EQ(patches[0].Sha256, std::string(64, 'c'));
     EXPECT_EQ(patches[1].FileName, "d_a.patch");
+    EXPECT_FALSE(patches[0].Plain);
+    EXPECT_TRUE(patches[1].Plain);
+    EXPECT_EQ(read->Bundles[0].Codec.Zstd, "1.5.4");
+    EXPECT_EQ(read->Bundles[0].Codec.Level, 12);
+    EXPECT_EQ(read->Bundles[0].Codec.FrameSize, 1u << 20);
+    EXPECT_TRUE(read->Bundles[1].Codec.Zstd.empty());
 }
 
-// Both formats are read; a manifest of format 1 is one without patches.
-TEST(PackageManifest, ReadsFormatsOneAndTwo) {
-    for (int format : {1, 2}) {
+// Every format is read; a manifest of format 1 is one without patches, one of format 2 one without codecs and
+// patches over plain bytes.
+TEST(PackageManifest, ReadsFormatsOneToThree) {
+    for (int format : {1, 2, 3}) {
         auto read = PackageManifest::Parse(Manifest(Bundle("b"), Asset("a"), format));
         ASSERT_TRUE(read.Ok()) << read.Error();
         EXPECT_TRUE(read->Patches.empty());
+        EXPECT_TRUE(read->Bundles[0].Codec.Zstd.empty());
     }
-    EXPECT_NE(Sample().ToJson().find("\"format\": 2,"), std::string::npos);
+    auto stored = PackageManifest::Parse(Manifest(WithPatches(Patch(Hash, "p.patch", "3")), Asset("a"), 2));
+    ASSERT_TRUE(stored.Ok()) << stored.Error();
+    EXPECT_FALSE(stored->Patches.at(0).Plain);
+    EXPECT_NE(Sample().ToJson().find("\"format\": 3,"), std::string::npos);
 }
 
 TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
@@ -101,8 +118,22 @@ TEST(PackageManifest, RefusesBadInputWithATextThatSaysWhere) {
         {"truncated", good.substr(0, good.size() / 2), "not valid JSON"},
         {"empty", "", "not valid JSON"},
         {"not an object", "[1]", "not a JSON object"},
-        {"unknown version", Manifest(Bundle("b"), Asset("a"), 3),
-         "format 3 is not supported (this build reads 1 to 2)"},
+        {"unknown version", Manifest(Bundle("b"), Asset("a"), 4),
+         "format 4 is not supported (this build reads 1 to 3)"},
+        {"patch over something else",
+         Manifest(WithPatches(R"([{"from": ")" + Hash + R"(", "file": "p.patch", "size": 1, "sha256": ")" +
+                              Hash + R"(", "over": "zip"}])"),
+                  Asset("a"), 3),
+         "bundles[0].patches[0].over is not \"stored\" or \"plain\""},
+        {"codec not an object", Manifest(WithCodec("12"), Asset("a"), 3), "bundles[0].codec is not {"},
+        {"codec without a version", Manifest(WithCodec(R"({"level": 12, "frame": 1048576})"), Asset("a"), 3),
+         "bundles[0].codec is not {"},
+        {"codec level out of range",
+         Manifest(WithCodec(R"({"zstd": "1.5.4", "level": 22, "frame": 1048576})"), Asset("a"), 3),
+         "bundles[0].codec is not {"},
+        {"codec frame too small",
+         Manifest(WithCodec(R"({"zstd": "1.5.4", "level": 12, "frame": 1})"), Asset("a"), 3),
+         "bundles[0].codec is not {"},
         {"version zero", Manifest(Bundle("b"), Asset("a"), 0), "format 0 is not supported"},
         {"patches not a list", Manifest(WithPatches("{}"), Asset("a"), 2),
          "bundles[0].patches is not an array"},
@@ -230,7 +261,7 @@ TEST(PackageManifest, KeepsItsOwnTextsThroughMoves) {
     {
         std::string name = "scenes";
         std::string file = name + "_" + Hash + ".bundle";
-        manifest.AddBundle({name, file, 10, Hash, BundleStorage::Stream});
+        manifest.AddBundle({name, file, 10, Hash, BundleStorage::Stream, {}});
         manifest.AddAsset({std::string("dir/") + name, AssetKind::Scene, 0});
     }
     ASSERT_TRUE(manifest.Index().Ok());

@@ -91,6 +91,7 @@ class PackageTest : public ::testing::Test {
 public:
     PackageTest() {
         assets::AssetSystem::SetCacheRoot(_cache.Path());
+        assets::AssetSystem::SetStateRoot(_state.Path());
         assets::AssetSystem::Initialize();
     }
 
@@ -126,6 +127,7 @@ public:
 
     TempFolder _folder;
     TempFolder _cache;
+    TempFolder _state;
     // After the folders: the packages go before their cache.
     testing_support::World _world;
     fs::path _source = _folder / "source";
@@ -133,6 +135,7 @@ public:
 };
 
 TEST_F(PackageTest, OfflineLoadsEveryKindThroughEveryStorageWay) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
@@ -165,6 +168,7 @@ TEST_F(PackageTest, OfflineLoadsEveryKindThroughEveryStorageWay) {
 }
 
 TEST_F(PackageTest, ABuiltinVersionFileWithALineBreakStillNamesItsManifest) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     testing_support::WriteText(BuiltinPackage() / assets::PackageVersionFileName("DefaultPackage"), "v1\r\n");
     assets::ResourcePackage& package = InitOffline();
@@ -173,6 +177,7 @@ TEST_F(PackageTest, ABuiltinVersionFileWithALineBreakStillNamesItsManifest) {
 }
 
 TEST_F(PackageTest, ANewManifestReadsABundleOfTheSameNameAnewWhileTheOldOneIsStillHeld) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     auto held = package.LoadRawFileAsync("notes");
@@ -198,6 +203,7 @@ TEST_F(PackageTest, ANewManifestReadsABundleOfTheSameNameAnewWhileTheOldOneIsSti
 }
 
 TEST_F(PackageTest, AWrongKindOrAnUnknownLocationFailsTheHandle) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     auto scene = package.LoadSceneAsync("Window");
@@ -227,6 +233,7 @@ TEST_F(PackageTest, EditorSimulationBuildsFromTheSourcesAndRefusesOtherPackages)
 }
 
 TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, true);
     UseBuiltin(_out / "builtin");
     std::map<std::string, int> asked;
@@ -242,6 +249,8 @@ TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
     EXPECT_EQ(asked["DefaultPackage/DefaultPackage.version"], 1);
 
     EXPECT_EQ(RawText(package, "notes"), "plain notes");
+    ASSERT_NE(package.ActiveManifest(), nullptr);
+    ASSERT_NE(package.ActiveManifest()->FindBundle("later"), nullptr);
     const assets::BundleInfo& later = *package.ActiveManifest()->FindBundle("later");
     EXPECT_EQ(package.LocateBundle(later).From, assets::BundleLocation::Source::Missing);
     EXPECT_NE(RawText(package, "later").find("neither in the cache nor among the built-in files"),
@@ -262,6 +271,7 @@ TEST_F(PackageTest, HostModeReadsTheCacheOverTheBuiltinFiles) {
 // A saved version whose cached manifest is gone, empty or damaged: the start goes on from the built-in
 // manifest, or none, with a warning; a damaged file is removed so that the manifest update fetches it again.
 TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, true);
     struct Case {
         const char* label;
@@ -310,6 +320,7 @@ TEST_F(PackageTest, AnUnusableCachedManifestFallsBackWithAWarning) {
 // file) fails its first read in the process, is removed with a warning and counts as missing again, so the
 // next downloader fetches it; a sound one is read.
 TEST_F(PackageTest, ADamagedCachedBundleIsFoundAtItsFirstReadAndRemoved) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, true);
     const fs::path remote = _out / "server" / "CDN" / "PC" / "DefaultPackage" / "Default" / "1.0.3";
     const fs::path bundles = _cache / "DefaultPackage" / "bundles";
@@ -381,6 +392,7 @@ TEST_F(PackageTest, HostModeWithNothingLocalStartsWithoutAManifestAndNeedsARemot
 }
 
 TEST_F(PackageTest, AFailedInitializationIsRetriedOnTheSamePackage) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     UseBuiltin(_folder / "nowhere");
     assets::ResourcePackage& package = Package();
@@ -399,6 +411,7 @@ TEST_F(PackageTest, AFailedInitializationIsRetriedOnTheSamePackage) {
 }
 
 TEST_F(PackageTest, UnusedBundlesAreDroppedOnceNoHandleHoldsThem) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     testing_support::BuildTestContent(_source, _out, false);
     assets::ResourcePackage& package = InitOffline();
     auto notes = package.LoadRawFileAsync("notes");
@@ -416,6 +429,7 @@ TEST_F(PackageTest, UnusedBundlesAreDroppedOnceNoHandleHoldsThem) {
 
 // Content damaged after the build: each case fails the initialization or the load with a clear text.
 TEST_F(PackageTest, BadContentFailsWithAClearError) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     struct Case {
         std::string name;
         std::function<void(PackageTest&)> damage;
@@ -444,7 +458,7 @@ TEST_F(PackageTest, BadContentFailsWithAClearError) {
         {"truncated manifest", editManifest([](std::string text) { return text.substr(0, text.size() / 2); }),
          true, "not valid JSON"},
         {"manifest of an unknown version",
-         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 2", "\"format\": 99"); }),
+         editManifest([=](std::string text) { return replaceIn(text, "\"format\": 3", "\"format\": 99"); }),
          true, "format 99 is not supported"},
         {"bundle file with ..", editManifest([=](std::string text) {
              return replaceIn(text, "\"file\": \"plain_", "\"file\": \"../plain_");
@@ -519,7 +533,7 @@ TEST_F(PackageTest, BadTemplatesFailTheirHandles) {
         manifest.AddAsset(
             {name, assets::AssetKind::Template, static_cast<std::uint32_t>(manifest.Bundles.size())});
         manifest.AddBundle(
-            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain});
+            {name, file, bytes.size(), assets::download::Sha256Hex(bytes), assets::BundleStorage::Plain, {}});
     }
     ASSERT_TRUE(manifest.Index().Ok());
     testing_support::WriteText(Manifest(), manifest.ToJson());
@@ -577,8 +591,12 @@ TEST_F(PackageTest, BundleFormatsOneAndTwoLoadSideBySide) {
         testing_support::WriteText(BuiltinPackage() / file,
                                    {reinterpret_cast<const char*>(bundle.bytes.data()), bundle.bytes.size()});
         auto index = static_cast<std::uint32_t>(manifest.Bundles.size());
-        manifest.AddBundle({bundle.name, file, bundle.bytes.size(), assets::download::Sha256Hex(bundle.bytes),
-                            bundle.storage});
+        manifest.AddBundle({bundle.name,
+                            file,
+                            bundle.bytes.size(),
+                            assets::download::Sha256Hex(bundle.bytes),
+                            bundle.storage,
+                            {}});
         manifest.AddAsset({bundle.location, assets::AssetKind::RawFile, index});
     }
     ASSERT_TRUE(manifest.Index().Ok());
@@ -605,7 +623,8 @@ TEST_F(PackageTest, ClearingKeepsAnOldFileUntilItsNewOneIsInPlace) {
     assets::PackageManifest manifest;
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v2";
-    manifest.AddBundle({"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain});
+    manifest.AddBundle(
+        {"table", "table_" + newHash + ".bundle", 5, newHash, assets::BundleStorage::Plain, {}});
     manifest.AddPatch({0, oldHash, oldHash + "_" + newHash + ".patch", 3, std::string(64, 'd')});
     ASSERT_TRUE(manifest.Index().Ok());
     package.SetActiveManifest(std::move(manifest));
@@ -639,7 +658,7 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     manifest.PackageName = "DefaultPackage";
     manifest.PackageVersion = "v2";
     manifest.AddBundle(
-        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain});
+        {"table", "table_" + newHash + ".bundle", 1000, newHash, assets::BundleStorage::Plain, {}});
     for (const auto& [from, size] :
          {std::pair{overLimit, 501}, std::pair{fits, 300}, std::pair{notCached, 100}})
         manifest.AddPatch(
@@ -655,6 +674,53 @@ TEST_F(PackageTest, APatchIsChosenFromTheCacheWithinItsLimit) {
     fs::remove(bundles / ("table_" + fits + ".bundle"));
     downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
     EXPECT_EQ(downloader->TotalDownloadBytes(), 1000) << "the whole file, not the patch past its limit";
+}
+
+// A patch over plain bytes is taken only when this launcher encodes as the build did (the same zstd); else
+// the stored-bytes patch, else the whole file. Its old file may be a built-in bundle as well as a cached one.
+TEST_F(PackageTest, APlainPatchNeedsTheSameCodecAndAppliesToABuiltinFileToo) {
+    UseBuiltin(_out / "builtin");
+    std::map<std::string, int> asked;
+    assets::ResourcePackage& package = Package();
+    auto operation = package.InitializeAsync(assets::HostPlayModeParameters{
+        nullptr, std::make_unique<TestQuery>(_out / "builtin" / "AssetPackages", &asked), "http://h/1", ""});
+    Await(*operation);
+    ASSERT_EQ(package.InitializeStatus(), EOperationStatus::Succeed);
+    const std::string cached(64, 'b'), builtin(64, 'c'), newHash(64, 'f');
+    testing_support::WriteText(package.Cache().BundlesFolder() / ("table_" + cached + ".bundle"), "old");
+    testing_support::WriteText(BuiltinPackage() / ("table_" + builtin + ".bundle"), "old");
+    struct Case {
+        std::string name;
+        std::string zstd;
+        std::string plainFrom;
+        std::int64_t total;
+    };
+    const std::string ours(assets::EntryCodec::ZstdVersion());
+    const Case cases[] = {
+        {"the same codec, a cached old file", ours, cached, 100},
+        {"the same codec, a built-in old file", ours, builtin, 100},
+        {"another zstd: the stored-bytes patch", "0.0.1", cached, 300},
+        {"no codec recorded", "", cached, 300},
+    };
+    for (const Case& test : cases) {
+        assets::PackageManifest manifest;
+        manifest.PackageName = "DefaultPackage";
+        manifest.PackageVersion = "v2";
+        manifest.AddBundle({"table",
+                            "table_" + newHash + ".bundle",
+                            1000,
+                            newHash,
+                            assets::BundleStorage::Plain,
+                            {test.zstd, 12, assets::EntryCodec::DefaultFrameSize}});
+        manifest.AddPatch({0, cached, cached + "_" + newHash + ".patch", 300, newHash});
+        manifest.AddPatch(
+            {0, test.plainFrom, test.plainFrom + "_" + newHash + ".plain.patch", 100, newHash, true});
+        ASSERT_TRUE(manifest.Index().Ok());
+        package.SetActiveManifest(std::move(manifest));
+        auto downloader = assets::ResourceDownloaderOperation::Create(package, 10, 3, 60);
+        EXPECT_EQ(downloader->TotalDownloadBytes(), test.total) << test.name;
+    }
+    EXPECT_EQ(asked["DefaultPackage/table_" + builtin + ".bundle"], 1);
 }
 
 } // namespace

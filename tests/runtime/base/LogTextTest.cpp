@@ -35,7 +35,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"CutCharacter", "\xe4\xb8", "\\xe4\\xb8"},
                       EscapeCase{"Overlong", "\xc0\x9b", "\\xc0\\x9b"},
                       EscapeCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-                      EscapeCase{"AlreadyEscaped", "\\x1b", "\\x1b"}),
+                      EscapeCase{"AlreadyEscaped", "\\x1b", "\\x1b"},
+                      // Embeddings and overrides, isolates; their neighbours stay.
+                      EscapeCase{"RightToLeftOverride", "exe.\xe2\x80\xaetxt", "exe.\\xe2\\x80\\xaetxt"},
+                      EscapeCase{"Embeddings", "\xe2\x80\xaa\xe2\x80\xad", "\\xe2\\x80\\xaa\\xe2\\x80\\xad"},
+                      EscapeCase{"Isolates", "\xe2\x81\xa6x\xe2\x81\xa9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+                      EscapeCase{"Neighbours", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                                 "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(LogTest, EverySinkGetsTheEscapedLine) {

@@ -6,11 +6,13 @@
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebDriver.h"
 #include "runtime/web/WebSystem.h"
+#include "support/TempFolder.h"
 #include "support/World.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <mutex>
@@ -139,10 +141,13 @@ TEST_F(WebRequestTest, EndsEachFailureWithItsOutcomeAndAnError) {
     EXPECT_EQ(server.RequestCount("/missing"), 1);
 }
 
-// Only a complete 2xx answer within the limit succeeds; a body past the limit is stopped as soon as it shows,
-// and nothing past the limit is kept.
+// Only a complete 200 answer within the limit succeeds (a request without a range asks for the whole body, so
+// a part, no content or an odd 2xx is no answer); a body past the limit is stopped as soon as it shows, and
+// nothing past the limit is kept.
 TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
     server.Serve("/no-content", TestServer::Route{204, ""});
+    server.Serve("/part", TestServer::Route{206, "1.1.7"});
+    server.Serve("/odd-success", TestServer::Route{299, "99.0.0"});
     server.Serve("/moved", TestServer::Route{304, "1.0.3"});
     server.Serve("/endless", TestServer::Route{200, std::string(1024, '9'), TestServer::Fault::Endless});
     server.Serve("/huge", TestServer::Route{200, "", TestServer::Fault::Huge, 100u << 20});
@@ -155,7 +160,9 @@ TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
         std::size_t kept;
     };
     const Case cases[] = {
-        {"/no-content", web::BodyMode::Memory, WebResult::Success, 0},
+        {"/no-content", web::BodyMode::Memory, WebResult::ProtocolError, 0},
+        {"/part", web::BodyMode::Memory, WebResult::ProtocolError, 5},
+        {"/odd-success", web::BodyMode::Memory, WebResult::ProtocolError, 6},
         {"/moved", web::BodyMode::Memory, WebResult::ProtocolError, 0},
         {"/endless", web::BodyMode::Memory, WebResult::BodyTooLarge, web::SmallBodyLimit},
         {"/endless", web::BodyMode::Discard, WebResult::BodyTooLarge, 0},
@@ -176,6 +183,9 @@ TEST_F(WebRequestTest, SmallGetsEndByTheirStatusAndStopAtTheirLimit) {
         if (c.result == WebResult::BodyTooLarge) {
             EXPECT_EQ(request.Error(), "The answer is larger than 4096 bytes; the transfer was stopped");
         }
+        if (c.result == WebResult::ProtocolError && c.path != "/moved") {
+            EXPECT_THAT(request.Error(), ::testing::EndsWith(": only 200 is a whole answer"));
+        }
     }
     // A 100 MB answer announced as such is refused before its body is read.
     EXPECT_LT(server.SentBytes("/huge"), std::size_t{32} << 20);
@@ -195,9 +205,7 @@ TEST_F(WebRequestTest, QuotesOnlyAPrefixOfALongStatusLine) {
 // A peer whose certificate no CA vouches for is refused; with --ca-file's extra CAs, the one they vouch for
 // is taken and every other is still refused.
 TEST_F(WebRequestTest, VerifiesHttpsPeersAgainstTheSystemAndTheExtraCas) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zorvik-web-tls-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    testing_support::TempFolder folder;
     auto makeCertificate = [&](const std::string& name) {
         std::string command =
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
@@ -259,7 +267,6 @@ TEST_F(WebRequestTest, VerifiesHttpsPeersAgainstTheSystemAndTheExtraCas) {
     auto text = web::ExtraCaCertificates::Load(notPem);
     ASSERT_FALSE(text);
     EXPECT_NE(text.Error().find("holds no PEM certificate"), std::string::npos) << text.Error();
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(WebRequestTest, AbortsOnCancellationCountedInFrameTime) {

@@ -25,7 +25,7 @@ public:
     // Ends the attempt. With an empty `transferError` the transfer claims to be complete: the file is checked
     // and, when it matches, renamed into place. `keep` false drops what was received (its bytes are not to be
     // trusted).
-    virtual Outcome Finish(const std::string& transferError, bool keep = true) = 0;
+    virtual Outcome Finish(const std::string& transferError, bool keep) = 0;
     // Ends an attempt that never began (it failed before any byte came): `kept` bytes stay, or none when
     // `keep` is false.
     virtual Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) = 0;

@@ -18,7 +18,8 @@ std::shared_ptr<Downloader> Downloader::Create(std::vector<DownloadFile> files, 
 }
 
 Downloader::Downloader(std::vector<DownloadFile> files, DownloaderOptions options)
-    : _files(WithoutRepeats(std::move(files))), _options(std::move(options)), _ledger(Sizes(_files)) {
+    : _files(WithoutRepeats(std::move(files), options)), _options(std::move(options)),
+      _ledger(Sizes(_files)) {
     _reported = _ledger.Read();
 }
 
@@ -26,13 +27,15 @@ Downloader::Downloader(std::vector<DownloadFile> files, DownloaderOptions option
 // where the same id names someone else's system.
 Downloader::~Downloader() = default;
 
-std::vector<DownloadFile> Downloader::WithoutRepeats(std::vector<DownloadFile> files) {
+std::vector<DownloadFile> Downloader::WithoutRepeats(std::vector<DownloadFile> files,
+                                                     const DownloaderOptions& options) {
     // Two transfers into one temporary file would write into each other, even into the renamed result.
     std::unordered_set<std::string> seen;
     std::erase_if(files, [&](const DownloadFile& file) { return !seen.insert(file.name).second; });
-    // A patch that cannot be checked is not tried; the file is fetched whole.
+    // A patch that cannot be checked, or applied, is not tried; the file is fetched whole.
     for (auto& file : files)
-        if (file.patch && (file.patch->size < 0 || !IsSha256Hex(file.patch->sha256)))
+        if (file.patch && (file.patch->size < 0 || !IsSha256Hex(file.patch->sha256) ||
+                           (file.patch->plain && !options.plainPatchSink)))
             file.patch.reset();
     return files;
 }

@@ -66,7 +66,8 @@ public:
 
 private:
     Downloader(std::vector<DownloadFile> files, DownloaderOptions options);
-    static std::vector<DownloadFile> WithoutRepeats(std::vector<DownloadFile> files);
+    static std::vector<DownloadFile> WithoutRepeats(std::vector<DownloadFile> files,
+                                                    const DownloaderOptions& options);
     static std::vector<std::int64_t> Sizes(const std::vector<DownloadFile>& files);
     void Finish();
     void FailBegin();

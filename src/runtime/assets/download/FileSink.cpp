@@ -1,5 +1,7 @@
 #include "runtime/assets/download/FileSink.h"
 
+#include "runtime/base/WriteFault.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -174,7 +176,7 @@ bool FileSink::HashPrefix(std::int64_t length) {
 }
 
 void FileSink::Fail(const char* action) {
-    _error = fmt::format("{} {}: {}", action, _temporaryPath.string(), std::strerror(errno));
+    _error = base::WriteFault(errno, action, _temporaryPath, "cache folder");
     _broken.store(true, std::memory_order_relaxed);
 }
 

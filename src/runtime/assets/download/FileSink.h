@@ -32,7 +32,7 @@ public:
     // Ends the attempt. With an empty `transferError` the transfer claims to be complete: the file is checked
     // and, when it matches, renamed into place. Otherwise the temporary file is kept for a resumed attempt.
     // `keep` false drops the temporary file even after a transfer error (its bytes are not to be trusted).
-    Outcome Finish(const std::string& transferError, bool keep = true) override;
+    Outcome Finish(const std::string& transferError, bool keep) override;
     // Ends an attempt that never began (it failed before any byte came): the temporary file keeps its `kept`
     // bytes, or goes when `keep` is false.
     Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) override;

@@ -1,6 +1,9 @@
 #include "runtime/assets/download/IoPool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
 #include <sched.h>
 
 namespace zorvik::assets::download {
@@ -42,6 +45,51 @@ void IoPool::Post(Strand& strand, std::function<void()> job) {
         _runnable.push_back(&strand);
     }
     _ready.notify_one();
+}
+
+// The jobs of one ForEach, claimed one at a time by the caller and the helpers. A helper that starts after
+// every job was claimed touches only this (kept alive by its own reference), never the caller's job.
+struct IoPool::Share {
+    std::atomic<std::size_t> next{0};
+    std::size_t count = 0;
+    const std::function<void(std::size_t)>* job = nullptr;
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+    std::exception_ptr error;
+    std::deque<Strand> strands;
+
+    void Work() {
+        for (std::size_t index; (index = next.fetch_add(1)) < count;) {
+            std::exception_ptr failed;
+            try {
+                (*job)(index);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            if (failed && !error)
+                error = failed;
+            if (++done == count)
+                finished.notify_all();
+        }
+    }
+};
+
+void IoPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& job) {
+    if (count == 0)
+        return;
+    auto share = std::make_shared<Share>();
+    share->count = count;
+    share->job = &job;
+    std::size_t helpers = std::min(count - 1, _threads.size());
+    for (std::size_t i = 0; i < helpers; ++i)
+        Post(share->strands.emplace_back(), [share] { share->Work(); });
+    share->Work();
+    std::unique_lock lock(share->mutex);
+    share->finished.wait(lock, [&share] { return share->done == share->count; });
+    if (share->error)
+        std::rethrow_exception(share->error);
 }
 
 void IoPool::Work() {

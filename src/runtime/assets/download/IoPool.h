@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -28,11 +29,17 @@ public:
 
     void Post(Strand& strand, std::function<void()> job);
 
+    // Runs job(i) for every i below `count` on the calling thread and on as many of the pool's threads as are
+    // free, and returns once every job has run (rethrowing the first exception one threw). The caller works
+    // through the jobs itself, so this never waits on a busy pool, even when called from one of its jobs.
+    void ForEach(std::size_t count, const std::function<void(std::size_t)>& job);
+
     // How many disk threads suit this machine.
     [[nodiscard]] static int DefaultThreadCount();
 
 private:
     void Work();
+    struct Share;
 
     std::mutex _mutex;
     std::condition_variable _ready;

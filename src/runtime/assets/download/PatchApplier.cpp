@@ -45,7 +45,8 @@ base::Status Errno(std::string_view what) {
 } // namespace
 
 std::vector<std::uint8_t> MakePatch(std::span<const std::uint8_t> oldFile,
-                                    std::span<const std::uint8_t> newFile) {
+                                    std::span<const std::uint8_t> newFile,
+                                    std::optional<PatchEffort> effort) {
     if (!PatchLimits::CanPatch(oldFile.size(), newFile.size()))
         throw std::invalid_argument("MakePatch: files out of the patch limits");
     ZSTD_CCtx* context = ZSTD_createCCtx();
@@ -54,10 +55,10 @@ std::vector<std::uint8_t> MakePatch(std::span<const std::uint8_t> oldFile,
     std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> owned(context, &ZSTD_freeCCtx);
     int windowLog = WindowLogFor(oldFile.size() + newFile.size());
     bool large = windowLog > DefaultWindowLog;
-    Check(
-        ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, large ? LargePatchLevel : SmallPatchLevel));
+    PatchEffort chosen = effort.value_or(PatchEffort{large ? LargePatchLevel : SmallPatchLevel, large});
+    Check(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, chosen.Level));
     Check(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, windowLog));
-    Check(ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, large ? 1 : 0));
+    Check(ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, chosen.LongDistance ? 1 : 0));
     Check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1));
     Check(ZSTD_CCtx_refPrefix(context, oldFile.data(), oldFile.size()));
     // Room for the worst case, left untouched where the patch does not reach: for a 1 GiB file that is
@@ -67,6 +68,17 @@ std::vector<std::uint8_t> MakePatch(std::span<const std::uint8_t> oldFile,
     std::size_t size = ZSTD_compress2(context, room.get(), bound, newFile.data(), newFile.size());
     Check(size);
     return std::vector<std::uint8_t>(room.get(), room.get() + size);
+}
+
+std::string OldFileFault(const std::filesystem::path& oldFile, std::string_view from) {
+    auto digest = Sha256HexOfFile(oldFile);
+    if (!digest.Ok())
+        return fmt::format("; the old file {} may be at fault: {}", oldFile.string(), digest.Error());
+    if (SameDigest(*digest, from))
+        return {};
+    return fmt::format(
+        "; the old file {} is damaged, not the patch: its SHA-256 is {}, the patch applies to {}",
+        oldFile.string(), *digest, from);
 }
 
 base::Result<std::unique_ptr<PatchApplier>> PatchApplier::Open(const std::filesystem::path& oldFile,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,10 +36,23 @@ struct PatchLimits {
     }
 };
 
-// The patch from `oldFile` to `newFile`; long-distance matching for files beyond 128 MiB. The files must pass
-// PatchLimits::CanPatch.
+// How hard a patch is looked for: a zstd level, and whether long-distance matching finds the old file's runs
+// beyond the level's own window.
+struct PatchEffort {
+    int Level = 19;
+    bool LongDistance = false;
+};
+
+// The patch from `oldFile` to `newFile`: by default at level 19, or level 9 with long-distance matching for
+// files beyond 128 MiB. The files must pass PatchLimits::CanPatch.
 [[nodiscard]] std::vector<std::uint8_t> MakePatch(std::span<const std::uint8_t> oldFile,
-                                                  std::span<const std::uint8_t> newFile);
+                                                  std::span<const std::uint8_t> newFile,
+                                                  std::optional<PatchEffort> effort = std::nullopt);
+
+// For the line that tells why a patch failed: whether the old file it applied to was at fault. Hashes the
+// old file and says "the old file F is damaged (...)" when it is not the file the patch was made from (its
+// SHA-256 `from`), else nothing.
+[[nodiscard]] std::string OldFileFault(const std::filesystem::path& oldFile, std::string_view from);
 
 // Applies a patch as its bytes arrive, into a file of the new file's size. The old file is mapped, and so is
 // the output; what the process holds of both is dropped every few MiB of output (the data stays in the page

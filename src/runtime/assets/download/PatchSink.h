@@ -26,7 +26,7 @@ public:
     // The offset is always 0: a patch is applied from its first byte.
     void Begin(std::int64_t offset) override;
     void Write(std::span<const std::byte> bytes) override;
-    Outcome Finish(const std::string& transferError, bool keep = true) override;
+    Outcome Finish(const std::string& transferError, bool keep) override;
     Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) override;
     [[nodiscard]] bool Broken() const override { return _broken.load(std::memory_order_relaxed); }
 

@@ -10,7 +10,8 @@ namespace zorvik::assets::download {
 
 // Counts what a download has achieved so that the reports only ever go forward: a file counts with the most
 // bytes any of its attempts held, so a retry that starts over does not move the bar back, and with its whole
-// size once verified. Written by the receiving thread, read from any thread.
+// size once verified. Hold is called on the disk strand of its file once the bytes are written (so files
+// on other strands hold other entries); the rest on the receiving thread; read from any thread.
 class ProgressLedger {
 public:
     explicit ProgressLedger(const std::vector<std::int64_t>& sizes);

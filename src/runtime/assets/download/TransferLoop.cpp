@@ -1,6 +1,7 @@
 #include "runtime/assets/download/TransferLoop.h"
 
 #include "runtime/assets/download/CacheNames.h"
+#include "runtime/assets/download/ResponseHead.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/FrameWake.h"
@@ -12,7 +13,6 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <stdexcept>
-#include <strings.h>
 #include <unordered_map>
 #include <utility>
 
@@ -58,12 +58,17 @@ std::string InvalidEntryError(const DownloadFile& file) {
 } // namespace
 
 struct TransferLoop::FileState {
-    FileState(DownloadFile entry, const std::filesystem::path& cacheDir)
+    FileState(DownloadFile entry, const DownloaderOptions& options, const DiskForEach& forEach)
         : file(std::move(entry)), invalid(InvalidEntryError(file)),
-          sink(IncomingFolder(cacheDir) / file.name, cacheDir / file.name, file.size, file.sha256) {
-        if (invalid.empty() && file.patch)
-            patchSink = std::make_unique<PatchSink>(IncomingFolder(cacheDir) / ".patched" / file.name,
-                                                    cacheDir / file.name, file);
+          sink(IncomingFolder(options.cacheDir) / file.name, options.cacheDir / file.name, file.size,
+               file.sha256) {
+        if (!invalid.empty() || !file.patch)
+            return;
+        std::filesystem::path temporary = IncomingFolder(options.cacheDir) / ".patched" / file.name;
+        if (file.patch->plain)
+            patchSink = options.plainPatchSink(temporary, options.cacheDir / file.name, file, forEach);
+        else
+            patchSink = std::make_unique<PatchSink>(temporary, options.cacheDir / file.name, file);
     }
 
     // The patch while it is tried, else the whole file.
@@ -74,13 +79,18 @@ struct TransferLoop::FileState {
     DownloadFile file;
     std::string invalid;
     FileSink sink;
-    std::unique_ptr<PatchSink> patchSink;
+    std::unique_ptr<DownloadSink> patchSink;
     IoPool::Strand strand;
     int attempts = 0;
     // Bytes of earlier attempts (or of an earlier run) in the temporary file.
     std::int64_t kept = 0;
     // The server announced another size than the list's: no further attempt can succeed.
     bool contradicted = false;
+    // The last attempt ended as a whole part shorter than the rest of the file: the next one asks for the
+    // rest.
+    bool partTaken = false;
+    // Resumed attempts in a row that brought no byte: a server that cannot continue the file.
+    int stuckResumes = 0;
 };
 
 struct TransferLoop::Transfer {
@@ -93,16 +103,23 @@ struct TransferLoop::Transfer {
     std::size_t index = 0;
     std::int64_t offset = 0;
     std::int64_t received = 0;
+    // Bytes of this attempt handed to the disk side.
+    std::int64_t posted = 0;
     Piece* piece = nullptr;
     // Whether the disk side has been told of this attempt. It is told with the first piece (or at the end),
     // so a small file costs one disk job instead of three.
     bool begun = false;
     bool responseChecked = false;
-    std::int64_t rangeStart = -1;
+    ResponseHead head;
+    // The end (exclusive) of what the answer brings: the file's size, or the end of a shorter part.
+    std::int64_t partEnd = 0;
     // Why this side ended the transfer, when it did.
     std::string failure;
     bool keep = true;
     Clock::time_point lastData;
+    // The stall period under way, for the low-speed floor, and the bytes received in it.
+    Clock::time_point periodStart;
+    std::int64_t periodBytes = 0;
     std::string range;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -111,15 +128,17 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
     : _options(std::move(options)), _ledger(ledger),
       _stallTimeout(std::chrono::duration_cast<std::chrono::nanoseconds>(
           std::chrono::duration<double>(_options.stallTimeoutSeconds))),
+      _lowSpeedBytes(
+          static_cast<std::int64_t>(_options.lowSpeedBytesPerSecond * _options.stallTimeoutSeconds)),
       _pieces(kPieceSize, kMaxPieces) {
     if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0 ||
-        _options.streamsPerConnection < 1)
+        _options.lowSpeedBytesPerSecond < 0 || _options.streamsPerConnection < 1)
         throw std::invalid_argument("download options out of range");
     // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
     // a transfer waiting for a piece can never wait on another that waits too.
     _options.maxConcurrent = std::min<int>(_options.maxConcurrent, static_cast<int>(kMaxPieces) - 1);
     for (auto& file : files)
-        _files.push_back(std::make_unique<FileState>(std::move(file), _options.cacheDir));
+        _files.push_back(std::make_unique<FileState>(std::move(file), _options, _forEach));
     for (std::size_t i = 0; i < _files.size(); ++i)
         _queue.push_back(i);
 }
@@ -252,12 +271,16 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
     transfer.index = index;
     transfer.offset = ResumeOffset(file.kept, file.TransferSize());
     transfer.received = 0;
+    transfer.posted = 0;
     transfer.begun = false;
     transfer.responseChecked = false;
-    transfer.rangeStart = -1;
+    transfer.head = ResponseHead();
+    transfer.partEnd = file.TransferSize();
     transfer.failure.clear();
     transfer.keep = true;
     transfer.lastData = Clock::now();
+    transfer.periodStart = transfer.lastData;
+    transfer.periodBytes = 0;
     transfer.errorBuffer[0] = '\0';
     ConfigureEasy(transfer, file);
     curl_multi_add_handle(Multi(_multi), transfer.easy);
@@ -300,17 +323,8 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
 std::size_t TransferLoop::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     std::size_t length = size * count;
-    std::string_view line(data, length);
     transfer.lastData = Clock::now();
-    if (line.starts_with("HTTP/")) {
-        transfer.rangeStart = -1;
-    } else if (constexpr std::string_view name = "content-range:";
-               line.size() > name.size() && strncasecmp(line.data(), name.data(), name.size()) == 0) {
-        long long start = -1;
-        std::string value(line.substr(name.size()));
-        if (std::sscanf(value.c_str(), " bytes %lld-", &start) == 1)
-            transfer.rangeStart = start;
-    }
+    transfer.head.Line(std::string_view(data, length));
     return length;
 }
 
@@ -328,13 +342,17 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
         return 0;
     }
     std::int64_t held = transfer.offset + transfer.received + static_cast<std::int64_t>(length);
-    if (held > file.TransferSize()) {
+    if (held > transfer.partEnd) {
         transfer.failure =
-            fmt::format("the server sent more than the expected {} bytes", file.TransferSize());
+            transfer.partEnd == file.TransferSize()
+                ? fmt::format("the server sent more than the expected {} bytes", file.TransferSize())
+                : fmt::format("the server sent more than the bytes {}-{} it announced", transfer.offset,
+                              transfer.partEnd - 1);
         transfer.keep = false;
         return 0;
     }
     transfer.lastData = Clock::now();
+    transfer.periodBytes += static_cast<std::int64_t>(length);
     for (std::size_t done = 0; done < length;) {
         if (!transfer.piece) {
             bool waited = false;
@@ -345,8 +363,11 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
             }
             // Time spent waiting for the disk is not the server's silence.
             if (waited)
-                for (auto& other : _transfers)
+                for (auto& other : _transfers) {
                     other->lastData = Clock::now();
+                    other->periodStart = other->lastData;
+                    other->periodBytes = 0;
+                }
         }
         Piece& piece = *transfer.piece;
         std::size_t take = std::min(length - done, piece.capacity - piece.size);
@@ -357,38 +378,23 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
             PostPiece(transfer);
     }
     transfer.received += static_cast<std::int64_t>(length);
-    _ledger.Hold(transfer.index, held);
     return length;
 }
 
 bool TransferLoop::CheckResponse(Transfer& transfer) {
     transfer.responseChecked = true;
     FileState& file = *_files[transfer.index];
-    long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 206 && transfer.offset > 0) {
-        if (transfer.rangeStart != transfer.offset) {
-            transfer.failure = fmt::format("the server sent a range from byte {} instead of {}",
-                                           transfer.rangeStart, transfer.offset);
-            transfer.keep = false;
-            return false;
-        }
-    } else if (status == 200) {
-        // The server does not do ranges: take the whole file again. Nothing of this attempt has reached the
-        // disk side yet, so it simply begins from nothing.
-        transfer.offset = 0;
-    } else {
-        transfer.failure = fmt::format("the server answered with HTTP status {}", status);
+    AnswerPlan plan = PlanAnswer(transfer.head, transfer.offset, file.TransferSize());
+    if (!plan.error.empty()) {
+        transfer.failure = std::move(plan.error);
+        transfer.keep = !plan.dropKept;
+        file.contradicted |= plan.contradicted;
         return false;
     }
-    curl_off_t announced = -1;
-    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced >= 0 && transfer.offset + announced != file.TransferSize()) {
-        transfer.failure = fmt::format("the server announced {} bytes instead of {}",
-                                       transfer.offset + announced, file.TransferSize());
-        file.contradicted = true;
-        return false;
-    }
+    // A 200 is the whole file again (a server that does not do ranges): nothing of this attempt has reached
+    // the disk side yet, so it simply begins from nothing. A 206 may bring less than the rest.
+    transfer.offset = plan.from;
+    transfer.partEnd = plan.to;
     return true;
 }
 
@@ -396,11 +402,17 @@ void TransferLoop::PostPiece(Transfer& transfer) {
     Piece* piece = std::exchange(transfer.piece, nullptr);
     bool begin = !std::exchange(transfer.begun, true);
     FileState& file = *_files[transfer.index];
-    _io->Post(file.strand, [this, sink = &file.Sink(), piece, begin, offset = transfer.offset] {
+    transfer.posted += static_cast<std::int64_t>(piece->size);
+    std::int64_t held = transfer.offset + transfer.posted;
+    _io->Post(file.strand, [this, sink = &file.Sink(), index = transfer.index, piece, begin,
+                            offset = transfer.offset, held] {
         if (begin)
             sink->Begin(offset);
         sink->Write(piece->Bytes());
         _pieces.Release(piece);
+        // The bar counts what reached the file, never what a full disk refused.
+        if (!sink->Broken())
+            _ledger.Hold(index, held);
     });
 }
 
@@ -436,22 +448,39 @@ void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
     Piece* piece = std::exchange(transfer.piece, nullptr);
     if (piece && piece->size == 0)
         _pieces.Release(std::exchange(piece, nullptr));
+    std::size_t index = transfer.index;
+    FileState& file = *_files[index];
+    file.partTaken = error.empty() && transfer.partEnd < file.TransferSize() &&
+                     transfer.offset + transfer.received == transfer.partEnd;
+    if (!error.empty() && transfer.offset > 0) {
+        // A server that keeps failing to continue the file (it refuses the range, or ends every answer before
+        // its first byte) is asked for the whole file once the kept prefix has got nowhere twice.
+        file.stuckResumes = transfer.received > 0 ? 0 : file.stuckResumes + 1;
+        if (file.stuckResumes >= 2 && transfer.keep) {
+            transfer.keep = false;
+            file.stuckResumes = 0;
+            error += "; the next attempt fetches the whole file";
+        }
+    }
     transfer.active = false;
-    transfer.reserved = !error.empty();
+    transfer.reserved = !error.empty() || file.partTaken;
     // An attempt that wrote nothing and failed leaves the temporary file as it was; a whole (empty) body
     // still has to be checked and moved into place.
     bool begin = !transfer.begun && (piece || error.empty());
     bool touched = transfer.begun || begin;
-    std::size_t index = transfer.index;
-    FileState& file = *_files[index];
+    if (piece)
+        transfer.posted += static_cast<std::int64_t>(piece->size);
     ++_finishing;
     _io->Post(file.strand, [this, sink = &file.Sink(), index, piece, begin, touched, offset = transfer.offset,
-                            kept = file.kept, error = std::move(error), keep = transfer.keep] {
+                            held = transfer.offset + transfer.posted, kept = file.kept,
+                            error = std::move(error), keep = transfer.keep] {
         if (begin)
             sink->Begin(offset);
         if (piece) {
             sink->Write(piece->Bytes());
             _pieces.Release(piece);
+            if (!sink->Broken())
+                _ledger.Hold(index, held);
         }
         DownloadSink::Outcome outcome =
             touched ? sink->Finish(error, keep) : sink->Abandon(error, keep, kept);
@@ -480,6 +509,9 @@ void TransferLoop::CollectSinkOutcomes() {
             _ledger.Complete(index);
             continue;
         }
+        // A part that brought the file on is no failed attempt: the rest is asked for next.
+        if (std::exchange(file.partTaken, false) && outcome.kept > file.kept)
+            --file.attempts;
         file.kept = outcome.kept;
         if (_cancel.load())
             continue;
@@ -524,11 +556,32 @@ void TransferLoop::FailForGood(std::size_t index, std::string error) {
 }
 
 void TransferLoop::CheckStalls() {
+    // Silence, or a stall period below the low-speed floor (a server that drips): either is a stalled
+    // attempt.
     auto now = Clock::now();
-    for (auto& transfer : _transfers)
-        if (transfer->active && now - transfer->lastData > _stallTimeout)
-            EndTransfer(*transfer,
-                        fmt::format("no data received for {:g} seconds", _options.stallTimeoutSeconds));
+    for (auto& transfer : _transfers) {
+        if (!transfer->active)
+            continue;
+        bool silent = now - transfer->lastData > _stallTimeout;
+        bool periodOver = now - transfer->periodStart > _stallTimeout;
+        std::string error;
+        if (silent || (periodOver && transfer->periodBytes == 0))
+            error = fmt::format("no data received for {:g} seconds", _options.stallTimeoutSeconds);
+        else if (periodOver && transfer->periodBytes < _lowSpeedBytes)
+            error = fmt::format("{} bytes received in {:g} seconds, below {:g} bytes a second",
+                                transfer->periodBytes, _options.stallTimeoutSeconds,
+                                _options.lowSpeedBytesPerSecond);
+        if (periodOver) {
+            transfer->periodStart = now;
+            transfer->periodBytes = 0;
+        }
+        if (error.empty())
+            continue;
+        // A stall that a retry then rescues leaves no other trace.
+        if (base::Log::Enabled(base::Level::Debug))
+            LogTransfer(*transfer, error);
+        EndTransfer(*transfer, std::move(error));
+    }
 }
 
 void TransferLoop::CancelAll() {
@@ -571,7 +624,8 @@ int TransferLoop::PollTimeoutMs() const {
     for (auto& transfer : _transfers)
         if (transfer->active)
             wait = std::min(
-                wait, std::chrono::ceil<std::chrono::milliseconds>(transfer->lastData + _stallTimeout - now));
+                {wait, std::chrono::ceil<std::chrono::milliseconds>(transfer->lastData + _stallTimeout - now),
+                 std::chrono::ceil<std::chrono::milliseconds>(transfer->periodStart + _stallTimeout - now)});
     return static_cast<int>(std::max<std::int64_t>(wait.count(), 1));
 }
 

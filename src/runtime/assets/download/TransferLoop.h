@@ -79,11 +79,17 @@ private:
     ProgressLedger& _ledger;
     std::vector<std::unique_ptr<FileState>> _files;
     std::chrono::nanoseconds _stallTimeout;
+    // The fewest bytes a transfer must receive in each stall period.
+    std::int64_t _lowSpeedBytes;
 
     std::unique_ptr<IncomingInUse> _incomingInUse;
     PiecePool _pieces;
     // Stopped by the destructor before anything else goes.
     std::unique_ptr<IoPool> _io;
+    // Jobs of a sink run across the disk pool; the pool exists from Start on, before any sink works.
+    DiskForEach _forEach = [this](std::size_t count, const std::function<void(std::size_t)>& job) {
+        _io->ForEach(count, job);
+    };
     void* _multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> _transfers;
     std::deque<std::size_t> _queue;

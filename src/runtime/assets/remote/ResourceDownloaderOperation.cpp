@@ -1,5 +1,6 @@
 #include "runtime/assets/remote/ResourceDownloaderOperation.h"
 
+#include "runtime/assets/PlainPatchSink.h"
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/download/PatchApplier.h"
 #include "runtime/web/UrlEncoding.h"
@@ -11,25 +12,53 @@ namespace zorvik::assets {
 
 namespace {
 
-// The smallest listed patch that applies to a file in the cache and is worth fetching.
+// Whether this launcher encodes the bundle's entries as the build did, so that a patch over their plain bytes
+// makes the very file the manifest lists.
+bool SameCodec(const BundleInfo& bundle) {
+    return !bundle.Codec.Zstd.empty() && bundle.Codec.Zstd == EntryCodec::ZstdVersion() &&
+           EntryCodec{bundle.Codec.Level, bundle.Codec.FrameSize}.Valid();
+}
+
+// The old file a patch applies to: the cached bundle file of that hash, else the built-in one (which carries
+// the bundle's name and the hash in its file name); empty when neither is there.
+std::filesystem::path OldFileOf(ResourcePackage& package, const BundleInfo& bundle, const PatchInfo& patch,
+                                const std::map<std::string, std::filesystem::path, std::less<>>& cached) {
+    if (auto found = cached.find(patch.From); found != cached.end())
+        return found->second;
+    std::string name = fmt::format("{}_{}.bundle", bundle.Name, patch.From);
+    IQueryServices* query = package.QueryServices();
+    if (query && query->QueryBuiltinAssets(fmt::format("{}/{}", package.PackageName(), name)))
+        return package.BuiltinFolder() / name;
+    return {};
+}
+
+// The smallest listed patch that applies to a file in the cache or among the built-in files, that this
+// launcher can apply and that is worth fetching.
 std::optional<download::DownloadPatch>
-SmallestPatch(const ResourcePackage& package, const PackageManifest& manifest, const BundleInfo& bundle,
+SmallestPatch(ResourcePackage& package, const PackageManifest& manifest, const BundleInfo& bundle,
               const std::map<std::string, std::filesystem::path, std::less<>>& cached) {
     const PatchInfo* best = nullptr;
     std::filesystem::path old;
     for (const PatchInfo& patch : manifest.PatchesOf(bundle)) {
-        auto found = cached.find(patch.From);
-        if (found == cached.end() || !download::PatchLimits::WorthIt(patch.Size, bundle.Size) ||
+        if ((patch.Plain && !SameCodec(bundle)) || !download::PatchLimits::WorthIt(patch.Size, bundle.Size) ||
             (best && best->Size <= patch.Size))
             continue;
+        std::filesystem::path found = OldFileOf(package, bundle, patch, cached);
+        if (found.empty())
+            continue;
         best = &patch;
-        old = found->second;
+        old = std::move(found);
     }
     if (!best)
         return std::nullopt;
     return download::DownloadPatch{
         fmt::format("{}/{}", package.DefaultHostServer(), web::EncodeUrlPath(best->FileName)),
-        std::string(best->FileName), static_cast<std::int64_t>(best->Size), std::string(best->Sha256), old};
+        std::string(best->FileName),
+        static_cast<std::int64_t>(best->Size),
+        std::string(best->Sha256),
+        old,
+        std::string(best->From),
+        best->Plain};
 }
 
 } // namespace
@@ -59,6 +88,7 @@ std::shared_ptr<ResourceDownloaderOperation> ResourceDownloaderOperation::Create
     options.maxConcurrent = downloadingMaxNumber;
     options.retries = failedTryAgain;
     options.stallTimeoutSeconds = timeoutSeconds;
+    options.plainPatchSink = MakePlainPatchSink;
     return std::shared_ptr<ResourceDownloaderOperation>(
         new ResourceDownloaderOperation(download::Downloader::Create(std::move(files), std::move(options))));
 }

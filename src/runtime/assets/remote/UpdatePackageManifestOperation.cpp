@@ -2,6 +2,7 @@
 
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/ContentSource.h"
+#include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/trust/SignedStatement.h"
@@ -149,12 +150,14 @@ void UpdatePackageManifestOperation::Received(std::string body) {
 }
 
 void UpdatePackageManifestOperation::CheckRelease(const std::string& releaseText) {
-    trust::Freshness freshness{_package.Cache().ReadTrustFloor(), UtcSeconds()};
-    auto release = trust::CheckStatements(trust::TrustedRootKey(), _keysText, releaseText,
-                                          _package.PackageName(), _packageVersion, freshness);
+    trust::Freshness freshness{AcceptedFloor(), UtcSeconds()};
+    auto release =
+        trust::CheckStatements(trust::TrustedRootKey(), _keysText, releaseText, _package.PackageName(),
+                               _packageVersion, _package.ResourceVersion(), freshness);
     if (!release)
         return Fail(Refused(_packageVersion, release.Error()));
     _release = std::move(release.Value());
+    _floor = freshness.Floor;
     _step = Step::Manifest;
     if (_manifestFetch)
         return;
@@ -163,6 +166,52 @@ void UpdatePackageManifestOperation::CheckRelease(const std::string& releaseText
     _manifestFetch.emplace(
         MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion),
                   std::min<std::uint64_t>(_release->Release.ManifestSize, ZORVIK_MANIFEST_LIMIT)));
+}
+
+trust::TrustFloor UpdatePackageManifestOperation::AcceptedFloor() {
+    auto stored = _package.TrustFile().Read();
+    _storedFloor = stored ? std::optional(stored.Value()) : std::nullopt;
+    std::optional<trust::TrustedRelease> builtin = BuiltinFloorRelease();
+    if (!stored)
+        base::Log::Warning(
+            fmt::format("{}: the floor of accepted releases falls back to {}", stored.Error(),
+                        builtin ? fmt::format("the built-in release {} (keys statement {})",
+                                              builtin->Release.ReleaseNumber, builtin->Keys.Version)
+                                : std::string("nothing, as the app has no built-in release")));
+    trust::TrustFloor floor = _storedFloor.value_or(trust::TrustFloor{});
+    return builtin ? builtin->Raise(floor) : floor;
+}
+
+std::optional<trust::TrustedRelease> UpdatePackageManifestOperation::BuiltinFloorRelease() const {
+    const std::string& name = _package.PackageName();
+    IQueryServices* query = _package.QueryServices();
+    if (!query || !query->QueryBuiltinAssets(name + "/" + PackageVersionFileName(name)))
+        return std::nullopt;
+    auto version = ReadPackageVersionFile(_package.BuiltinFolder() / PackageVersionFileName(name));
+    auto release = version ? CheckBuiltinStatements(version.Value())
+                           : base::Result<trust::TrustedRelease>::Fail(version.Error());
+    if (!release) {
+        base::Log::Warning(fmt::format("The built-in release sets no floor: {}", release.Error()));
+        return std::nullopt;
+    }
+    return std::move(release.Value());
+}
+
+base::Result<trust::TrustedRelease>
+UpdatePackageManifestOperation::CheckBuiltinStatements(const std::string& packageVersion) const {
+    std::filesystem::path folder = _package.BuiltinFolder();
+    const std::string& name = _package.PackageName();
+    auto keys = ReadStatementFile(folder / std::string(trust::KeysStatementFileName));
+    auto releaseText = ReadStatementFile(folder / trust::ReleaseStatementFileName(name, packageVersion));
+    if (!keys || !releaseText)
+        return base::Result<trust::TrustedRelease>::Fail(
+            Refused(packageVersion, keys ? releaseText.Error() : keys.Error()));
+    // Built-in statements ship inside the app: an installed app keeps running offline after they expire.
+    auto release = trust::CheckStatements(trust::TrustedRootKey(), keys.Value(), releaseText.Value(), name,
+                                          packageVersion, "", std::nullopt);
+    if (!release)
+        return base::Result<trust::TrustedRelease>::Fail(Refused(packageVersion, release.Error()));
+    return release;
 }
 
 bool UpdatePackageManifestOperation::TryCachedManifest() {
@@ -175,18 +224,11 @@ bool UpdatePackageManifestOperation::TryCachedManifest() {
 }
 
 void UpdatePackageManifestOperation::CheckBuiltinRelease() {
-    std::filesystem::path folder = _package.BuiltinFolder();
-    const std::string& name = _package.PackageName();
-    auto keys = ReadStatementFile(folder / std::string(trust::KeysStatementFileName));
-    auto releaseText = ReadStatementFile(folder / trust::ReleaseStatementFileName(name, _packageVersion));
-    if (!keys || !releaseText)
-        return Fail(Refused(_packageVersion, keys ? releaseText.Error() : keys.Error()));
-    // Built-in statements ship inside the app: an installed app keeps running offline after they expire.
-    auto release = trust::CheckStatements(trust::TrustedRootKey(), keys.Value(), releaseText.Value(), name,
-                                          _packageVersion, std::nullopt);
+    auto release = CheckBuiltinStatements(_packageVersion);
     if (!release)
-        return Fail(Refused(_packageVersion, release.Error()));
-    auto manifest = ReadWholeFile(folder / ManifestFileName(name, _packageVersion));
+        return Fail(release.Error());
+    const std::string& name = _package.PackageName();
+    auto manifest = ReadWholeFile(_package.BuiltinFolder() / ManifestFileName(name, _packageVersion));
     if (!manifest)
         return Fail(Refused(_packageVersion, manifest.Error()));
     if (auto matches = trust::CheckManifest(release->Release, manifest.Value()); !matches)
@@ -216,11 +258,10 @@ void UpdatePackageManifestOperation::Apply(std::span<const std::uint8_t> json, b
             !written)
             return Fail(written.Error());
     // The floor rises before the version is saved: a release once used can never be undercut. It is written
-    // only when it rises, so an ordinary start costs no write.
-    trust::TrustFloor floor = cache.ReadTrustFloor();
-    trust::TrustFloor raised = _release->Raise(floor);
-    if (raised != floor)
-        if (auto saved = cache.SaveTrustFloor(raised); !saved)
+    // only when it changes, so an ordinary start costs no write.
+    trust::TrustFloor raised = _release->Raise(_floor);
+    if (raised != _storedFloor)
+        if (auto saved = _package.TrustFile().Save(raised); !saved)
             return Fail(saved.Error());
     if (auto saved = SaveIfAsked(); !saved)
         return Fail(saved.Error());

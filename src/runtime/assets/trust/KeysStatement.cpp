@@ -1,5 +1,7 @@
 #include "runtime/assets/trust/KeysStatement.h"
 
+#include "runtime/assets/trust/SignedStatement.h"
+
 #include <fmt/format.h>
 #include <simdjson.h>
 
@@ -11,12 +13,17 @@ base::Result<KeysStatement> KeysStatement::Parse(std::string_view signedText) {
     simdjson::dom::element root;
     if (parser.parse(simdjson::padded_string(signedText)).get(root) != simdjson::SUCCESS)
         return Parsed::Fail("its signed text is not JSON");
+    if (auto twice = DuplicateMember(signedText))
+        return Parsed::Fail(fmt::format("it has the member \"{}\" twice", *twice));
     std::string_view type;
     KeysStatement statement;
     simdjson::dom::array keys;
     if (root["type"].get(type) || type != "keys" || root["version"].get(statement.Version) ||
         root["expires"].get(statement.Expires) || root["keys"].get(keys))
         return Parsed::Fail("it is not a keys statement (type, version, expires, keys)");
+    if (statement.Version < 1 || statement.Version > StatementNumberLimit)
+        return Parsed::Fail(
+            fmt::format("its version {} is not between 1 and {}", statement.Version, StatementNumberLimit));
     for (simdjson::dom::element entry : keys) {
         std::string_view keyId;
         std::string_view publicKey;

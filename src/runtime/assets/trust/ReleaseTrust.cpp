@@ -45,8 +45,31 @@ base::Result<KeysStatement> CheckKeys(const Ed25519PublicKey& root, std::string_
 
 } // namespace
 
+std::int64_t TrustFloor::ReleaseFloor(const KeysStatement& keys) const {
+    std::int64_t lowest = 0;
+    for (const auto& key : keys.Keys)
+        if (auto found = Releases.find(key.KeyId()); found != Releases.end())
+            lowest = std::max(lowest, found->second);
+    return lowest;
+}
+
+std::int64_t TrustFloor::HighestRelease() const {
+    std::int64_t highest = 0;
+    for (const auto& [key, number] : Releases)
+        highest = std::max(highest, number);
+    return highest;
+}
+
 TrustFloor TrustedRelease::Raise(TrustFloor floor) const {
-    return {std::max(floor.KeysVersion, Keys.Version), std::max(floor.ReleaseNumber, Release.ReleaseNumber)};
+    if (Keys.Version < floor.KeysVersion)
+        return floor;
+    if (Keys.Version > floor.KeysVersion) {
+        floor.KeysVersion = Keys.Version;
+        std::erase_if(floor.Releases, [&](const auto& entry) { return !Keys.Find(entry.first); });
+    }
+    std::int64_t& highest = floor.Releases[ReleaseKeyId];
+    highest = std::max(highest, Release.ReleaseNumber);
+    return floor;
 }
 
 std::string ReleaseStatementFileName(std::string_view package, std::string_view packageVersion) {
@@ -56,6 +79,7 @@ std::string ReleaseStatementFileName(std::string_view package, std::string_view 
 base::Result<TrustedRelease> CheckStatements(const Ed25519PublicKey& root, std::string_view keysText,
                                              std::string_view releaseText, std::string_view package,
                                              std::string_view packageVersion,
+                                             std::string_view resourceVersion,
                                              const std::optional<Freshness>& freshness) {
     using Checked = base::Result<TrustedRelease>;
     auto keys = CheckKeys(root, keysText, freshness);
@@ -78,13 +102,18 @@ base::Result<TrustedRelease> CheckStatements(const Ed25519PublicKey& root, std::
     if (release->Package != package || release->PackageVersion != packageVersion)
         return Checked::Fail(fmt::format("{}: another release: it is the statement of {} version {}", file,
                                          release->Package, release->PackageVersion));
-    if (freshness && release->ReleaseNumber < freshness->Floor.ReleaseNumber)
+    if (!resourceVersion.empty() && release->ResourceVersion != resourceVersion)
+        return Checked::Fail(
+            fmt::format("{}: another resource version: it is the release of resource version {}, not of {}",
+                        file, release->ResourceVersion, resourceVersion));
+    if (std::int64_t lowest = freshness ? freshness->Floor.ReleaseFloor(*keys) : 0;
+        release->ReleaseNumber < lowest)
         return Checked::Fail(fmt::format("{}: rollback: release {} is older than release {} accepted before",
-                                         file, release->ReleaseNumber, freshness->Floor.ReleaseNumber));
+                                         file, release->ReleaseNumber, lowest));
     if (freshness && release->Expires <= freshness->Now)
         return Checked::Fail(fmt::format("{}: expired: release {} expired at {} (UTC seconds), now is {}",
                                          file, release->ReleaseNumber, release->Expires, freshness->Now));
-    return TrustedRelease{std::move(keys.Value()), std::move(release.Value())};
+    return TrustedRelease{std::move(keys.Value()), std::move(release.Value()), envelope->KeyId};
 }
 
 base::Status CheckManifest(const ReleaseStatement& release, std::span<const std::uint8_t> manifest) {

@@ -3,9 +3,39 @@
 #include "runtime/assets/download/Sha256.h"
 
 #include <fmt/format.h>
+#include <set>
 #include <simdjson.h>
 
 namespace zorvik::assets::trust {
+
+namespace {
+
+std::optional<std::string> DuplicateIn(simdjson::dom::element element) {
+    if (simdjson::dom::array array; element.get(array) == simdjson::SUCCESS) {
+        for (simdjson::dom::element item : array)
+            if (auto found = DuplicateIn(item))
+                return found;
+    } else if (simdjson::dom::object object; element.get(object) == simdjson::SUCCESS) {
+        std::set<std::string_view> names;
+        for (auto [name, value] : object) {
+            if (!names.insert(name).second)
+                return std::string(name);
+            if (auto found = DuplicateIn(value))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> DuplicateMember(std::string_view json) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(simdjson::padded_string(json)).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    return DuplicateIn(root);
+}
 
 std::string JsonString(std::string_view text) {
     std::string json = "\"";
@@ -29,6 +59,8 @@ base::Result<SignedStatement> SignedStatement::Parse(std::string_view text) {
     simdjson::dom::element root;
     if (parser.parse(simdjson::padded_string(text)).get(root) != simdjson::SUCCESS)
         return Parsed::Fail("it is not JSON");
+    if (auto twice = DuplicateIn(root))
+        return Parsed::Fail(fmt::format("it has the member \"{}\" twice", *twice));
     std::int64_t format = 0;
     std::string_view signedText;
     std::string_view keyId;

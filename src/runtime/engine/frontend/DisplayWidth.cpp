@@ -1,6 +1,7 @@
 #include "runtime/engine/frontend/DisplayWidth.h"
 
 #include "runtime/base/Utf8.h"
+#include "runtime/engine/frontend/TextFit.h"
 
 #include <algorithm>
 #include <utf8proc.h>
@@ -19,13 +20,6 @@ int Width(const std::vector<Glyph>& glyphs) {
     for (const Glyph& glyph : glyphs)
         width += glyph.width;
     return width;
-}
-
-std::string Join(const std::vector<Glyph>& glyphs, std::size_t from, std::size_t to) {
-    std::string text;
-    for (std::size_t i = from; i < to; ++i)
-        text += glyphs[i].bytes;
-    return text;
 }
 
 } // namespace
@@ -69,28 +63,8 @@ int DisplayWidth(std::string_view utf8) {
 }
 
 std::vector<std::string> WrapToWidth(std::string_view utf8, int width) {
-    std::vector<std::string> lines;
-    width = std::max(width, 2);
-    while (true) {
-        std::size_t newline = utf8.find('\n');
-        std::vector<Glyph> glyphs = Glyphs(utf8.substr(0, newline));
-        std::size_t start = 0;
-        while (Width({glyphs.begin() + std::ptrdiff_t(start), glyphs.end()}) > width) {
-            std::size_t end = start;
-            for (int used = 0; end < glyphs.size() && used + glyphs[end].width <= width; ++end)
-                used += glyphs[end].width;
-            std::size_t space = end;
-            while (space > start && glyphs[space].bytes != " ")
-                --space;
-            std::size_t cut = space > start ? space : end;
-            lines.push_back(Join(glyphs, start, cut));
-            start = cut < glyphs.size() && glyphs[cut].bytes == " " ? cut + 1 : cut;
-        }
-        lines.push_back(Join(glyphs, start, glyphs.size()));
-        if (newline == std::string_view::npos)
-            return lines;
-        utf8.remove_prefix(newline + 1);
-    }
+    return WrapLines(utf8, float(std::max(width, 2)),
+                     [](std::string_view line) { return float(DisplayWidth(line)); });
 }
 
 std::string ClipToWidth(std::string_view utf8, int width) {

@@ -59,7 +59,7 @@ void HeadlessFrontEnd::PollInput(Engine& engine) {
 void HeadlessFrontEnd::Present(Engine& engine) {
     UiSnapshot ui = UiSnapshot::Take(engine);
     for (const UiLineView& line : ui.lines) {
-        if (line.kind != UiLineView::Kind::Text || line.text.empty())
+        if (line.kind != UiLineView::Kind::Text || line.live || line.text.empty())
             continue;
         std::string& printed = _printedLines[line.id];
         if (printed != line.text) {

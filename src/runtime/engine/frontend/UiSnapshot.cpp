@@ -79,7 +79,7 @@ void Walk(const GameObject& object, UiSnapshot& snapshot) {
         if (component->IsDestroyed())
             continue;
         if (const auto* text = dynamic_cast<const Text*>(component.get()); text && !text->Decorative())
-            snapshot.lines.push_back({UiLineView::Kind::Text, text, text->GetText(), 0});
+            snapshot.lines.push_back({UiLineView::Kind::Text, text, text->GetText(), 0, text->Live()});
         else if (const auto* image = dynamic_cast<const Image*>(component.get());
                  image && image->GetType() == Image::Type::Filled)
             snapshot.lines.push_back({UiLineView::Kind::Bar, image, {}, image->FillAmount()});

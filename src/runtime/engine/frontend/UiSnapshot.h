@@ -47,6 +47,8 @@ struct UiLineView {
     const void* id = nullptr;
     std::string text;
     float fill = 0;
+    // A text that runs on by itself (a transfer speed): shown, but not a line of the headless record.
+    bool live = false;
 
     friend bool operator==(const UiLineView&, const UiLineView&) = default;
 };

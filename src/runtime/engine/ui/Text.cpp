@@ -23,6 +23,7 @@ void Text::Deserialize(const Fields& fields) {
         base::Log::Warning(fmt::format("Text: \"fontSize\" {} is not from 1 to {}; {} is used", size,
                                        MaxFontSize, _fontSize));
     _decorative = fields.Bool("decorative", false);
+    _live = fields.Bool("live", false);
     const std::string alignment = fields.Text("alignment", "Center");
     if (alignment == "Left")
         _alignment = Alignment::Left;

@@ -33,18 +33,6 @@ assets::download::DownloadFile Entry(const std::string& url, const std::string& 
     return {url, name, static_cast<std::int64_t>(body.size()), Sha256Hex(body)};
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorvik-download-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    _path = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(_path, error);
-}
-
 std::map<std::string, std::string> FilesIn(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     std::error_code error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/assets/download/Downloader.h"
+#include "support/TempFolder.h"
 #include "support/World.h"
 
 #include <filesystem>
@@ -15,17 +16,6 @@ std::string Content(std::size_t size, unsigned seed);
 std::string Sha256Hex(const std::string& bytes);
 assets::download::DownloadFile Entry(const std::string& url, const std::string& name,
                                      const std::string& body);
-
-// A fresh folder under the test temp dir, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    [[nodiscard]] const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
 
 // Name and content of every regular file directly in `dir` (the incoming folder is not a file).
 std::map<std::string, std::string> FilesIn(const std::filesystem::path& dir);

@@ -80,7 +80,7 @@ protected:
 
     testing_support::World world;
     download_testing::FaultServer server;
-    download_testing::TempDir cache;
+    testing_support::TempFolder cache;
     std::map<std::string, std::string> bodies;
     std::vector<DownloadProgress> progress;
     std::vector<ErrorReport> errors;
@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"Truncated", Fault::Truncate, "bytes remaining"},
                     FaultCase{"WrongHash", Fault::WrongBytes, "does not match the expected"},
                     FaultCase{"Endless", Fault::Endless, "more than the expected"},
-                    FaultCase{"Stalled", Fault::Stall, "no data received for 0.2 seconds"}),
+                    FaultCase{"Stalled", Fault::Stall, "no data received for 0.2 seconds"},
+                    FaultCase{"Dripping", Fault::Drip, "in 0.2 seconds, below 1024 bytes a second"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloaderTest, AResetConnectionIsAFailedAttempt) {
@@ -237,6 +238,26 @@ TEST_F(DownloaderTest, ARetryResumesWithARangeOrStartsOverWhenTheServerIgnoresIt
     EXPECT_EQ(server.Ranges("ranged.bin"), (std::vector<std::string>{"", resumeFrom}));
     EXPECT_EQ(server.Ranges("whole.bin"), (std::vector<std::string>{"", resumeFrom}));
     EXPECT_EQ(progress.back().doneBytes, static_cast<std::int64_t>(2 * size));
+}
+
+// A server that drips a byte now and then never falls silent; below the low-speed floor for a stall period,
+// the attempt ends all the same and the retry asks for the rest.
+TEST_F(DownloaderTest, ADrippingTransferIsRetriedWithARange) {
+    const std::size_t size = 1 << 20, cut = 4096;
+    auto dripped = Add("dripped.bin", Content(size, 8), Fault::DripOnce, cut);
+    DownloaderOptions options;
+    options.stallTimeoutSeconds = 0.2;
+    auto downloader = Make({dripped}, options);
+    testing_support::LogRecorder log;
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    auto ranges = server.Ranges("dripped.bin");
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], "");
+    ASSERT_THAT(ranges[1], testing::StartsWith("bytes="));
+    EXPECT_GE(std::stoul(ranges[1].substr(6)), cut) << "the bytes that came are kept";
 }
 
 TEST_F(DownloaderTest, StartsNoNewFileAfterOneFailedForGood) {
@@ -347,7 +368,7 @@ TEST_F(DownloaderTest, ContinuesTheTemporaryFilesOfAKilledRunAndDropsTheOthers) 
     std::ofstream(incoming / "gone.bin") << "an old bundle";
     // A planted link must not lead the writes out of the cache.
     auto linked = Add("linked.bin", Content(5000, 15));
-    download_testing::TempDir elsewhere;
+    testing_support::TempFolder elsewhere;
     std::ofstream(elsewhere.Path() / "target") << "keep me";
     std::filesystem::create_symlink(elsewhere.Path() / "target", incoming / "linked.bin");
     auto downloader = Make({resumed, whole, linked});
@@ -475,7 +496,7 @@ namespace {
 // in.
 TEST(DownloaderLifetimeTest, ADownloaderOutlivingItsEngineLeavesTheNextEngineAlone) {
     download_testing::FaultServer server;
-    download_testing::TempDir cache;
+    testing_support::TempFolder cache;
     std::string body = Content(1 << 20, 40);
     server.Serve("held.bin", body, Fault::Stall, 1000);
     std::shared_ptr<Downloader> downloader;
@@ -558,7 +579,7 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        download_testing::TempDir folder;
+        testing_support::TempFolder folder;
         std::string name = "table-" + std::to_string(&test - cases) + ".bundle";
         DownloadFile file = Add(name, updated);
         std::string patchName = name + ".patch";

@@ -141,6 +141,12 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
         if (first)
             return PartialBody(response, route.body, route.at, true);
         break;
+    case Fault::Drip:
+        return DrippedBody(response, route.body, route.at);
+    case Fault::DripOnce:
+        if (first)
+            return DrippedBody(response, route.body, route.at);
+        break;
     case Fault::WrongBytes:
         route.body[route.body.size() / 2] ^= 0x5a;
         break;
@@ -174,6 +180,20 @@ void FaultServer::PartialBody(httplib::Response& response, const std::string& bo
                 _changed.wait(lock, [this] { return _stopping; });
             }
             return false;
+        });
+}
+
+void FaultServer::DrippedBody(httplib::Response& response, const std::string& body, std::size_t at) {
+    response.set_content_provider(
+        body.size(), "application/octet-stream",
+        [this, body, at](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (offset < at)
+                return sink.write(body.data() + offset, std::min(length, at - offset));
+            std::unique_lock lock(_mutex);
+            if (_changed.wait_for(lock, std::chrono::milliseconds(10), [this] { return _stopping; }))
+                return false;
+            lock.unlock();
+            return sink.write(body.data() + offset, 1);
         });
 }
 

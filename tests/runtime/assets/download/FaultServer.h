@@ -27,6 +27,10 @@ enum class Fault {
     Stall,
     // Stall on the first request only; later requests get the file.
     StallOnce,
+    // Sends up to byte `at` at once, then one byte every 10 ms (100 bytes a second): a server that drips.
+    Drip,
+    // Drip on the first request only; later requests get the file (ranges honoured).
+    DripOnce,
     // The right length with one byte changed.
     WrongBytes,
     // A chunked body that never ends (bounded, so a broken client cannot keep the test busy forever).
@@ -68,6 +72,7 @@ private:
     void Handle(const httplib::Request& request, httplib::Response& response);
     void Gate();
     void PartialBody(httplib::Response& response, const std::string& body, std::size_t at, bool hang);
+    void DrippedBody(httplib::Response& response, const std::string& body, std::size_t at);
 
     httplib::Server _server;
     int _port = 0;

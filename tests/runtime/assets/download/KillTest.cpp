@@ -50,7 +50,7 @@ bool WaitForSize(const std::filesystem::path& path, std::uintmax_t size) {
 
 TEST(DownloadKillTest, AKilledDownloadLeavesOnlyVerifiedFilesAndARestartCompletes) {
     download_testing::FaultServer server;
-    download_testing::TempDir cache;
+    testing_support::TempFolder cache;
     std::map<std::string, std::string> bodies;
     std::vector<std::string> arguments{cache.Path().string()};
     auto add = [&](const std::string& name, std::string body, Fault fault, std::size_t at) {

@@ -32,7 +32,7 @@ TEST(Sha256Test, OneShotIncrementalAndFileHashesAgreeWithTheKnownDigests) {
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    download_testing::TempDir dir;
+    testing_support::TempFolder dir;
     for (const Vector& vector : vectors) {
         SCOPED_TRACE(vector.bytes.size());
         EXPECT_EQ(Sha256Hex(BytesOf(vector.bytes)), vector.digest);

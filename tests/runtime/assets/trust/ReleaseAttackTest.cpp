@@ -13,14 +13,17 @@
 #include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/assets/trust/KeysStatement.h"
 #include "runtime/assets/trust/ReleaseTrust.h"
+#include "runtime/assets/trust/SignedStatement.h"
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebSystem.h"
+#include "support/LogRecorder.h"
 #include "support/World.h"
 
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace zorvik {
 
@@ -90,6 +93,10 @@ public:
         fs::path source;
     };
     void Build(const fs::path& out, const Release& release) const {
+        auto built = TryBuild(out, release);
+        ASSERT_TRUE(built) << built.Error();
+    }
+    base::Result<content::BuildSummary> TryBuild(const fs::path& out, const Release& release) const {
         content::BuildOptions options;
         options.Source = release.source.empty() ? Source() : release.source;
         options.Out = out;
@@ -100,8 +107,7 @@ public:
         options.RootKey = ZORVIK_DEV_ROOT_KEY_FILE;
         options.ReleaseNumber = release.number;
         options.ValidSeconds = release.validSeconds;
-        auto built = content::BuildContent(options);
-        ASSERT_TRUE(built) << built.Error();
+        return content::BuildContent(options);
     }
     // A copy of the source with `change` made to its content.json, list.json or files.
     fs::path Variant(const std::string& name, const std::function<void(const fs::path&)>& change) const {
@@ -115,36 +121,43 @@ private:
     fs::path _folder;
 };
 
-fs::path RemoteRoot(const fs::path& out) {
-    return out / "server/CDN/PC/DefaultPackage/Default/1.0.3";
+fs::path RemoteRoot(const fs::path& out, const std::string& resourceVersion = "1.0.3") {
+    return out / "server/CDN/PC/DefaultPackage/Default" / resourceVersion;
 }
 
-class ReleaseAttackTest : public ::testing::Test {
+// Says a built-in file is there when it is in the folder, as an app's query service does.
+class BuiltinQuery : public assets::IQueryServices {
+public:
+    explicit BuiltinQuery(fs::path folder) : _folder(std::move(folder)) {}
+    bool QueryBuiltinAssets(const std::string& fileName) override { return fs::exists(_folder / fileName); }
+
+private:
+    fs::path _folder;
+};
+
+// A launcher's package in host mode against a loopback server, with its cache and state folders.
+class LoopbackRelease : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::string_view(ZORVIK_DEV_ROOT_KEY_FILE).empty())
             GTEST_SKIP() << "the build was given a root public key without its secret half";
         assets::AssetSystem::SetCacheRoot(_cache.Path());
+        assets::AssetSystem::SetStateRoot(_state.Path());
         assets::AssetSystem::Initialize();
-        _keys1 = _publisher.Keys("keys1.json", 1, {"A"}, Now() + 30 * Day);
-        _keys2 = _publisher.Keys("keys2.json", 2, {"B"}, Now() + 30 * Day);
-        // Release key A leaked: keys statement 2 replaces it with B, and v2 on is signed by B.
-        _publisher.Build(_out, {"v1", "A", _keys1, {}, 30 * Day, {}});
-        _publisher.Build(_out, {"v2", "B", _keys2, {}, 30 * Day, {}});
-        _publisher.Build(_out, {"v3", "B", _keys2, {}, 30 * Day, {}});
-        _publisher.Build(_out, {"v4", "B", _keys2, {}, 30 * Day, {}});
-        ServeAll(_out);
-
+    }
+    // Initializes the package; with `builtin`, the app's built-in files are those of that build output.
+    void StartPackage(const fs::path& builtin = {}) {
+        std::unique_ptr<assets::IQueryServices> query;
+        if (!builtin.empty()) {
+            _world.Engine().App().builtinFilesPath = builtin / "builtin";
+            query = std::make_unique<BuiltinQuery>(builtin / "builtin/AssetPackages");
+        }
         auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
-        auto init =
-            package.InitializeAsync(assets::HostPlayModeParameters{nullptr, nullptr, _server.Url("/r"), ""});
+        package.SetResourceVersion("1.0.3");
+        auto init = package.InitializeAsync(
+            assets::HostPlayModeParameters{nullptr, std::move(query), _server.Url("/r"), ""});
         ASSERT_TRUE(StepUntil([&] { return init->IsDone(); }));
         ASSERT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
-        ServeFile("keys.json", ReadText(_keys1));
-        ASSERT_EQ(Update("v1"), "");
-        ServeFile("keys.json", ReadText(_keys2));
-        ASSERT_EQ(Update("v2"), "") << "a rotated release key needs no new launcher";
-        ASSERT_EQ(Update("v3"), "");
     }
     bool StepUntil(const std::function<bool()>& done) {
         for (int frame = 0; frame < 5000 && !done(); ++frame) {
@@ -156,8 +169,8 @@ protected:
     void ServeFile(const std::string& name, std::string body) {
         _server.Serve("/r/" + name, std::move(body));
     }
-    void ServeAll(const fs::path& out) {
-        for (const auto& entry : fs::directory_iterator(RemoteRoot(out)))
+    void ServeAll(const fs::path& out, const std::string& resourceVersion = "1.0.3") {
+        for (const auto& entry : fs::directory_iterator(RemoteRoot(out, resourceVersion)))
             ServeFile(entry.path().filename().string(), ReadText(entry.path()));
     }
     // The manifest update of `version`: empty when it succeeded, else its error.
@@ -168,14 +181,61 @@ protected:
     }
     assets::ResourcePackage& Package() { return *assets::AssetSystem::TryGetPackage("DefaultPackage"); }
     fs::path PackageCache() const { return _cache.Path() / "DefaultPackage"; }
+    fs::path TrustFile() const { return _state.Path() / "DefaultPackage/ReleaseTrust.json"; }
+    // A statement signed by release key `key` of the publisher, from its signed text.
+    std::string SignedBy(const std::string& key, const std::string& signedText) const {
+        auto text = content::SignStatement(_publisher.Key(key), signedText);
+        EXPECT_TRUE(text) << text.Error();
+        return text ? text.Value() : std::string();
+    }
 
     testing_support::TestServer _server;
     TempFolder _folder;
     TempFolder _cache;
+    TempFolder _state;
     // After the folders and the server: the packages go before their cache and their server.
     testing_support::World _world;
     Publisher _publisher{_folder.Path()};
     fs::path _out = _folder / "out";
+};
+
+// Whether a line logged so far holds `text`.
+bool Logged(const testing_support::LogRecorder& log, const std::string& text) {
+    auto lines = log.Texts();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// The signed text of a statement file.
+std::string SignedText(const std::string& envelope) {
+    auto parsed = assets::trust::SignedStatement::Parse(envelope);
+    EXPECT_TRUE(parsed) << parsed.Error();
+    return parsed ? parsed->Signed : std::string();
+}
+
+class ReleaseAttackTest : public LoopbackRelease {
+protected:
+    void SetUp() override {
+        LoopbackRelease::SetUp();
+        if (IsSkipped())
+            return;
+        _keys1 = _publisher.Keys("keys1.json", 1, {"A"}, Now() + 30 * Day);
+        _keys2 = _publisher.Keys("keys2.json", 2, {"B"}, Now() + 30 * Day);
+        // Release key A leaked: keys statement 2 replaces it with B, and v2 on is signed by B.
+        _publisher.Build(_out, {"v1", "A", _keys1, {}, 30 * Day, {}});
+        _publisher.Build(_out, {"v2", "B", _keys2, {}, 30 * Day, {}});
+        _publisher.Build(_out, {"v3", "B", _keys2, {}, 30 * Day, {}});
+        _publisher.Build(_out, {"v4", "B", _keys2, {}, 30 * Day, {}});
+        ServeAll(_out);
+
+        StartPackage();
+        ServeFile("keys.json", ReadText(_keys1));
+        ASSERT_EQ(Update("v1"), "");
+        ServeFile("keys.json", ReadText(_keys2));
+        ASSERT_EQ(Update("v2"), "") << "a rotated release key needs no new launcher";
+        ASSERT_EQ(Update("v3"), "");
+    }
+
     fs::path _keys1;
     fs::path _keys2;
 };
@@ -276,6 +336,38 @@ TEST_F(ReleaseAttackTest, EveryAttackIsRefusedWithItsReasonAndLeavesTheCacheAsIt
                        Replaced(genuineRelease, "\"signature\"", "\"unsigned\""));
          },
          "v4", "DefaultPackage_v4.release.json: bad statement"},
+        {"a release of another resource version",
+         [&] {
+             fs::path out = _folder / "other-resource-version";
+             fs::path source = _publisher.Variant("resource-version", [](const fs::path& folder) {
+                 WriteText(folder / "VERSION.txt", "2.0.0");
+             });
+             _publisher.Build(out, {"v4", "B", _keys2, 4, 30 * Day, source});
+             ServeAll(out, "2.0.0");
+         },
+         "v4",
+         "DefaultPackage_v4.release.json: another resource version: it is the release of resource version "
+         "2.0.0, not of 1.0.3"},
+        {"a signed text with a member twice",
+         [&] {
+             ServeFile("DefaultPackage_v4.release.json",
+                       SignedBy("B", Replaced(SignedText(genuineRelease), R"("releaseNumber": 4)",
+                                              R"("releaseNumber": 4, "releaseNumber": 9)")));
+         },
+         "v4", "DefaultPackage_v4.release.json: bad statement: it has the member \"releaseNumber\" twice"},
+        {"an envelope with a member twice",
+         [&] {
+             ServeFile("DefaultPackage_v4.release.json",
+                       Replaced(genuineRelease, R"({"format": 1,)", R"({"format": 1, "format": 1,)"));
+         },
+         "v4", "DefaultPackage_v4.release.json: bad statement: it has the member \"format\" twice"},
+        {"a release number past the limit",
+         [&] {
+             ServeFile("DefaultPackage_v4.release.json",
+                       SignedBy("B", Replaced(SignedText(genuineRelease), R"("releaseNumber": 4)",
+                                              R"("releaseNumber": 9007199254740992)")));
+         },
+         "v4", "bad statement: its release number 9007199254740992 is not between 1 and 9007199254740991"},
         {"a missing release statement",
          [&] {
              _server.Serve("/r/DefaultPackage_v4.release.json", testing_support::TestServer::Route{404, ""});
@@ -317,7 +409,8 @@ TEST_F(ReleaseAttackTest, EveryAttackIsRefusedWithItsReasonAndLeavesTheCacheAsIt
     };
 
     const auto before = Snapshot(PackageCache());
-    ASSERT_TRUE(before.contains("ReleaseTrust.json"));
+    const auto floorBefore = Snapshot(_state.Path());
+    ASSERT_TRUE(floorBefore.contains("DefaultPackage/ReleaseTrust.json"));
     for (const auto& attack : attacks) {
         SCOPED_TRACE(attack.name);
         ServeAll(_out);
@@ -326,6 +419,7 @@ TEST_F(ReleaseAttackTest, EveryAttackIsRefusedWithItsReasonAndLeavesTheCacheAsIt
         std::string error = Update(attack.version);
         EXPECT_NE(error.find(attack.reason), std::string::npos) << error;
         EXPECT_EQ(Snapshot(PackageCache()), before) << "the cache changed";
+        EXPECT_EQ(Snapshot(_state.Path()), floorBefore) << "the floor changed";
         EXPECT_EQ(Package().GetPackageVersion(), "v3");
         EXPECT_EQ(Package().ActiveRelease()->ReleaseNumber, 3);
     }
@@ -336,7 +430,10 @@ TEST_F(ReleaseAttackTest, EveryAttackIsRefusedWithItsReasonAndLeavesTheCacheAsIt
 // The set-up moved the launcher from release key A (keys statement 1) to B (keys statement 2) by publishing
 // alone; the launcher was never rebuilt.
 TEST_F(ReleaseAttackTest, ARotatedReleaseKeyTakesOverWithoutANewLauncher) {
-    EXPECT_EQ(Package().Cache().ReadTrustFloor(), (assets::trust::TrustFloor{2, 3}));
+    std::string keyB = content::PublicKeyOf(_publisher.Key("B"))->KeyId();
+    auto floor = Package().TrustFile().Read();
+    ASSERT_TRUE(floor) << floor.Error();
+    EXPECT_EQ(floor.Value(), (assets::trust::TrustFloor{2, {{keyB, 3}}})) << "A's numbers went with A";
     EXPECT_EQ(Package().ActiveRelease()->ReleaseNumber, 3);
     fs::path signedByA = _folder / "by-a";
     _publisher.Build(signedByA, {"v4", "A", _keys1, 4, 30 * Day, {}});
@@ -400,6 +497,184 @@ TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames
     EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v3.json"), fetched + 1) << "a good copy is used";
 }
 
+// Release key A leaked, and an attacker who also owns the server got a release with the highest number a
+// statement may carry accepted. The publisher's keys statement 2, which lists only B, recovers the launcher:
+// a release number belongs to the key that signed it.
+TEST_F(LoopbackRelease, AKeysStatementWithoutALeakedKeyRecoversFromItsHugeRelease) {
+    constexpr std::int64_t Limit = assets::trust::StatementNumberLimit;
+    fs::path keys1 = _publisher.Keys("keys1.json", 1, {"A"}, Now() + 30 * Day);
+    fs::path keys2 = _publisher.Keys("keys2.json", 2, {"B"}, Now() + 30 * Day);
+    _publisher.Build(_out, {"v1", "A", keys1, {}, 30 * Day, {}});
+    StartPackage();
+    ServeAll(_out);
+    ASSERT_EQ(Update("v1"), "");
+
+    fs::path attacker = _folder / "attacker";
+    _publisher.Build(attacker, {"evil", "A", keys1, Limit, 30 * Day, {}});
+    const std::string evil = ReadText(RemoteRoot(attacker) / "DefaultPackage_evil.release.json");
+    ServeAll(attacker);
+    ServeFile("DefaultPackage_evil.release.json",
+              SignedBy("A", Replaced(SignedText(evil), fmt::format(R"("releaseNumber": {})", Limit),
+                                     fmt::format(R"("releaseNumber": {})", Limit + 1))));
+    EXPECT_NE(Update("evil").find("is not between 1 and 9007199254740991"), std::string::npos)
+        << "past the limit";
+    ServeFile("DefaultPackage_evil.release.json", evil);
+    ASSERT_EQ(Update("evil"), "") << "A signed it, and A is still listed";
+    auto more = _publisher.TryBuild(attacker, {"evil2", "A", keys1, {}, 30 * Day, {}});
+    ASSERT_FALSE(more);
+    EXPECT_NE(more.Error().find("release number 9007199254740992 is past 9007199254740991"),
+              std::string::npos)
+        << "the tool's numbering stops at the limit: " << more.Error();
+
+    _publisher.Build(_out, {"v2", "B", keys2, {}, 30 * Day, {}});
+    ServeAll(_out);
+    EXPECT_EQ(Update("v2"), "") << "B's release 2 is taken under keys statement 2";
+    std::string keyB = content::PublicKeyOf(_publisher.Key("B"))->KeyId();
+    EXPECT_EQ(Package().TrustFile().Read().Value(), (assets::trust::TrustFloor{2, {{keyB, 2}}}));
+
+    ServeAll(attacker);
+    ServeFile("keys.json", ReadText(keys2));
+    EXPECT_NE(Update("evil").find("DefaultPackage_evil.release.json: unknown key"), std::string::npos)
+        << "A's release under keys statement 2";
+    ServeFile("keys.json", ReadText(keys1));
+    EXPECT_NE(Update("evil").find("keys.json: rollback: version 1 is older than version 2"),
+              std::string::npos)
+        << "A's release under its own keys statement";
+    EXPECT_EQ(Package().GetPackageVersion(), "v2");
+
+    _publisher.Build(_out, {"v3", "B", keys2, {}, 30 * Day, {}});
+    ServeAll(_out);
+    EXPECT_EQ(Update("v3"), "") << "B's next release";
+    EXPECT_NE(Update("v2").find("rollback: release 2 is older than release 3"), std::string::npos)
+        << "B's own numbers still only grow";
+}
+
+// A fresh install holds downloads to the release the app was built with, and so does a launcher whose state
+// file was lost or damaged; neither is silent.
+TEST_F(LoopbackRelease, TheBuiltInReleaseIsTheFloorOfAFreshOrDamagedState) {
+    fs::path keys1 = _publisher.Keys("keys1.json", 1, {"A"}, Now() + 30 * Day);
+    fs::path keys2 = _publisher.Keys("keys2.json", 2, {"B"}, Now() + 30 * Day);
+    _publisher.Build(_out, {"v1", "A", keys1, {}, 30 * Day, {}});
+    _publisher.Build(_out, {"v2", "B", keys2, {}, 30 * Day, {}});
+    _publisher.Build(_out, {"v3", "B", keys2, {}, 30 * Day, {}});
+    // The app ships v3, release 3 under keys statement 2.
+    fs::path app = _folder / "app";
+    fs::create_directories(app);
+    fs::copy(_out / "builtin", app / "builtin", fs::copy_options::recursive);
+    _publisher.Build(_out, {"v4", "B", keys2, {}, 30 * Day, {}});
+    StartPackage(app);
+    ServeAll(_out);
+    const std::string fallback = "the floor of accepted releases falls back to the built-in release 3 "
+                                 "(keys statement 2)";
+
+    testing_support::LogRecorder log;
+    ServeFile("keys.json", ReadText(keys1));
+    EXPECT_NE(Update("v1").find("keys.json: rollback: version 1 is older than version 2"), std::string::npos)
+        << "a key the app's own keys statement revoked signs nothing for a fresh install";
+    EXPECT_TRUE(log.Contains("The trust state file " + TrustFile().string() + " is missing: " + fallback))
+        << testing::PrintToString(log.Texts());
+    ServeAll(_out);
+    EXPECT_NE(Update("v2").find("rollback: release 2 is older than release 3"), std::string::npos);
+    EXPECT_FALSE(fs::exists(TrustFile())) << "a refusal writes nothing";
+    EXPECT_EQ(Update("v4"), "");
+    ASSERT_TRUE(fs::exists(TrustFile()));
+
+    struct Damage {
+        std::string name;
+        std::string text;
+        std::string why;
+    };
+    const Damage damages[] = {
+        {"not JSON", "{\"keysVersion\": 2, \"rel", "it is not a floor"},
+        {"a bad key id", R"({"keysVersion": 2, "releases": {"B": 4}})", "the release number of key B"},
+        {"a negative number", R"({"keysVersion": -1, "releases": {}})", "its keysVersion"},
+        {"a folder", "", "it is not a file"},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        fs::remove_all(TrustFile());
+        if (damage.text.empty())
+            fs::create_directories(TrustFile() / "inside");
+        else
+            WriteText(TrustFile(), damage.text);
+        log.Clear();
+        EXPECT_NE(Update("v2").find("rollback: release 2 is older than release 3"), std::string::npos);
+        EXPECT_TRUE(
+            Logged(log, "The trust state file " + TrustFile().string() + " is damaged (" + damage.why))
+            << testing::PrintToString(log.Texts());
+    }
+    EXPECT_EQ(Update("v3"), "") << "the built-in release itself is taken";
+    EXPECT_NE(ReadText(TrustFile()).find(R"("keysVersion": 2)"), std::string::npos) << "written anew";
+}
+
+// The first read of a built-in bundle in a process checks it like a cached one: a damaged file is named in a
+// warning and fetched from the server like a missing one; only when that fails does the load fail, naming it.
+TEST_F(LoopbackRelease, ADamagedBuiltInBundleIsFetchedFromTheServer) {
+    fs::path keys1 = _publisher.Keys("keys1.json", 1, {"A"}, Now() + 30 * Day);
+    // Three plain bundles, which a package reads without a decryption service.
+    fs::path source = _publisher.Variant("three-plain", [](const fs::path& folder) {
+        std::string json = ReadText(folder / "content.json");
+        WriteText(
+            folder / "content.json",
+            Replaced(
+                json, R"({"name": "memory")",
+                R"({"name": "sized", "storage": "plain", "assets": [{"location": "sized", "kind": "raw", "file": "secret.txt"}]},
+    {"name": "gone", "storage": "plain", "assets": [{"location": "gone", "kind": "raw", "file": "later.txt"}]},
+    {"name": "memory")"));
+    });
+    _publisher.Build(_out, {"v1", "A", keys1, {}, 30 * Day, source});
+    fs::path app = _folder / "app";
+    fs::create_directories(app);
+    fs::copy(_out / "builtin", app / "builtin", fs::copy_options::recursive);
+    auto builtinFile = [&](const std::string& bundle) {
+        for (const auto& entry : fs::directory_iterator(app / "builtin/AssetPackages/DefaultPackage"))
+            if (entry.path().filename().string().starts_with(bundle + "_"))
+                return entry.path();
+        ADD_FAILURE() << "no built-in bundle " << bundle;
+        return fs::path();
+    };
+    fs::path plain = builtinFile("plain");
+    std::string bytes = ReadText(plain);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteText(plain, bytes);
+    fs::path sized = builtinFile("sized");
+    fs::resize_file(sized, 1);
+    fs::path gone = builtinFile("gone");
+    fs::resize_file(gone, fs::file_size(gone) - 1);
+    StartPackage(app);
+    ServeAll(_out);
+    _server.Serve("/r/" + gone.filename().string(), testing_support::TestServer::Route{404, ""});
+    ASSERT_EQ(Update("v1"), "");
+
+    testing_support::LogRecorder log;
+    auto notes = Package().LoadRawFileAsync("notes");
+    auto secret = Package().LoadRawFileAsync("sized");
+    auto later = Package().LoadRawFileAsync("gone");
+    // The fetches run on the downloader's threads: frames go on until they are over.
+    auto done = [&] { return notes->IsDone() && secret->IsDone() && later->IsDone(); };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        _world.Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(done());
+
+    EXPECT_EQ(notes->GetRawFileText(), "plain notes") << notes->Error();
+    EXPECT_TRUE(Logged(log, "The built-in bundle " + plain.string() + " is damaged (its SHA-256 is "))
+        << testing::PrintToString(log.Texts());
+    EXPECT_TRUE(fs::exists(PackageCache() / "bundles" / plain.filename())) << "fetched into the cache";
+    EXPECT_EQ(secret->GetRawFileText(), "kept in memory") << secret->Error();
+    EXPECT_TRUE(Logged(log, "The built-in bundle " + sized.string() +
+                                " is damaged (it has 1 bytes, the manifest says "))
+        << testing::PrintToString(log.Texts());
+    EXPECT_EQ(later->Status(), EOperationStatus::Failed);
+    EXPECT_NE(later->Error().find("bundle gone: the built-in file " + gone.string() +
+                                  " is damaged and cannot be had from the server"),
+              std::string::npos)
+        << later->Error();
+    EXPECT_NE(later->Error().find("404"), std::string::npos) << later->Error();
+}
+
 // Offline mode has only the built-in files: their statements are checked before their content is used, but
 // not held to an expiry (an installed app keeps working) or to the cache's floor.
 TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
@@ -441,6 +716,7 @@ TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
         testing_support::World world;
         world.Engine().App().builtinFilesPath = folder / "out/builtin";
         assets::AssetSystem::SetCacheRoot(cache.Path());
+        assets::AssetSystem::SetStateRoot(cache.Path() / "state");
         assets::AssetSystem::Initialize();
         auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
         auto init = package.InitializeAsync(assets::OfflinePlayModeParameters{});

@@ -64,7 +64,8 @@ TEST_F(FrontEndTest, TerminalScreenStacksBoxesNewestOnTopWithWholeCharacters) {
     EXPECT_EQ(screen.find("更新版本失败"), std::string::npos) << "the older box is behind the newer one\n"
                                                               << screen;
     EXPECT_NE(screen.find("初始化游戏！"), std::string::npos);
-    EXPECT_NE(screen.find(" 75%"), std::string::npos);
+    // The bar follows files; a percentage beside the tips' megabytes would read as a share of bytes.
+    EXPECT_EQ(screen.find('%'), std::string::npos) << screen;
     EXPECT_NE(canvas.Row(23).find("Enter/y: 确定    Esc/n: 取消"), std::string::npos) << canvas.Row(23);
     EXPECT_NE(canvas.Row(22).find("[info] x"), std::string::npos);
 }
@@ -86,6 +87,46 @@ TEST_F(FrontEndTest, TerminalScreenCentresALoneButtonAndFitsSmallTerminals) {
         TextCanvas small = TerminalScreen::Compose(snapshot, {"title", "status"}, width, height);
         for (int y = 0; y < height; ++y)
             EXPECT_EQ(DisplayWidth(small.Row(y)), width);
+    }
+}
+
+// A failure box naming a long file fits the terminal, down to 40 x 12: its frame whole, its buttons inside
+// it, the name shortened in the middle (its start and its extension kept), the status and key rows untouched.
+TEST_F(FrontEndTest, TerminalScreenFitsALongNameInsideTheBoxAtAnySize) {
+    const std::string name = "code_" + std::string(64, 'a') + "0123456789.bundle";
+    ui.AddDialog("下载文件失败 : " + name);
+    const UiSnapshot snapshot = UiSnapshot::Take(world.Engine());
+    for (auto [width, height] : {std::pair{80, 24}, std::pair{40, 12}, std::pair{40, 9}, std::pair{34, 8}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        TextCanvas canvas =
+            TerminalScreen::Compose(snapshot, {"zorvik-launcher", "[error] x"}, width, height);
+        int top = -1;
+        int bottom = -1;
+        int buttons = -1;
+        std::string content;
+        for (int y = 0; y < height; ++y) {
+            const std::string row = canvas.Row(y);
+            EXPECT_EQ(DisplayWidth(row), width) << row;
+            if (row.find("┌") != std::string::npos)
+                top = y;
+            if (row.find("└") != std::string::npos)
+                bottom = y;
+            if (row.find("[ 确定 ]") != std::string::npos && row.find("[ 取消 ]") != std::string::npos)
+                buttons = y;
+            if (top >= 0 && bottom < 0 && y > top && y != buttons)
+                content += row;
+        }
+        ASSERT_GE(top, 1);
+        EXPECT_LT(bottom, height - 2) << "the status and key rows stay below the box";
+        EXPECT_EQ(buttons, bottom - 1) << "the buttons sit inside the box";
+        for (int y = top + 1; y < bottom; ++y)
+            EXPECT_EQ(canvas.Row(y).find("│"), canvas.Row(top).find("┌")) << canvas.Row(y);
+        EXPECT_NE(canvas.Row(height - 1).find("Enter/y: 确定"), std::string::npos);
+        EXPECT_NE(content.find("下载文件失败"), std::string::npos) << content;
+        EXPECT_NE(content.find(".bundle"), std::string::npos) << content;
+        if (height <= 8) {
+            EXPECT_NE(content.find("…"), std::string::npos) << content;
+        }
     }
 }
 

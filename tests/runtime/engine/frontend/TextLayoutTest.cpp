@@ -1,5 +1,6 @@
 #include "runtime/engine/frontend/DisplayWidth.h"
 #include "runtime/engine/frontend/TextCanvas.h"
+#include "runtime/engine/frontend/TextFit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,52 @@ TEST(DisplayWidth, WrapsByColumnsAtSpacesOrBetweenChineseCharacters) {
     EXPECT_EQ(WrapToWidth("hello world again", 11), (std::vector<std::string>{"hello world", "again"}));
     EXPECT_EQ(WrapToWidth("", 10), (std::vector<std::string>{""}));
     EXPECT_EQ(ClipToWidth("游戏版本过低", 5), "游戏") << "half a wide character is never shown";
+}
+
+float Columns(std::string_view line) {
+    return float(DisplayWidth(line));
+}
+
+// An even wrap needs no more lines than a greedy one, and leaves no lone character on the last line.
+TEST(TextFit, WrapsEvenlyWithoutALoneLastCharacter) {
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"游戏版本过低，请前往商店下载最新版本", 34, {"游戏版本过低，请前", "往商店下载最新版本"}},
+        {"游戏版本过低，请前往商店下载最新版本", 12, {"游戏版本过低", "，请前往商店", "下载最新版本"}},
+        {"发现内容更新, 总计需要\n下载0.1MB内容", 40, {"发现内容更新, 总计需要", "下载0.1MB内容"}},
+        {"hello world again", 13, {"hello world", "again"}},
+        {"short", 40, {"short"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WrapEvenly(c.text, c.width, Columns), c.lines) << c.text;
+        EXPECT_EQ(WrapEvenly(c.text, c.width, Columns).size(), WrapLines(c.text, c.width, Columns).size());
+    }
+    EXPECT_EQ(WrapLines("游戏版本过低，请前往商店下载最新版本", 34, Columns).back(), "本")
+        << "what the even wrap mends";
+}
+
+TEST(TextFit, ElidesTheMiddleKeepingTheStartAndTheExtension) {
+    const std::string text = "下载文件失败 : code_" + std::string(64, 'f') + ".bundle";
+    const FittedLines fitted = FitLines(text, 30, 2, Columns);
+    ASSERT_EQ(fitted.lines.size(), 2u);
+    EXPECT_TRUE(fitted.elided);
+    for (const std::string& line : fitted.lines)
+        EXPECT_LE(DisplayWidth(line), 30) << line;
+    const std::string joined = fitted.lines[0] + fitted.lines[1];
+    EXPECT_TRUE(joined.starts_with("下载文件失败 :")) << joined;
+    EXPECT_NE(joined.find("code_f"), std::string::npos) << joined;
+    EXPECT_TRUE(joined.ends_with("ff.bundle")) << joined;
+    EXPECT_NE(joined.find("…"), std::string::npos);
+    // A text that fits is left whole; a single line still gets its ends.
+    EXPECT_FALSE(FitLines("short", 30, 2, Columns).elided);
+    const FittedLines one = FitLines(text, 20, 1, Columns);
+    ASSERT_EQ(one.lines.size(), 1u);
+    EXPECT_TRUE(one.lines[0].starts_with("下载")) << one.lines[0];
+    EXPECT_TRUE(one.lines[0].ends_with("bundle")) << one.lines[0];
 }
 
 TEST(TextCanvas, DrawingOverHalfAWideCharacterBlanksTheOtherHalf) {

@@ -47,7 +47,7 @@ struct Walker {
             if (const auto* image = dynamic_cast<const Image*>(component.get())) {
                 if (!hasArea)
                     continue;
-                AddImage(*image, rect, groups.alpha);
+                AddImage(*image, rect, groups.alpha, object.GetComponent<Button>());
                 targeted = true;
             } else if (const auto* text = dynamic_cast<const Text*>(component.get());
                        text && !text->GetText().empty()) {
@@ -70,7 +70,7 @@ struct Walker {
                 std::round(centreY - (position.y + position.z) - height / 2), width, height};
     }
 
-    void AddImage(const Image& image, ScreenRect rect, float alpha) {
+    void AddImage(const Image& image, ScreenRect rect, float alpha, const Button* button) {
         const float width =
             image.GetType() == Image::Type::Filled ? rect.width * image.FillAmount() : rect.width;
         if (!(width > 0))
@@ -89,6 +89,7 @@ struct Walker {
             item.mesh.vertices.push_back(vertex);
         }
         item.mesh.indices = std::move(mesh.indices);
+        item.button = button;
         list.items.push_back(std::move(item));
     }
 
@@ -97,7 +98,8 @@ struct Walker {
         color.a *= alpha;
         DrawList::Item item;
         item.kind = DrawList::Item::Kind::Label;
-        item.label = {text.GetText(), text.FontSize(), Color32::FromColor(color), rect, text.GetAlignment()};
+        item.label = {text.GetText(), text.FontSize(),     Color32::FromColor(color),
+                      rect,           text.GetAlignment(), &text};
         list.items.push_back(std::move(item));
     }
 };

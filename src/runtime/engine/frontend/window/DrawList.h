@@ -44,6 +44,8 @@ struct DrawList {
         Color32 color;
         ScreenRect rect;
         Text::Alignment alignment = Text::Alignment::Center;
+        // The element it shows, the same from frame to frame.
+        const Text* source = nullptr;
         friend bool operator==(const Label&, const Label&) = default;
     };
     struct Item {
@@ -51,6 +53,8 @@ struct DrawList {
         Kind kind = Kind::Mesh;
         Mesh mesh;
         Label label;
+        // The button whose own image the mesh is (it shows the button's hover and pressed states), else null.
+        const Button* button = nullptr;
         friend bool operator==(const Item&, const Item&) = default;
     };
     // An area a pointer stops at: a shown image with an area, or a button's own rectangle.

@@ -14,8 +14,6 @@ namespace {
 // Where Debian's fonts-noto-cjk puts the collection; face 2 is the Simplified Chinese one.
 constexpr const char* DebianNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
 constexpr int DebianNotoCjkSimplifiedChinese = 2;
-// A character of the patch window's texts ("初始化游戏！"), which a font without Chinese lacks.
-constexpr FcChar32 ChineseProbe = 0x521D;
 
 std::optional<FontFace> MatchWithFontconfig() {
     FcConfig* config = FcInitLoadConfigAndFonts();
@@ -59,8 +57,7 @@ base::Result<FontFace> LocateUiFont() {
     std::error_code error;
     if (std::filesystem::is_regular_file(DebianNotoCjk, error))
         return FontFace{DebianNotoCjk, DebianNotoCjkSimplifiedChinese};
-    return base::Result<FontFace>::Fail("no font with Chinese characters was found: install fonts-noto-cjk, "
-                                        "or name a font file in ZORVIK_UI_FONT");
+    return base::Result<FontFace>::Fail(NoChineseFontMessage);
 }
 
 } // namespace zorvik::engine::frontend

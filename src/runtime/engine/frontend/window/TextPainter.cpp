@@ -1,7 +1,7 @@
 #include "runtime/engine/frontend/window/TextPainter.h"
 
 #include "runtime/base/Log.h"
-#include "runtime/engine/frontend/DisplayWidth.h"
+#include "runtime/engine/frontend/TextFit.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -12,43 +12,14 @@ namespace zorvik::engine::frontend {
 
 namespace {
 
-// Lines of `text` cut where they would be wider than `width` pixels (0: no limit).
-template <typename Measure>
-std::vector<std::string> Wrap(std::string_view text, float width, Measure measure) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start <= text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        // Glyphs() turns control characters and malformed bytes into U+FFFD, as the terminal shows them.
-        const std::vector<Glyph> glyphs = Glyphs(text.substr(start, end - start));
-        std::string line;
-        std::size_t lastSpace = std::string::npos;
-        for (const Glyph& glyph : glyphs) {
-            std::string candidate = line + glyph.bytes;
-            if (width > 0 && !line.empty() && measure(candidate) > width) {
-                if (glyph.bytes == " ") {
-                    lines.push_back(line);
-                    line.clear();
-                    lastSpace = std::string::npos;
-                    continue;
-                }
-                if (lastSpace != std::string::npos) {
-                    lines.push_back(line.substr(0, lastSpace));
-                    line = line.substr(lastSpace + 1) + glyph.bytes;
-                } else {
-                    lines.push_back(line);
-                    line = glyph.bytes;
-                }
-                lastSpace = std::string::npos;
-                continue;
-            }
-            if (glyph.bytes == " ")
-                lastSpace = line.size();
-            line = std::move(candidate);
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
+PixelRect TextArea(const DrawList::Label& label, const Viewport& viewport) {
+    if (!(label.rect.width > 0))
+        return {int(std::lround(viewport.X(label.rect.x))),
+                int(std::lround(viewport.Y(label.rect.y + label.rect.height / 2))), 0, 0};
+    const float margin = TextPainter::Margin;
+    return viewport.Pixels({label.rect.x + margin, label.rect.y + margin,
+                            std::max(label.rect.width - 2 * margin, 1.0f),
+                            std::max(label.rect.height - 2 * margin, 1.0f)});
 }
 
 } // namespace
@@ -64,9 +35,14 @@ TextPainter::~TextPainter() {
 }
 
 base::Status TextPainter::Check() {
-    if (!Font(24))
+    TTF_Font* font = Font(24);
+    if (!font)
         return base::Status::Fail(fmt::format("the font {} (face {}) cannot be opened: {}", _face.path,
                                               _face.index, TTF_GetError()));
+    // A font without Chinese would draw every text of the patch window as boxes.
+    if (!TTF_GlyphIsProvided32(font, ChineseProbe))
+        return base::Status::Fail(fmt::format("the font {} (face {}) has no Chinese characters; {}",
+                                              _face.path, _face.index, NoChineseFontMessage));
     return {};
 }
 
@@ -78,13 +54,6 @@ TTF_Font* TextPainter::Font(int size) {
     if (font)
         _fonts.emplace(size, font);
     return font;
-}
-
-int TextPainter::Width(TTF_Font* font, const std::string& text) {
-    int width = 0;
-    int height = 0;
-    TTF_SizeUTF8(font, text.c_str(), &width, &height);
-    return width;
 }
 
 TextPainter::Line* TextPainter::Rendered(const std::string& text, int size) {
@@ -112,40 +81,85 @@ TextPainter::Line* TextPainter::Rendered(const std::string& text, int size) {
     return &_lines.emplace(std::move(key), line).first->second;
 }
 
-std::vector<std::string> TextPainter::Lines(const DrawList::Label& label) {
-    TTF_Font* font = Font(label.fontSize);
-    if (!font)
-        return {};
-    return Wrap(label.text, label.rect.width,
-                [&](const std::string& text) { return float(Width(font, text)); });
+TextPainter::Layout TextPainter::Fit(const DrawList::Label& label, const PixelRect& area, int pixelSize) {
+    const int smallest =
+        std::min(pixelSize, std::max(int(std::lround(float(pixelSize) * MinimumShrink)), MinimumPixelSize));
+    for (int size = pixelSize;;
+         size = std::max(smallest, size - std::max(1, int(std::lround(float(size) * 0.08f))))) {
+        TTF_Font* font = Font(size);
+        if (!font)
+            return {};
+        const MeasureText measure = [font](std::string_view line) {
+            int width = 0;
+            int height = 0;
+            TTF_SizeUTF8(font, std::string(line).c_str(), &width, &height);
+            return float(width);
+        };
+        const int skip = std::max(TTF_FontLineSkip(font), 1);
+        Layout layout{{}, size, skip, false, true};
+        if (area.width <= 0) {
+            layout.lines = WrapLines(label.text, 0, measure);
+            return layout;
+        }
+        const int maxLines = std::max(area.height / skip, 1);
+        layout.lines = WrapEvenly(label.text, float(area.width), measure);
+        if (int(layout.lines.size()) <= maxLines)
+            return layout;
+        if (size == smallest) {
+            FittedLines fitted = FitLines(label.text, float(area.width), maxLines, measure);
+            layout.lines = std::move(fitted.lines);
+            layout.elided = fitted.elided;
+            return layout;
+        }
+    }
 }
 
-void TextPainter::Draw(const DrawList::Label& label) {
-    TTF_Font* font = Font(label.fontSize);
-    if (!font || label.color.a == 0)
+const TextPainter::Layout& TextPainter::LayOut(const DrawList::Label& label, const Viewport& viewport) {
+    const PixelRect area = TextArea(label, viewport);
+    const int pixelSize = std::max(int(std::lround(float(label.fontSize) * viewport.scale)), 1);
+    auto key = std::make_tuple(label.text, label.fontSize, area.width, area.height, pixelSize);
+    auto found = _layouts.find(key);
+    if (found == _layouts.end())
+        found = _layouts.emplace(std::move(key), Fit(label, area, pixelSize)).first;
+    found->second.used = true;
+    return found->second;
+}
+
+void TextPainter::Draw(const DrawList::Label& label, const Viewport& viewport) {
+    if (label.color.a == 0)
         return;
-    const std::vector<std::string> lines = Lines(label);
-    const int skip = TTF_FontLineSkip(font);
-    const float centreX = label.rect.x + label.rect.width / 2;
-    float y = label.rect.y + label.rect.height / 2 - float(skip) * float(lines.size()) / 2;
-    for (const std::string& text : lines) {
-        if (Line* line = text.empty() ? nullptr : Rendered(text, label.fontSize)) {
-            float x = centreX - float(line->width) / 2;
+    const Layout& layout = LayOut(label, viewport);
+    if (layout.lines.empty())
+        return;
+    const PixelRect area = TextArea(label, viewport);
+    int y = area.y + (area.height - layout.lineSkip * int(layout.lines.size())) / 2;
+    for (const std::string& text : layout.lines) {
+        if (Line* line = text.empty() ? nullptr : Rendered(text, layout.pixelSize)) {
+            // A line a little wider than its area (one character wider than the area, say) is narrowed to it.
+            const int width = area.width > 0 ? std::min(line->width, area.width) : line->width;
+            int x = area.x + (area.width - width) / 2;
             if (label.alignment == Text::Alignment::Left)
-                x = label.rect.width > 0 ? label.rect.x : centreX;
+                x = area.x;
             else if (label.alignment == Text::Alignment::Right)
-                x = (label.rect.width > 0 ? label.rect.x + label.rect.width : centreX) - float(line->width);
+                x = area.x + area.width - width;
             SDL_SetTextureColorMod(line->texture, label.color.r, label.color.g, label.color.b);
             SDL_SetTextureAlphaMod(line->texture, label.color.a);
-            // On whole pixels: a texture drawn between pixels loses parts of its thin strokes.
-            const SDL_FRect where{std::round(x), std::round(y), float(line->width), float(line->height)};
-            SDL_RenderCopyF(_renderer, line->texture, nullptr, &where);
+            const SDL_Rect where{x, y, width, line->height};
+            SDL_RenderCopy(_renderer, line->texture, nullptr, &where);
         }
-        y += float(skip);
+        y += layout.lineSkip;
     }
 }
 
 void TextPainter::DropUnused() {
+    for (auto it = _layouts.begin(); it != _layouts.end();) {
+        if (!it->second.used) {
+            it = _layouts.erase(it);
+        } else {
+            it->second.used = false;
+            ++it;
+        }
+    }
     for (auto it = _lines.begin(); it != _lines.end();) {
         if (!it->second.used) {
             SDL_DestroyTexture(it->second.texture);

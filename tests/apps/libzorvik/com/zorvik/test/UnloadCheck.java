@@ -9,7 +9,7 @@ import java.util.Arrays;
 /**
  * Loads libzorvik in a class loader of its own, runs a program in it, lets the loader go and waits until the VM
  * has unloaded the library (a second loader can load it only then), then checks that the library, loaded
- * again, binds its natives to the new loader's classes.
+ * again, binds its natives to the new loader's classes and runs the program once more.
  *   UnloadCheck JAR PROGRAM [ARGS...]
  */
 public final class UnloadCheck {
@@ -35,6 +35,13 @@ public final class UnloadCheck {
                 fail("a post without an engine threw " + thrown.getCause());
         }
         System.out.println("ok: the natives are bound to the second loader's classes");
+
+        int again = (Integer) second.loadClass("com.zorvik.host.Main")
+                        .getMethod("runEngine", String.class, String[].class)
+                        .invoke(null, args[1], Arrays.copyOfRange(args, 2, args.length));
+        if (again != 0)
+            fail("the program in the second loader exited with " + again);
+        System.out.println("ok: the patch flow ran again in the second loader");
     }
 
     // Nothing of the loader may stay reachable from here once this returns.
