@@ -1,6 +1,7 @@
 #include "ContentBuilder.h"
 
 #include "ContentLayout.h"
+#include "LaunchLimits.h"
 #include "PatchWriter.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -380,6 +381,38 @@ base::Result<std::string> ReleaseStatementText(const BuildOptions& options,
     return SignStatement(options.ReleaseKey, release.ToSignedText());
 }
 
+// The module lists of the source, by location, with their texts.
+base::Result<std::vector<std::pair<std::string, std::string>>>
+SourceModuleLists(const assets::ContentSource& source) {
+    std::vector<std::pair<std::string, std::string>> lists;
+    for (const auto& bundle : source.Bundles)
+        for (const auto& asset : bundle.Assets) {
+            if (asset.Location != "AOTDLLList" && asset.Location != "HotUpdateDLLList")
+                continue;
+            auto bytes = assets::ReadWholeFile(source.Folder / asset.File);
+            if (!bytes)
+                return base::Result<std::vector<std::pair<std::string, std::string>>>::Fail(bytes.Error());
+            lists.emplace_back(asset.Location, std::string(bytes->begin(), bytes->end()));
+        }
+    return lists;
+}
+
+// Whether every launcher could read what the build is about to publish.
+base::Status CheckReadable(const assets::ContentSource& source, const assets::PackageManifest& manifest,
+                           const std::string& json, const Statements& statements,
+                           const std::string& resourceVersion) {
+    auto lists = SourceModuleLists(source);
+    if (!lists)
+        return base::Status::Fail(lists.Error());
+    for (auto status :
+         {CheckSmallFileLimit("VERSION.txt", resourceVersion),
+          CheckSmallFileLimit("FORCE_UPDATE_VERSION.txt", source.ForceUpdateVersion),
+          CheckLaunchLimits({&manifest, json, statements.keys, statements.release, lists.Value()})})
+        if (!status.Ok())
+            return status;
+    return {};
+}
+
 std::string DerivedVersion(const std::vector<BuiltBundle>& built) {
     std::string hashes;
     for (const auto& bundle : built)
@@ -528,6 +561,9 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
         return Summary::Fail(release.Error());
     statements.release = std::move(release.Value());
     summary.ReleaseNumber = releaseNumber;
+    if (auto readable = CheckReadable(source.Value(), manifest.Value(), json, statements, resourceVersion);
+        !readable.Ok())
+        return Summary::Fail(readable.Error());
 
     std::filesystem::path builtin = BuiltinRoot(options.Out);
     std::filesystem::path builtinPackage =

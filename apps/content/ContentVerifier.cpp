@@ -1,6 +1,7 @@
 #include "ContentVerifier.h"
 
 #include "ContentLayout.h"
+#include "LaunchLimits.h"
 #include "PlainBundleFile.h"
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
@@ -271,6 +272,8 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, std
     auto release = VerifyRelease(folder, package, version.Value(), resourceVersion, json.Value(), keys.root);
     if (!release)
         return base::Status::Fail(release.Error());
+    auto keysText = ReadText(folder / std::string(assets::trust::KeysStatementFileName));
+    auto releaseText = ReadText(folder / assets::trust::ReleaseStatementFileName(package, version.Value()));
     checked += 5;
     PackageEntries entries;
     for (const auto& bundle : manifest->Bundles)
@@ -282,6 +285,13 @@ base::Status VerifyPackage(const fs::path& folder, std::string_view package, std
     for (const auto& patch : allBundles ? manifest->Patches : std::vector<assets::PatchInfo>())
         if (auto status = VerifyPatch(folder, patch, checked); !status.Ok())
             return status;
+    ReleaseTexts texts{&manifest.Value(),
+                       json.Value(),
+                       keysText.Value(),
+                       releaseText.Value(),
+                       {entries.lists.begin(), entries.lists.end()}};
+    if (auto readable = CheckLaunchLimits(texts); !readable.Ok())
+        return base::Status::Fail(fmt::format("{}: {}", folder.string(), readable.Error()));
     return VerifyModuleLists(folder, entries, release->Release);
 }
 
@@ -303,9 +313,14 @@ base::Status VerifyServer(const fs::path& out, const VerifyKeys& keys, std::size
             auto resource = ReadText(channel / "VERSION.txt");
             if (!resource.Ok())
                 return base::Status::Fail(resource.Error());
-            if (!fs::exists(channel / "FORCE_UPDATE_VERSION.txt"))
+            auto forced = ReadText(channel / "FORCE_UPDATE_VERSION.txt");
+            if (!forced.Ok())
                 return base::Status::Fail(
                     fmt::format("{}: missing", (channel / "FORCE_UPDATE_VERSION.txt").string()));
+            for (const auto& [file, text] : {std::pair{"VERSION.txt", resource.Value()},
+                                             std::pair{"FORCE_UPDATE_VERSION.txt", forced.Value()}})
+                if (auto readable = CheckSmallFileLimit(file, text); !readable.Ok())
+                    return base::Status::Fail(fmt::format("{}: {}", channel.string(), readable.Error()));
             if (auto status = assets::CheckFileName("resource version", resource.Value()); !status.Ok())
                 return base::Status::Fail(
                     fmt::format("{}: {}", (channel / "VERSION.txt").string(), status.Error()));

@@ -1,7 +1,12 @@
 // The launcher as users run it (headless, --yes) against the sample content on loopback, with the cache or
 // the server at fault: what it heals by itself, and what it says when it cannot.
+#include "BuildTreeKeys.h"
 #include "ProgramRun.h"
+#include "SigningKeys.h"
 #include "runtime/assets/ContentFixture.h"
+#include "runtime/assets/ContentLimits.h"
+#include "runtime/assets/trust/ReleaseStatement.h"
+#include "runtime/assets/trust/SignedStatement.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -365,6 +370,82 @@ TEST_F(LauncherFaultTest, ServerTextShowsItsBidirectionalControlsEscaped) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("\"9.9\\xe2\\x80\\xae.1\""), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("\xe2\x80\xae"), std::string::npos);
+}
+
+// The release statement of the sample content, re-signed with the build tree's release key after `change`.
+std::string ResignedRelease(const fs::path& file,
+                            const std::function<void(assets::trust::ReleaseStatement&)>& change) {
+    auto envelope = assets::trust::SignedStatement::Parse(testing_support::ReadText(file));
+    EXPECT_TRUE(envelope) << envelope.Error();
+    auto release = assets::trust::ReleaseStatement::Parse(envelope->Signed);
+    EXPECT_TRUE(release) << release.Error();
+    change(*release);
+    auto keys =
+        content::BuildTreeKeys::Read(fs::path(ZORVIK_CONTENT_TOOL).parent_path() / "zorvik-content.keys");
+    auto text = content::SignStatement(keys.Release, release->ToSignedText());
+    EXPECT_TRUE(text) << text.Error();
+    return text ? text.Value() : std::string();
+}
+
+// Mounts a tmpfs read-only at `folder` (with its incoming folder made first); false where mounts are not
+// allowed.
+bool MountReadOnly(const fs::path& folder) {
+    fs::create_directories(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    fs::create_directories(folder / ".incoming");
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// The boxes keep their texts ("…请检查网络状态" also when the network is not what failed); the line just
+// before each says in plain words what did.
+TEST_F(LauncherFaultTest, TheLineBeforeEachBoxNamesTheTrueCause) {
+    std::string version = testing_support::ReadText(Remote() / "DefaultPackage.version");
+    std::string releaseFile = "DefaultPackage_" + version + ".release.json";
+    std::string oversizeRelease = ResignedRelease(Remote() / releaseFile, [](auto& release) {
+        release.ManifestSize = assets::ManifestSizeLimit() + 1;
+    });
+    struct Case {
+        const char* name;
+        std::function<bool()> prepare;
+        std::function<std::optional<std::string>(const std::string& path)> answer;
+        const char* box;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a VERSION.txt of 5,000 bytes", [] { return true; },
+         [](const std::string& path) -> std::optional<std::string> {
+             if (!path.ends_with("/Default/VERSION.txt"))
+                 return std::nullopt;
+             return Head(200, 5000) + std::string(5000, '1');
+         },
+         "更新版本失败，请检查网络状态", "[warning] the network check's answer is larger than 4096 bytes: "},
+        {"a release naming a manifest past the limit", [] { return true; },
+         [&](const std::string& path) -> std::optional<std::string> {
+             if (!path.ends_with("/" + releaseFile))
+                 return std::nullopt;
+             return Head(200, oversizeRelease.size()) + oversizeRelease;
+         },
+         "更新补丁清单失败，请检查网络状态",
+         fmt::format("[warning] the server's manifest is larger than {} bytes", assets::ManifestSizeLimit())},
+        {"a bundles folder that cannot be written", [&] { return MountReadOnly(Package() / "bundles"); },
+         [](const std::string&) { return std::nullopt; }, "下载文件失败",
+         "cannot be written (cannot create " + (Package() / "bundles/.incoming/").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(_folder / "cache");
+        if (!c.prepare()) {
+            ADD_FAILURE() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+            continue;
+        }
+        _server.AnswerWith([&](const std::string& path, const std::string&) { return c.answer(path); });
+        ProgramRun run = Launch();
+        ::umount2((Package() / "bundles").c_str(), MNT_DETACH);
+        EXPECT_EQ(run.status, 3) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.box), std::string::npos) << run.out;
+        EXPECT_NE(LastLogLine(run.err).find(c.line), std::string::npos) << run.err;
+    }
 }
 
 // What a server does with `Range: bytes=N-` for a file of these bytes.

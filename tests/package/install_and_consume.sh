@@ -39,7 +39,9 @@ if $development; then
   status=0
   "$prefix/bin/zorvik-launcher" --headless --host 127.0.0.1:1 --cache "$work/cache" >"$work/run.out" 2>&1 || status=$?
   [ "$status" -eq 3 ] || { cat "$work/run.out"; fail "headless run without a server exited with $status, not 3"; }
-  grep -q 'VERSION.txt' "$work/run.out" && { cat "$work/run.out"; fail "the installed built-in files were not found"; }
+  # The network check's own line names the server's VERSION.txt; any other mention is a complaint.
+  grep -v 'the network check' "$work/run.out" | grep -q 'VERSION.txt' &&
+    { cat "$work/run.out"; fail "the installed built-in files were not found"; }
 fi
 
 cmake -S "$consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 ||

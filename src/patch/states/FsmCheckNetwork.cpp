@@ -8,6 +8,8 @@
 #include "runtime/web/Network.h"
 #include "runtime/web/WebRequest.h"
 
+#include <fmt/format.h>
+
 namespace zorvik {
 
 tasks::Task<> FsmCheckNetwork::OnEnter() {
@@ -16,6 +18,8 @@ tasks::Task<> FsmCheckNetwork::OnEnter() {
         co_return;
     }
     bool reachable = web::Network::Reachability() != web::NetworkReachability::NotReachable;
+    // The box says only that there is no network; the log line before it says why.
+    std::string cause = reachable ? "" : "the device reports no network";
     web::WebRequest request =
         web::WebRequest::Get(HttpHelper::GetHostServerVersionPath("VERSION.txt"), web::BodyMode::Discard);
     tasks::CancellationSource timeout;
@@ -28,6 +32,7 @@ tasks::Task<> FsmCheckNetwork::OnEnter() {
             throw;
         reachable = false;
         base::Log::Info("Timeout!");
+        cause = fmt::format("the network check got no whole answer from {} within 3 seconds", request.Url());
     } catch (const web::WebRequestError& failure) {
         reachable = false;
         base::Log::Error(failure.what());
@@ -36,11 +41,17 @@ tasks::Task<> FsmCheckNetwork::OnEnter() {
         reachable = false;
         base::Log::Info("链接出错,无法访问");
         base::Log::Info(request.Error());
+        if (request.Result() == web::WebResult::BodyTooLarge)
+            cause = fmt::format("the network check's answer is larger than {} bytes: {}", request.BodyLimit(),
+                                request.Url());
+        else if (cause.empty())
+            cause = fmt::format("the network check could not get {}: {}", request.Url(), request.Error());
     }
     if (reachable) {
         _machine->ChangeState<FsmCheckForceUpdate>();
     } else {
         base::Log::Warning("没有网络");
+        base::Log::Warning(cause);
         PatchEventDefine::PackageVersionUpdateFailed::SendEventMessage();
     }
 }

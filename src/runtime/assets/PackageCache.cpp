@@ -2,6 +2,7 @@
 
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/AtomicFile.h"
+#include "runtime/assets/ContentLimits.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
@@ -129,7 +130,7 @@ std::optional<std::string> PackageCache::ReadSavedVersion() const {
     int fd = ::open(VersionPath().c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    char text[256];
+    char text[PackageVersionLengthLimit + 1];
     ssize_t got = ::read(fd, text, sizeof text);
     ::close(fd);
     if (got <= 0 || static_cast<std::size_t>(got) == sizeof text)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
@@ -531,6 +532,101 @@ TEST_F(ContentToolTest, BuildRefusesBadSources) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Window.json"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(_out / "server"));
+}
+
+// What no launcher could read is refused by build (nothing published) and by verify, with the limit and how
+// to raise it: the limits are the launcher's own.
+TEST_F(ContentToolTest, BuildAndVerifyRefuseWhatNoLauncherCouldRead) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    testing_support::WriteTestSource(_source);
+    const std::string content = testing_support::ReadText(_source / "content.json");
+    const std::string list = testing_support::ReadText(_source / "list.json");
+    // `count` more assets in the bundle "plain", each with a location of `length` characters.
+    auto manyAssets = [&](int count, std::size_t length, bool signedModules) {
+        std::string assets;
+        for (int i = 0; i < count; ++i)
+            assets += fmt::format(R"(, {{"location": "{}{}", "kind": "raw", "file": "{}"{}}})", i,
+                                  std::string(length, 'a'), signedModules ? "Game.so" : "notes.txt",
+                                  signedModules ? R"(, "signed": true)" : "");
+        std::string edited = content;
+        std::string anchor = R"({"location": "notes", "kind": "raw", "file": "notes.txt"})";
+        edited.insert(edited.find(anchor) + anchor.size(), assets);
+        testing_support::WriteText(_source / "content.json", edited);
+    };
+    auto listOf = [](int count, const std::string& name) {
+        std::string names = "[";
+        for (int i = 0; i < count; ++i)
+            names += (i ? ", \"" : "\"") + name + "\"";
+        return names + "]";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<std::string> options;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"a manifest past 16 MiB",
+         [&] { manyAssets(60000, 250, false); },
+         {},
+         {"the manifest DefaultPackage_", "bytes, more than the 16777216 bytes a launcher reads",
+          "configure the launcher and the content tool with a higher -DZORVIK_MANIFEST_LIMIT=BYTES"}},
+        {"a release statement past 64 KiB",
+         [&] { manyAssets(300, 200, true); },
+         {},
+         {"the release statement of package version ", "more than the 65536 bytes a launcher reads",
+          "raise assets::trust::StatementSizeLimit in src/runtime/assets/trust/SignedStatement.h"}},
+        {"a module list of 1,025 modules",
+         [&] { testing_support::WriteText(_source / "list.json", listOf(1025, "Game.so")); },
+         {},
+         {"module list HotUpdateDLLList has 1025 entries, more than the 1024 entries a launcher reads",
+          "raise it in src/runtime/assets/ContentLimits.h"}},
+        {"a module list past 64 KiB",
+         [&] { testing_support::WriteText(_source / "list.json", listOf(1, std::string(70000, 'm'))); },
+         {},
+         {"module list HotUpdateDLLList has 70004 bytes, more than the 65536 bytes a launcher reads"}},
+        {"a package version the cache cannot save",
+         [] {},
+         {"--package-version", std::string(256, 'v')},
+         {"has 256 bytes, more than the 255 bytes a launcher reads"}},
+        {"a manifest name the cache cannot store",
+         [] {},
+         {"--package-version", std::string(220, 'v')},
+         {"the manifest's file name DefaultPackage_", "has 240 bytes, more than the 231 bytes"}},
+        {"a VERSION.txt past the network check's 4 KiB",
+         [] {},
+         {"--resource-version", std::string(5000, 'r')},
+         {"VERSION.txt has 5000 bytes, more than the 4096 bytes a launcher reads",
+          "raise web::SmallBodyLimit in src/runtime/web/WebRequest.h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::WriteText(_source / "content.json", content);
+        testing_support::WriteText(_source / "list.json", list);
+        c.change();
+        std::vector<std::string> args = {"build", _source.string(), _out.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        auto run = RunContentTool(args);
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const auto& error : c.errors)
+            EXPECT_NE(run.output.find(error), std::string::npos) << run.output.substr(0, 2000);
+        EXPECT_FALSE(fs::exists(_out / "server")) << "nothing is published";
+    }
+
+    // An OUT that a launcher could not read, say by a FORCE_UPDATE_VERSION.txt written since.
+    testing_support::WriteText(_source / "content.json", content);
+    testing_support::WriteText(_source / "list.json", list);
+    Build();
+    ASSERT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
+    testing_support::WriteText(_out / "server/CDN/PC/DefaultPackage/Default/FORCE_UPDATE_VERSION.txt",
+                               std::string(5000, '9'));
+    auto verified = RunContentTool({"verify", _out.string()});
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(
+        verified.output.find("FORCE_UPDATE_VERSION.txt has 5000 bytes, more than the 4096 bytes a launcher "
+                             "reads"),
+        std::string::npos)
+        << verified.output;
 }
 
 TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {

@@ -43,10 +43,14 @@ TEST_F(FsmCheckNetworkTest, TimesOutAfterThreeSecondsOfFrameTimeEvenIfAnAnswerWo
     EXPECT_TRUE(InState<FsmCheckNetwork>());
     EXPECT_EQ(messages.Types(),
               std::vector<std::type_index>{typeid(PatchEventDefine::PackageVersionUpdateFailed)});
-    EXPECT_EQ(LinesAfter(AfterPrepare), (Lines{{Info, "Timeout!"},
-                                               {Info, "链接出错,无法访问"},
-                                               {Info, "Request aborted"},
-                                               {Warning, "没有网络"}}));
+    EXPECT_EQ(
+        LinesAfter(AfterPrepare),
+        (Lines{{Info, "Timeout!"},
+               {Info, "链接出错,无法访问"},
+               {Info, "Request aborted"},
+               {Warning, "没有网络"},
+               {Warning, "the network check got no whole answer from " +
+                             HttpHelper::GetHostServerVersionPath("VERSION.txt") + " within 3 seconds"}}));
     EXPECT_EQ(ShownBoxes(), std::vector<std::string>{FailureBox});
 }
 
@@ -79,7 +83,7 @@ TEST_P(FsmCheckNetworkFailure, LogsTheRequestErrorAndSendsOneFailure) {
     EXPECT_EQ(messages.Types(),
               std::vector<std::type_index>{typeid(PatchEventDefine::PackageVersionUpdateFailed)});
     Lines lines = LinesAfter(AfterPrepare);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].level, Error);
     if (GetParam() == Unreachable::NotFound) {
         EXPECT_EQ(lines[0].text, "HTTP/1.1 404 Not Found");
@@ -89,6 +93,10 @@ TEST_P(FsmCheckNetworkFailure, LogsTheRequestErrorAndSendsOneFailure) {
     EXPECT_EQ(lines[1], (LogRecorder::Line{Info, "链接出错,无法访问"}));
     EXPECT_EQ(lines[2], (LogRecorder::Line{Info, lines[0].text}));
     EXPECT_EQ(lines[3], (LogRecorder::Line{Warning, "没有网络"}));
+    // The line before the box says what happened.
+    EXPECT_EQ(lines[4], (LogRecorder::Line{Warning, "the network check could not get " +
+                                                        HttpHelper::GetHostServerVersionPath("VERSION.txt") +
+                                                        ": " + lines[0].text}));
     EXPECT_EQ(ShownBoxes(), std::vector<std::string>{FailureBox});
 }
 
@@ -106,7 +114,8 @@ TEST_F(FsmCheckNetworkTest, FailsWhenTheDeviceReportsNoNetworkThoughTheServerAns
     EXPECT_TRUE(InState<FsmCheckNetwork>());
     EXPECT_EQ(messages.Types(),
               std::vector<std::type_index>{typeid(PatchEventDefine::PackageVersionUpdateFailed)});
-    EXPECT_EQ(LinesAfter(AfterPrepare), (Lines{{Warning, "没有网络"}}));
+    EXPECT_EQ(LinesAfter(AfterPrepare),
+              (Lines{{Warning, "没有网络"}, {Warning, "the device reports no network"}}));
 }
 
 TEST_F(FsmCheckNetworkTest, CarrierDataCountsAsANetwork) {

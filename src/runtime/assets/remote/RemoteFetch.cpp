@@ -7,11 +7,23 @@
 
 namespace zorvik::assets {
 
+namespace {
+
+double Now() {
+    return tasks::Scheduler::Main().Time(tasks::TimeKind::Unscaled);
+}
+
+} // namespace
+
+RemoteFetch::Deadline RemoteFetch::Deadline::Starting(double seconds) {
+    return {Now() + seconds, seconds};
+}
+
 RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName,
-                         std::string query, double timeoutSeconds, std::size_t bodyLimit,
+                         std::string query, Deadline deadline, std::size_t bodyLimit,
                          PrefetchedRequests* prefetched)
     : _fallbackRoot(std::move(fallbackRoot)), _fileName(std::move(fileName)), _query(std::move(query)),
-      _timeoutSeconds(timeoutSeconds), _bodyLimit(bodyLimit) {
+      _deadline(deadline), _bodyLimit(bodyLimit) {
     Start(defaultRoot, prefetched);
     _onFallback = _fallbackRoot.empty() || _fallbackRoot == defaultRoot;
 }
@@ -28,29 +40,24 @@ void RemoteFetch::Start(const std::string& root, PrefetchedRequests* prefetched)
         _request.emplace(web::WebRequest::Get(std::move(url), web::BodyMode::Memory, _bodyLimit));
         _request->SendWebRequest();
     }
-    _startedAt = -1;
-}
-
-double RemoteFetch::Now() const {
-    return tasks::Scheduler::Main().Time(tasks::TimeKind::Unscaled);
 }
 
 bool RemoteFetch::Poll() {
-    if (_startedAt < 0)
-        _startedAt = Now();
     if (!_request->IsDone()) {
-        if (Now() - _startedAt < _timeoutSeconds)
+        if (Now() < _deadline.at)
             return false;
         _request->Abort();
-        _error = fmt::format("Request timed out after {} seconds : {}", _timeoutSeconds, _request->Url());
-    } else if (_request->Result() == web::WebResult::Success) {
+        // The fallback would have no time left either.
+        _error = fmt::format("Request timed out after {} seconds : {}", _deadline.seconds, _request->Url());
+        return true;
+    }
+    if (_request->Result() == web::WebResult::Success) {
         _ok = true;
         _body = std::string(_request->Text());
         return true;
-    } else {
-        _error = fmt::format("{} : {}", _request->Error(), _request->Url());
-        _tooLarge = _request->Result() == web::WebResult::BodyTooLarge;
     }
+    _error = fmt::format("{} : {}", _request->Error(), _request->Url());
+    _tooLarge = _request->Result() == web::WebResult::BodyTooLarge;
     if (_onFallback)
         return true;
     _onFallback = true;

@@ -9,15 +9,21 @@
 namespace zorvik::assets {
 
 // Fetches one file of a package's remote root into memory, from the default host server and, when that
-// fails and it differs, from the fallback. The time-out counts unscaled frame time from the first Poll.
-// Polled from an operation's Work; main thread only.
+// fails and it differs, from the fallback, both before one deadline in unscaled frame time. Polled from an
+// operation's Work; main thread only.
 class RemoteFetch {
 public:
+    // When a step of one or more fetches gives up: `seconds` of unscaled frame time after `Starting`.
+    struct Deadline {
+        double at = 0;
+        double seconds = 0;
+        [[nodiscard]] static Deadline Starting(double seconds);
+    };
+
     // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get). A request for the same
-    // address and limit held in `prefetched` is taken over instead of sending another; the time-out still
-    // counts from the first Poll.
+    // address and limit held in `prefetched` is taken over instead of sending another.
     RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName, std::string query,
-                double timeoutSeconds, std::size_t bodyLimit = web::SmallBodyLimit,
+                Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit,
                 PrefetchedRequests* prefetched = nullptr);
 
     // The address of `fileName` below `root`.
@@ -35,15 +41,13 @@ public:
 
 private:
     void Start(const std::string& root, PrefetchedRequests* prefetched = nullptr);
-    [[nodiscard]] double Now() const;
 
     std::string _fallbackRoot;
     std::string _fileName;
     std::string _query;
-    double _timeoutSeconds;
+    Deadline _deadline;
     std::size_t _bodyLimit;
     std::optional<web::WebRequest> _request;
-    double _startedAt = -1;
     bool _onFallback = false;
     bool _ok = false;
     bool _tooLarge = false;

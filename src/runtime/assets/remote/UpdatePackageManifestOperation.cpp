@@ -1,6 +1,7 @@
 #include "runtime/assets/remote/UpdatePackageManifestOperation.h"
 
 #include "runtime/assets/AssetNames.h"
+#include "runtime/assets/ContentLimits.h"
 #include "runtime/assets/ContentSource.h"
 #include "runtime/assets/InitializationOperation.h"
 #include "runtime/assets/PackageFiles.h"
@@ -91,6 +92,8 @@ void UpdatePackageManifestOperation::Work() {
             return CheckBuiltinRelease();
         return Succeed();
     }
+    // One deadline for the step's requests together, however many it makes and whether they overlap.
+    _deadline = RemoteFetch::Deadline::Starting(_timeoutSeconds);
     StartFetches();
 }
 
@@ -103,12 +106,12 @@ void UpdatePackageManifestOperation::StartFetches() {
     std::error_code error;
     if (!std::filesystem::exists(_package.Cache().ManifestPath(_packageVersion), error))
         _manifestFetch.emplace(
-            MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion), ZORVIK_MANIFEST_LIMIT));
+            MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion), ManifestSizeLimit()));
 }
 
 RemoteFetch UpdatePackageManifestOperation::MakeFetch(std::string fileName, std::size_t maxBytes) {
     return RemoteFetch(_package.DefaultHostServer(), _package.FallbackHostServer(), std::move(fileName), "",
-                       _timeoutSeconds, maxBytes, &_package.Prefetched());
+                       _deadline, maxBytes, &_package.Prefetched());
 }
 
 std::optional<RemoteFetch>& UpdatePackageManifestOperation::FetchOf(Step step) {
@@ -159,13 +162,18 @@ void UpdatePackageManifestOperation::CheckRelease(const std::string& releaseText
     _release = std::move(release.Value());
     _floor = freshness.Floor;
     _step = Step::Manifest;
+    // Refused before a byte of it is used: the box says to check the network, this line says what is wrong.
+    if (std::uint64_t size = _release->Release.ManifestSize; size > ManifestSizeLimit())
+        return Fail(
+            fmt::format("the server's manifest is larger than {} bytes, the most this launcher reads: the "
+                        "release of package version {} names a manifest of {} bytes",
+                        ManifestSizeLimit(), _packageVersion, size));
     if (_manifestFetch)
         return;
     if (TryCachedManifest())
         return;
     _manifestFetch.emplace(
-        MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion),
-                  std::min<std::uint64_t>(_release->Release.ManifestSize, ZORVIK_MANIFEST_LIMIT)));
+        MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion), _release->Release.ManifestSize));
 }
 
 trust::TrustFloor UpdatePackageManifestOperation::AcceptedFloor() {

@@ -60,6 +60,7 @@ private:
     std::string _packageVersion;
     bool _autoSaveVersion;
     int _timeoutSeconds;
+    RemoteFetch::Deadline _deadline;
     bool _started = false;
     std::optional<RemoteFetch> _keysFetch;
     std::optional<RemoteFetch> _releaseFetch;

@@ -28,7 +28,8 @@ void UpdatePackageVersionOperation::Work() {
         if (_appendTimeTicks)
             query = fmt::format("t={}", std::chrono::system_clock::now().time_since_epoch().count());
         _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
-                       PackageVersionFileName(_package.PackageName()), std::move(query), _timeoutSeconds);
+                       PackageVersionFileName(_package.PackageName()), std::move(query),
+                       RemoteFetch::Deadline::Starting(_timeoutSeconds));
         // The manifest update begins with the keys statement, which no version names: it travels beside
         // this query instead of a round trip after it.
         _package.Prefetched().Send(

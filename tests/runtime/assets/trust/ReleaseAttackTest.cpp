@@ -14,6 +14,7 @@
 #include "runtime/assets/trust/KeysStatement.h"
 #include "runtime/assets/trust/ReleaseTrust.h"
 #include "runtime/assets/trust/SignedStatement.h"
+#include "runtime/tasks/Scheduler.h"
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebSystem.h"
 #include "support/LogRecorder.h"
@@ -497,6 +498,38 @@ TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames
     EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v3.json"), fetched + 1) << "a good copy is used";
 }
 
+// The step's three requests share one deadline: with each answer 25 s of frame time late, the keys and the
+// release statement come, and the manifest, which alone would have had 60 s of its own, ends the step at 60
+// s.
+// The manifest comes after the release when the cache holds a manifest of that version (here a damaged one,
+// so it is fetched after all): the late request gets what is left of the step's 60 seconds, not 60 of its
+// own.
+TEST_F(ReleaseAttackTest, TheManifestUpdateGivesItsRequestsOneDeadlineTogether) {
+    WriteText(PackageCache() / "manifests" / assets::ManifestFileName("DefaultPackage", "v4"), "damaged");
+    for (std::string name : {"DefaultPackage_v4.release.json", "DefaultPackage_v4.json"})
+        _server.Serve("/r/" + name,
+                      testing_support::TestServer::Route{200, ReadText(RemoteRoot(_out) / name),
+                                                         testing_support::TestServer::Fault::Hold});
+    auto now = [] { return tasks::Scheduler::Main().Time(tasks::TimeKind::Unscaled); };
+    auto operation = assets::UpdatePackageManifestAsync(Package(), "v4", true, 60);
+    double start = now();
+    auto stepFor = [&](double seconds) {
+        for (double until = now() + seconds; now() < until && !operation->IsDone();) {
+            web::WebSystem::Instance().Poll(std::chrono::milliseconds(1));
+            _world.Step(0.25);
+        }
+    };
+    stepFor(25);
+    EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v4.json"), 0) << "a manifest is cached";
+    _server.Release();
+    stepFor(45);
+    ASSERT_TRUE(operation->IsDone());
+    EXPECT_EQ(operation->Status(), EOperationStatus::Failed);
+    EXPECT_NE(operation->Error().find("timed out after 60 seconds"), std::string::npos) << operation->Error();
+    EXPECT_NEAR(now() - start, 60, 0.5);
+    EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v4.json"), 1) << "the manifest was asked for in time";
+}
+
 // Release key A leaked, and an attacker who also owns the server got a release with the highest number a
 // statement may carry accepted. The publisher's keys statement 2, which lists only B, recovers the launcher:
 // a release number belongs to the key that signed it.
@@ -736,6 +769,43 @@ TEST(OfflineReleaseTest, TheBuiltInReleaseIsCheckedBeforeItsContentIsUsed) {
             EXPECT_EQ(package.ActiveRelease(), nullptr);
         }
     }
+}
+
+// Offline mode has no server to fetch a damaged built-in bundle from: the load fails and names the file.
+TEST(OfflineReleaseTest, ADamagedBuiltInBundleFailsItsLoadWithItsName) {
+    ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
+    TempFolder folder;
+    Publisher publisher(folder.Path(), true);
+    publisher.Build(folder / "out", {"v1", "A", {}, {}, 30 * Day, {}});
+    fs::path plain;
+    for (const auto& entry : fs::directory_iterator(folder / "out/builtin/AssetPackages/DefaultPackage"))
+        if (entry.path().filename().string().starts_with("plain_"))
+            plain = entry.path();
+    ASSERT_FALSE(plain.empty());
+    std::string bytes = ReadText(plain);
+    bytes[bytes.size() / 2] ^= 1;
+    WriteText(plain, bytes);
+    testing_support::World world;
+    world.Engine().App().builtinFilesPath = folder / "out/builtin";
+    assets::AssetSystem::SetCacheRoot(folder / "cache");
+    assets::AssetSystem::SetStateRoot(folder / "state");
+    assets::AssetSystem::Initialize();
+    auto& package = assets::AssetSystem::CreatePackage("DefaultPackage");
+    auto init = package.InitializeAsync(assets::OfflinePlayModeParameters{});
+    for (int frame = 0; frame < 100 && !init->IsDone(); ++frame)
+        world.Step();
+    ASSERT_EQ(init->Status(), EOperationStatus::Succeed) << init->Error();
+    testing_support::LogRecorder log;
+    auto notes = package.LoadRawFileAsync("notes");
+    for (int frame = 0; frame < 100 && !notes->IsDone(); ++frame)
+        world.Step();
+    EXPECT_EQ(notes->Status(), EOperationStatus::Failed);
+    EXPECT_NE(
+        notes->Error().find("bundle plain: the built-in file " + plain.string() + " is damaged (its SHA-256"),
+        std::string::npos)
+        << notes->Error();
+    EXPECT_TRUE(Logged(log, "there is no server to fetch it from")) << testing::PrintToString(log.Texts());
+    assets::AssetSystem::Destroy();
 }
 
 } // namespace
