@@ -107,6 +107,10 @@ std::string CommandPath(const CLI::App& command) {
 std::string Explain(const CLI::ParseError& error, const CLI::App& app, const CLI::App& command) {
     if (!command.get_subcommands({}).empty() && dynamic_cast<const CLI::RequiredError*>(&error)) {
         std::vector<std::string> left = command.remaining();
+        if (!left.empty() && left.front() == "--")
+            return fmt::format(
+                "the command comes first: \"--\" ends a command's options ({} COMMAND -- ARGUMENT)",
+                command.get_name());
         return left.empty() ? "no command" : "unknown command " + left.front();
     }
     if (std::vector<std::string> left = app.remaining(true);
@@ -122,19 +126,47 @@ std::string Explain(const CLI::ParseError& error, const CLI::App& app, const CLI
     return error.what();
 }
 
-// A check of CLI11's, with its texts.
-ValueCheck FromValidator(const CLI::Validator& validator) {
-    return {validator.get_description(), [validator](const std::string& value) { return validator(value); }};
+// `value` as a whole decimal number ("-3", "42"), or nothing for any other text and for more digits than a
+// 64-bit number surely holds.
+std::optional<std::int64_t> WholeNumber(const std::string& value) {
+    std::string_view digits = value;
+    bool negative = digits.starts_with('-');
+    if (negative)
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18)
+        return std::nullopt;
+    std::int64_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return negative ? -number : number;
+}
+
+// A refused value as the error shows it: whole when short, else its start.
+std::string Shown(const std::string& value) {
+    constexpr std::size_t Longest = 24;
+    return value.size() <= Longest ? value : value.substr(0, Longest) + "...";
 }
 
 } // namespace
 
 ValueCheck PositiveNumber() {
-    return FromValidator(CLI::PositiveNumber);
+    return {"", [](const std::string& value) {
+                auto number = WholeNumber(value);
+                return number && *number > 0 ? std::string()
+                                             : fmt::format("{} is not a whole number above 0", Shown(value));
+            }};
 }
 
 ValueCheck Range(int min, int max) {
-    return FromValidator(CLI::Range(min, max));
+    return {"", [min, max](const std::string& value) {
+                auto number = WholeNumber(value);
+                return number && *number >= min && *number <= max
+                           ? std::string()
+                           : fmt::format("{} is not a whole number from {} to {}", Shown(value), min, max);
+            }};
 }
 
 Option& Option::TypeName(const std::string& name) {

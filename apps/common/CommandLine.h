@@ -24,7 +24,8 @@ inline constexpr int ExitUsage = 2;
 
 // A test of an option's value as the command line is parsed.
 struct ValueCheck {
-    // Shown after the value's name in the help ("--port N:INT in [0 - 65535]"); empty shows nothing.
+    // Shown after the value's name in the help ("--port N:PORT"); empty (the programs' checks) shows
+    // nothing, the option's description says what it takes.
     std::string description;
     // Why `value` is refused (the error names the option before it), or empty when it is accepted.
     std::function<std::string(const std::string& value)> test;

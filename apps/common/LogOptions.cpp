@@ -9,15 +9,13 @@ LogOptions::~LogOptions() {
         base::Log::RemoveSink(_sink);
 }
 
-void LogOptions::AddTo(Command& command) {
+void LogOptions::AddTo(Command& command, const std::string& debugLines) {
     command
         .AddOption(
             "--log-file", _path,
             "also write every log line to PATH (appended), each after its time: ISO 8601, UTC, milliseconds")
         .TypeName("PATH");
-    Option verbose = command.AddFlag("-v,--verbose", _verbose,
-                                     "also log debug lines: how long each patch state took, every request's "
-                                     "address and status, the download's speed");
+    Option verbose = command.AddFlag("-v,--verbose", _verbose, "also log debug lines: " + debugLines);
     command.AddFlag("-q,--quiet", _quiet, "log warnings and errors only").Excludes(verbose);
 }
 

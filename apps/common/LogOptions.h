@@ -19,7 +19,8 @@ public:
     LogOptions(const LogOptions&) = delete;
     LogOptions& operator=(const LogOptions&) = delete;
 
-    void AddTo(Command& command);
+    // `debugLines` says what -v adds: the debug lines this program writes.
+    void AddTo(Command& command, const std::string& debugLines);
     // Sets the log's threshold and starts the log file; the error says why the file cannot be written.
     [[nodiscard]] base::Status Apply();
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <memory>
+#include <sys/socket.h>
 
 namespace zorvik::content {
 
@@ -50,6 +51,12 @@ ContentServer::ContentServer(fs::path root) : _root(fs::weakly_canonical(std::mo
         Answer(request, response);
     });
     _server.set_logger(&LogAccess);
+    // SO_REUSEADDR lets a restarted server take its port back at once. httplib's default, SO_REUSEPORT, would
+    // also let a second server share a port that is in use, splitting the requests between the two unseen.
+    _server.set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 int ContentServer::Bind(const std::string& address, int port) {

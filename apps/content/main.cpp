@@ -1,6 +1,7 @@
 #include "BuildTreeKeys.h"
 #include "CommandLine.h"
 #include "ContentBuilder.h"
+#include "ContentLayout.h"
 #include "ContentPublisher.h"
 #include "ContentServer.h"
 #include "ContentVerifier.h"
@@ -10,7 +11,9 @@
 #include "generated/ContentKeys.h"
 #include "runtime/assets/trust/KeysStatement.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fmt/format.h>
@@ -50,7 +53,7 @@ std::optional<std::int64_t> ParseDuration(const std::string& text) {
 
 // How long a statement stays valid: a duration above nothing and at most BuildOptions::MaxValidSeconds.
 const cli::ValueCheck Expiry{
-    "DURATION", [](const std::string& value) {
+    "", [](const std::string& value) {
         auto seconds = ParseDuration(value);
         if (!seconds)
             return std::string("a duration is a number with s, m, h or d (30d, 12h)");
@@ -62,6 +65,13 @@ const cli::ValueCheck Expiry{
                                content::BuildOptions::MaxValidSeconds / 86400);
         return std::string();
     }};
+
+const cli::ValueCheck Platform{"", [](const std::string& value) {
+                                   return content::PlatformFolder(value).empty()
+                                              ? fmt::format("{} is none of Android, IPhone, WebGL or PC",
+                                                            value.substr(0, 24))
+                                              : std::string();
+                               }};
 
 struct KeygenOptions {
     std::string folder;
@@ -153,7 +163,10 @@ they have accepted, so each new statement takes a higher number. Publish it with
         .TypeName("N")
         .Required()
         .Check(cli::PositiveNumber());
-    command.AddOption("--expires", options->expires, "how long it stays valid (default 365d, at most 400d)")
+    command
+        .AddOption("--expires", options->expires,
+                   "how long it stays valid: 30d, 12h, 90m, 45s (default 365d, at most 400d)")
+        .TypeName("DURATION")
         .Check(Expiry);
     return [options] {
         if (options->rootKey.empty())
@@ -223,7 +236,8 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
     command.AddArgument("SOURCE", options->Source, "the content source folder").Required();
     command.AddArgument("OUT", options->Out, "the output folder").Required();
     command.AddOption("--platform", options->Platform, "Android, IPhone, WebGL or PC (default PC)")
-        .TypeName("P");
+        .TypeName("P")
+        .Check(Platform);
     command
         .AddOption("--resource-version", options->ResourceVersion,
                    "the resource version (default: SOURCE/VERSION.txt)")
@@ -263,7 +277,9 @@ progress line (files, MB, MB/s) shows once the build has run for a second.
         .Check(cli::PositiveNumber());
     command
         .AddOption("--expires", *expires,
-                   "how long the release statement stays valid (default 30d, at most 400d)")
+                   "how long the release statement stays valid: 30d, 12h, 90m, 45s (default 30d, at most "
+                   "400d)")
+        .TypeName("DURATION")
         .Check(Expiry);
     return [options, expires] {
         options->ValidSeconds = *ParseDuration(*expires);
@@ -427,9 +443,11 @@ server is any static server set up as docs/publishing.md says.
         if (!std::filesystem::is_directory(options->folder))
             return Fail(fmt::format("{} is not a folder", options->folder));
         content::ContentServer server(options->folder);
+        errno = 0;
         int port = server.Bind(options->address, options->port);
         if (port < 0)
-            return Fail(fmt::format("cannot listen on {} port {}", options->address, options->port));
+            return Fail(fmt::format("cannot listen on {} port {}: {}", options->address, options->port,
+                                    errno ? std::strerror(errno) : "not an address of this machine"));
         fmt::print("serving {} on http://{}:{}/\n", options->folder, options->address, port);
         std::fflush(stdout);
         return server.Listen() ? ExitOk : Fail("the server stopped");

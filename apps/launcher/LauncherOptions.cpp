@@ -4,6 +4,7 @@
 #include "patch/server/HttpHelper.h"
 #include "runtime/assets/trust/TrustedRootKey.h"
 
+#include <cctype>
 #include <fmt/format.h>
 
 namespace zorvik {
@@ -13,6 +14,22 @@ namespace {
 const cli::ValueCheck NotEmpty{"", [](const std::string& value) {
                                    return value.empty() ? std::string("an empty value") : std::string();
                                }};
+
+// The content server talks HTTP: an address names no other scheme (libcurl would try it).
+const cli::ValueCheck HostAddress{"", [](const std::string& value) {
+                                      if (value.empty())
+                                          return std::string("an empty value");
+                                      std::size_t scheme = value.find("://");
+                                      if (scheme == std::string::npos)
+                                          return std::string();
+                                      std::string name = value.substr(0, scheme);
+                                      for (char& c : name)
+                                          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                                      return name == "http" || name == "https"
+                                                 ? std::string()
+                                                 : fmt::format("{}: only http:// and https:// addresses",
+                                                               value.substr(0, 40));
+                                  }};
 
 // Closes the help.
 const char* const Details =
@@ -25,7 +42,8 @@ closing the window quits. Texts need a font with Chinese characters: fonts-noto-
 fontconfig, or the font file named by ZORVIK_UI_FONT. On the terminal the same keys answer the top
 box; Ctrl-C quits at any time. On a terminal that takes no escape sequences (TERM=dumb, or a type
 the terminal database does not describe) the launcher prints lines as --headless does and asks for
-each box: a line "y" (or an empty one) confirms, "n" cancels.
+each box: a line "y" (or an empty one) confirms, "n" cancels; with no box, a line "q" (or Esc) is
+the Escape key, which the sample game's home screen quits on.
 
 Every log line goes to stderr as "[level] text"; on the full-screen terminal the last line shows at
 the bottom and all of them are written to stderr when the screen closes.
@@ -63,7 +81,7 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
             "content server (default: the build's setting, see --version); an address without a scheme "
             "is an HTTP address")
         .TypeName("URL")
-        .Check(NotEmpty);
+        .Check(HostAddress);
     line->AddOption("--cache", options.cacheDir,
                     "local content cache (default: $XDG_CACHE_HOME/zorvik-launcher, else "
                     "~/.cache/zorvik-launcher)")
@@ -92,7 +110,8 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
         "has completed (home scene loaded, patch window gone, the game given its second to start) the "
         "launcher quits with status 0 (5 when the game's code did not load)");
     line->AddFlag("--yes", options.yes, "headless: confirm the download box");
-    options.log.AddTo(*line);
+    options.log.AddTo(*line, "how long each patch state took, every request's address and status, the "
+                             "download's speed");
     cli::Option window = line->AddFlag("--window", options.window,
                                        "show the patch window in a window (status 2 when none can open)");
     cli::Option terminal =

@@ -89,8 +89,14 @@ void LineFrontEnd::PollInput(engine::Engine& engine) {
     // An answer typed while the asked box was away for a frame (as while it fades in) waits for it.
     while (!_answers.empty() && Answer(engine, _answers.front()))
         _answers.erase(_answers.begin());
-    if (_askedBox.empty())
+    if (_askedBox.empty()) {
+        // With no box asked, a line "q" or Esc is the Escape key, which the game's screens quit on ("Esc:
+        // quit"): a line terminal delivers keys only with Enter.
+        for (const std::string& line : _answers)
+            if (line == "q" || line == "Q" || line == "\x1b")
+                engine.Input().Press(engine::Key::Escape);
         _answers.clear();
+    }
 }
 
 void LineFrontEnd::ReadKeys() {

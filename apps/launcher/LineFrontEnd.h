@@ -11,7 +11,7 @@ namespace zorvik {
 // The front end for a terminal that takes no escape sequences (TERM=dumb, or a terminal type nobody
 // describes): the headless front end's lines, with each box answered from the keyboard instead of by the
 // command line. A line "y" (or an empty one) presses the top box's confirm button, "n" (or Esc) its cancel
-// button; anything else is ignored.
+// button; with no box asked, a line "q" (or Esc) is the Escape key; anything else is ignored.
 class LineFrontEnd : public engine::FrontEnd {
 public:
     explicit LineFrontEnd(int inputFd = 0);

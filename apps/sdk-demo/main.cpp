@@ -43,9 +43,13 @@ The screen is a window titled zorvik-sdk-demo when a display is there (DISPLAY o
 and a window opens): a click on a button sends its request; closing the window quits at once. Else,
 or with --terminal, it takes the terminal: one key per request. --window asks for the window.
 
-Exit status: 0 after onExitGame (or the window closed), 1 on a failure (no terminal, no Java VM, the
-window's display lost), 2 on a bad command line or when --window cannot open a window, 128+N when
-signal N stopped it.
+Exit status:
+  0    after onExitGame, or the window closed
+  1    a failure (no Java VM)
+  2    bad command line (a log file that cannot be written too), no terminal for the demo screen, or
+       --window and no window could open
+  6    the window lost its display (the display server ended or the connection to it broke)
+  130  interrupted (Ctrl-C, SIGINT); 129, 131 and 143 likewise for SIGHUP, SIGQUIT and SIGTERM
 )";
 
 // The window when one is asked for, or when a display is named and a window opens; null for the terminal.
@@ -57,7 +61,8 @@ base::Result<std::unique_ptr<engine::frontend::WindowFrontEnd>> OpenWindow(const
         return Opened(nullptr);
     WindowFrontEnd::Options windowOptions;
     windowOptions.title = "zorvik-sdk-demo";
-    windowOptions.displayLostStatus = cli::ExitFailed;
+    // The launcher's status for it too (zorvik-launcher --help).
+    windowOptions.displayLostStatus = 6;
     auto window = WindowFrontEnd::Open(std::move(windowOptions));
     if (window || options.window)
         return window;
@@ -84,6 +89,12 @@ int Run(const Options& options) {
     auto window = OpenWindow(options);
     if (!window) {
         std::fprintf(stderr, "zorvik-sdk-demo: %s\n", window.Error().c_str());
+        return cli::ExitUsage;
+    }
+    if (!window.Value() && (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))) {
+        std::fprintf(stderr,
+                     "zorvik-sdk-demo: no window and no terminal: the demo screen needs a terminal on "
+                     "standard input and output\n");
         return cli::ExitUsage;
     }
     lifetime::Runtime runtime;
@@ -139,7 +150,8 @@ int main(int argc, char** argv) {
                    "where the engine's Java classes are (default: the installed jar, else the build's)")
         .TypeName("PATH");
     cli::LogOptions log;
-    log.AddTo(line);
+    log.AddTo(line, "those of the runtime beneath the demo, such as every web request's address and status "
+                    "(the requests and callbacks themselves are info lines)");
     cli::Option window = line.AddFlag("--window", options.window, "show the demo screen in a window");
     cli::Option terminal =
         line.AddFlag("--terminal", options.terminal, "show the demo screen on this terminal");
@@ -148,7 +160,7 @@ int main(int argc, char** argv) {
         return *done;
     if (auto logging = log.Apply(); !logging.Ok()) {
         std::fprintf(stderr, "zorvik-sdk-demo: %s\n", logging.Error().c_str());
-        return cli::ExitFailed;
+        return cli::ExitUsage;
     }
     try {
         return Run(options);

@@ -64,9 +64,10 @@ std::size_t NumberLength(std::string_view text) {
 // reads as written (the tree would keep only its value), and one beyond 64 bits still parses. Nothing else
 // changes. A number is quoted only where a value goes (never where a key goes), so an invalid payload stays
 // invalid: brackets, keys and every other token stay as they were.
+// The result has room for the parser's padding past its end, so that it is parsed where it is.
 std::string QuoteNumbers(std::string_view json) {
     std::string quoted;
-    quoted.reserve(json.size() + 16);
+    quoted.reserve(json.size() + 16 + simdjson::SIMDJSON_PADDING);
     std::vector<char> containers;
     // The last character outside strings that is not white space; 0 before the first.
     char previous = 0;
@@ -106,9 +107,10 @@ std::string QuoteNumbers(std::string_view json) {
 
 } // namespace
 
-JsonPayload::JsonPayload(std::string_view text) : _json(QuoteNumbers(text)) {
+JsonPayload::JsonPayload(std::string_view text) {
     simdjson::dom::element root;
-    if (auto error = _parser.parse(_json).get(root)) {
+    // parse(const std::string&) copies the text only when its capacity leaves no room for the padding.
+    if (auto error = _parser.parse(QuoteNumbers(text)).get(root)) {
         _problem = simdjson::error_message(error);
         return;
     }

@@ -27,7 +27,8 @@ public:
     [[nodiscard]] std::int32_t Int32(std::string_view key);
 
 private:
-    simdjson::padded_string _json;
+    // The parsed tree holds its own copy of every string; the text it was parsed from is gone after parsing,
+    // so that a large payload is held by its message, this tree and the record read from it, not more.
     simdjson::dom::parser _parser;
     simdjson::dom::object _object;
     bool _hasObject = false;

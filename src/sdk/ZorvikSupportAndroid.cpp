@@ -5,6 +5,7 @@
 #include "runtime/java/EnginePlayer.h"
 #include "runtime/java/JavaCall.h"
 #include "runtime/java/JavaVm.h"
+#include "runtime/lifetime/Runtime.h"
 
 #include <fmt/format.h>
 
@@ -13,9 +14,17 @@ namespace zorvik::zorviksdk {
 ZorvikSupportAndroid* ZorvikSupportAndroid::instance = nullptr;
 
 ZorvikSupportAndroid& ZorvikSupportAndroid::getInstance() {
-    // Never deleted: the bridge and its activity reference live until the process ends.
-    if (!instance)
-        instance = new ZorvikSupportAndroid();
+    if (instance)
+        return *instance;
+    instance = new ZorvikSupportAndroid();
+    // The bridge lives as long as the run: an activity relaunched in a cached process is another activity,
+    // and a handle to the finished one would send the requests there (and keep it, and the class loader of a
+    // reloaded library, alive).
+    if (lifetime::Runtime::Exists())
+        lifetime::Runtime::AtTeardown([] {
+            delete instance;
+            instance = nullptr;
+        });
     return *instance;
 }
 

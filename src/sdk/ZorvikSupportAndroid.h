@@ -12,7 +12,8 @@ namespace zorvik::zorviksdk {
 
 // The Android bridge: each request becomes one call of the named Java method on the app's current activity,
 // with the records spread into positional arguments (an absent text is a null reference). The activity is
-// read once, when the bridge is made, and never again. A request without an activity logs an error line and
+// read once, when the bridge is made, and kept for the rest of the run; the next run (a relaunched activity)
+// makes a bridge of its own. A request without an activity logs an error line and
 // sends nothing; a failing Java call throws java::JavaError to the caller. Main thread only.
 class ZorvikSupportAndroid {
 public:

@@ -32,10 +32,11 @@ const std::vector<Program>& Programs() {
           {{"keygen"}, {"DIR"}},
           {{"build"},
            {"SOURCE", "OUT", "--platform P", "--resource-version V", "--package-version V",
-            "--secret-key FILE"}},
+            "--secret-key FILE", "--patch-versions K", "--expires DURATION", "--root-public-key FILE"}},
+          {{"sign-keys"}, {"FILE", "--number N", "--expires DURATION", "--root-public-key FILE"}},
           {{"verify"}, {"OUT", "--public-key FILE"}},
           {{"serve"}, {"DIR", "--port N"}}}},
-        {"zorvik-sdk-demo", ZORVIK_SDK_DEMO, {{{}, {"--fail", "--classpath PATH", "Exit status:"}}}},
+        {"zorvik-sdk-demo", ZORVIK_SDK_DEMO, {{{}, {"--fail", "--classpath PATH", "Exit status:", "130"}}}},
     };
     return programs;
 }
@@ -57,6 +58,9 @@ TEST(CommandLine, EveryProgramAndCommandHasHelpAndVersion) {
                     EXPECT_NE(run.out.find(mention), std::string::npos) << usage << " lacks " << mention;
                 for (const char* standard : {"-h, --help", "--version"})
                     EXPECT_NE(run.out.find(standard), std::string::npos) << usage << " lacks " << standard;
+                for (const char* parserWords : {":INT", ":POSITIVE", "TEXT"})
+                    EXPECT_EQ(run.out.find(parserWords), std::string::npos)
+                        << usage << " shows " << parserWords;
             }
             std::vector<std::string> args = command;
             args.push_back("--version");
@@ -100,8 +104,30 @@ TEST(CommandLine, BadCommandLinesAreNamedAndExitWithTwo) {
          {"keygen", "keys", "--port", "9"},
          "zorvik-content: unknown option --port\nTry 'zorvik-content keygen --help'.\n"},
         {1, {"verify", "out", "--platform", "PC"}, "zorvik-content: unknown option --platform\n"},
-        {1, {"serve", ".", "--port", "x"}, "zorvik-content: --port: Value x not in range 0 to 65535\n"},
-        {1, {"serve", ".", "--port=65536"}, "zorvik-content: --port: Value 65536 not in range 0 to 65535\n"},
+        {0,
+         {"--host", "ftp://example.com"},
+         "zorvik-launcher: --host: ftp://example.com: only http:// and https://"},
+        {1,
+         {"serve", ".", "--port", "x"},
+         "zorvik-content: --port: x is not a whole number from 0 to 65535\n"},
+        {1,
+         {"serve", ".", "--port=65536"},
+         "zorvik-content: --port: 65536 is not a whole number from 0 to 65535\n"},
+        {1,
+         {"sign-keys", "k.json", "--number", "0", "--release-public-key", "r.pub"},
+         "zorvik-content: --number: 0 is not a whole number above 0\n"},
+        {1,
+         {"sign-keys", "k.json", "--number", "99999999999999999999999", "--release-public-key", "r.pub"},
+         "zorvik-content: --number: 99999999999999999999999 is not a whole number above 0\n"},
+        {1,
+         {"build", "a", "b", "--expires", "soon"},
+         "zorvik-content: --expires: a duration is a number with s, m"},
+        {1,
+         {"build", "a", "b", "--platform", "Foo"},
+         "zorvik-content: --platform: Foo is none of Android, IPhone"},
+        {1,
+         {"--", "build", "a", "b"},
+         "zorvik-content: the command comes first: \"--\" ends a command's options"},
         {1, {"serve", ".", "--port"}, "zorvik-content: --port needs a value\n"},
         {2, {"--classpath"}, "zorvik-sdk-demo: --classpath needs a value\n"},
         {2, {"--nope"}, "zorvik-sdk-demo: unknown option --nope\nTry 'zorvik-sdk-demo --help'.\n"},

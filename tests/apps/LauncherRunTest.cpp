@@ -135,11 +135,24 @@ public:
     void Type(const std::string& keys) {
         ASSERT_EQ(::write(_fd, keys.data(), keys.size()), ssize_t(keys.size()));
     }
-    int Interrupt() {
-        ::kill(_pid, SIGINT);
+    // Reads until the launcher closes the terminal (30 seconds of silence at most), then its exit status; -1
+    // when it had to be killed.
+    int Ended() {
+        char buffer[4096];
+        bool closed = false;
+        for (pollfd ready{_fd, POLLIN, 0}; !closed && ::poll(&ready, 1, 30000) > 0;) {
+            ssize_t got = ::read(_fd, buffer, sizeof buffer);
+            closed = got <= 0;
+            if (!closed)
+                _shown.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (!closed)
+            ::kill(_pid, SIGKILL);
         int status = 0;
         ::waitpid(_pid, &status, 0);
         _reaped = true;
+        if (!closed)
+            return -1;
         return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
     }
     [[nodiscard]] const std::string& Shown() const { return _shown; }
@@ -157,8 +170,10 @@ TEST_F(LauncherRunTest, ADumbTerminalGetsLinesAndTheBoxesAreAnsweredFromTheKeybo
     EXPECT_NE(terminal.Shown().find("发现内容更新"), std::string::npos) << terminal.Shown();
     terminal.Type("y\n");
     ASSERT_TRUE(terminal.WaitFor("开始游戏！")) << terminal.Shown();
-    ASSERT_TRUE(terminal.WaitFor("Package version: ")) << terminal.Shown();
-    EXPECT_EQ(terminal.Interrupt(), 130);
+    ASSERT_TRUE(terminal.WaitFor("Esc: quit")) << terminal.Shown();
+    terminal.Type("q\n");
+    EXPECT_EQ(terminal.Ended(), 0) << "a line \"q\" is the Escape key the home screen quits on\n"
+                                   << terminal.Shown();
     EXPECT_EQ(terminal.Shown().find('\x1b'), std::string::npos) << "no escape sequence reaches the terminal";
 }
 

@@ -6,7 +6,7 @@
 command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
 # The content these scripts build must be signed under the root the launcher trusts: only a development
 # build holds its secret half (tests/package/studio.sh brings a studio's own root instead).
-"$tool" --version | grep -q 'development root' ||
+grep -q 'development root' <<<"$("$tool" --version)" ||
   { echo "needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"; exit 77; }
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/nginx.sh"
 work=$(mktemp -d)

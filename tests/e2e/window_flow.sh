@@ -17,7 +17,7 @@ for needed in Xvfb xwininfo xwd xdotool python3 nginx; do
   command -v "$needed" >/dev/null || { echo "SKIP: $needed is not installed (scripts/setup installs it)"; exit 77; }
 done
 
-"$tool" --version | grep -q 'development root' ||
+grep -q 'development root' <<<"$("$tool" --version)" ||
   { echo "SKIP: needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"; exit 77; }
 source "$here/../../scripts/lib/nginx.sh"
 # A sanitized launcher is still checked for memory errors, but not for leaks at exit: the X11 and D-Bus
@@ -146,4 +146,4 @@ wait "$launcher_pid" || status=$?
 launcher_pid=""
 [ "$status" -eq 6 ] || fail "losing the display ended the launcher with $status"
 grep -q "The window lost its display" "$work/launcher.err" || fail "losing the display was not logged"
-"$launcher" --help | grep -qE "^  6 +the window lost its display" || fail "--help does not list status 6"
+grep -qE "^  6 +the window lost its display" <<<"$("$launcher" --help)" || fail "--help does not list status 6"

@@ -36,6 +36,6 @@ while read -r program needed library real; do
   [[ ", $depends," == *", $package,"* ]] || fail "$program loads $needed from ${package:-no package}, which Depends lacks: $depends"
 done <"$work/needed"
 
-"$work/root/usr/bin/zorvik-launcher" --version | grep -q '^zorvik-launcher ' || fail "zorvik-launcher --version"
-"$work/root/usr/bin/zorvik-content" --help | grep -q 'build' || fail "zorvik-content --help"
+grep -q '^zorvik-launcher ' <<<"$("$work/root/usr/bin/zorvik-launcher" --version)" || fail "zorvik-launcher --version"
+grep -q 'build' <<<"$("$work/root/usr/bin/zorvik-content" --help)" || fail "zorvik-content --help"
 echo "Debian package: ok ($depends)"

@@ -13,7 +13,7 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || { cat "
 prefix=$work/prefix
 # Only a development build signs the sample's built-in files (a studio's build ships its own game's).
 development=false
-"$build/apps/content/zorvik-content" --version | grep -q 'development root' && development=true
+grep -q 'development root' <<<"$("$build/apps/content/zorvik-content" --version)" && development=true
 builtin=""
 $development && builtin=share/zorvik/builtin/VERSION.txt
 for file in bin/zorvik-launcher bin/zorvik-content bin/zorvik-sdk-demo share/zorvik/java/zorvik-java.jar \
@@ -28,8 +28,8 @@ grep -q 'build' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-conten
 
 # Moved away from the build tree, the programs find their own files.
 mv "$prefix" "$work/moved" && prefix=$work/moved
-"$prefix/bin/zorvik-launcher" --version | grep -q '^zorvik-launcher ' || fail "zorvik-launcher --version"
-"$prefix/bin/zorvik-launcher" --help | grep -q 'share/zorvik/builtin' || fail "launcher help names the installed folder"
+grep -q '^zorvik-launcher ' <<<"$("$prefix/bin/zorvik-launcher" --version)" || fail "zorvik-launcher --version"
+grep -q 'share/zorvik/builtin' <<<"$("$prefix/bin/zorvik-launcher" --help)" || fail "launcher help names the installed folder"
 "$prefix/bin/zorvik-sdk-demo" --help >/dev/null || fail "zorvik-sdk-demo --help"
 java -Djava.library.path="$prefix/lib" -cp "$prefix/share/zorvik/java/zorvik-java.jar" com.zorvik.host.Main \
   launcher --version | grep -q '^zorvik-launcher ' || fail "the installed libzorvik does not run in a Java VM"

@@ -41,7 +41,7 @@ studio() {
   local here=$work/$name
   mkdir -p "$here"
   local tool=$tree/bin/zorvik-content launcher=$tree/bin/zorvik-launcher
-  "$launcher" --version | grep -qx "root key: $root_id" || fail "$name: the launcher does not trust the studio's root"
+  grep -qx "root key: $root_id" <<<"$("$launcher" --version)" || fail "$name: the launcher does not trust the studio's root"
   "$tool" --version | grep -q development && fail "$name: a development root"
   (cd "$here" && "$tool" sign-keys keys.json --root-key "$keys/root/root.key" \
     --release-public-key "$keys/release/release.pub" --number 1 --expires 30d) >"$here/sign-keys.log" 2>&1 ||

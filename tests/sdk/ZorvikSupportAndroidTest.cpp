@@ -1,10 +1,13 @@
 #include "JvmTestHost.h"
 #include "RecordingListener.h"
+#include "runtime/java/EnginePlayer.h"
 #include "runtime/java/JavaCall.h"
+#include "runtime/java/JavaVm.h"
 #include "sdk/ZorvikSDK.h"
 #include "support/World.h"
 
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace zorvik {
@@ -159,6 +162,41 @@ TEST_F(BridgeTest, AnswersComeBackToTheRegisteredListener) {
         (std::vector<std::string>{
             "onInitSuccess()", "onAdInitSuccess()",
             R"x(onPayFailure(orderId="orderId", productId=null, msg="pay failed (desktop stand-in)"))x"}));
+}
+
+// The player's current activity, as the app's Java code sets it.
+void SetCurrentActivity(jobject activity) {
+    JNIEnv& env = java::Vm::Env();
+    java::Class player = java::EnginePlayer::PlayerClass();
+    jfieldID field = env.GetStaticFieldID(player.Get(), java::EnginePlayer::CurrentActivityField,
+                                          java::EnginePlayer::CurrentActivityType);
+    env.SetStaticObjectField(player.Get(), field, activity);
+}
+
+// An activity finished and relaunched in a cached process is another activity: the next run's bridge sends
+// to the activity that run started with, not to the finished one.
+TEST(BridgeAcrossRuns, EachRunSendsToTheActivityItStartedWith) {
+    (void)StandIn::TakeCalls();
+    {
+        testing_support::World first;
+        ZorvikSDK::getInstance().init();
+        StandIn::Flush();
+        EXPECT_EQ(StandIn::TakeCalls(), Calls{"requestSdkInit()"});
+    }
+    SetCurrentActivity(nullptr);
+    {
+        testing_support::World second;
+        ZorvikSDK::getInstance().init();
+        EXPECT_TRUE(StandIn::TakeCalls().empty()) << "the finished run's activity got the request";
+        EXPECT_THAT(second.Log().Texts(), ::testing::Contains("call init error, current activity is null"));
+    }
+    SetCurrentActivity(StandIn::Get().Get());
+    {
+        testing_support::World third;
+        ZorvikSDK::getInstance().init();
+        StandIn::Flush();
+        EXPECT_EQ(StandIn::TakeCalls(), Calls{"requestSdkInit()"});
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "patch/states/BuiltinAssetsHelper.h"
 
+#include "runtime/lifetime/Runtime.h"
+
 namespace zorvik {
 
 namespace {
@@ -16,8 +18,15 @@ std::unordered_map<std::string, bool> BuiltinAssetsHelper::_cacheData = MakeCach
 std::shared_ptr<java::AppActivity> BuiltinAssetsHelper::_activity;
 
 java::AppActivity& BuiltinAssetsHelper::Activity() {
-    if (!_activity)
-        _activity = java::AppActivity::Current();
+    if (_activity)
+        return *_activity;
+    _activity = java::AppActivity::Current();
+    // A relaunched activity is another activity, and another run may name other built-in files.
+    if (lifetime::Runtime::Exists())
+        lifetime::Runtime::AtTeardown([] {
+            _activity.reset();
+            _cacheData.clear();
+        });
     return *_activity;
 }
 

@@ -9,12 +9,12 @@
 namespace zorvik {
 
 // Asks the app's activity whether a file is among the app's built-in files, and remembers every answer
-// (negative ones too) for the rest of the process. Main thread only: it holds no lock.
+// (negative ones too) for the rest of the run. Main thread only: it holds no lock.
 class BuiltinAssetsHelper {
 public:
     BuiltinAssetsHelper() = default;
 
-    // The app's current activity, read on first use and kept.
+    // The app's current activity, read on first use and kept for the run.
     [[nodiscard]] static java::AppActivity& Activity();
     // The activity's "CheckAssetExist" answer for `filePath`; each distinct path is asked once.
     [[nodiscard]] static bool FileExists(const std::string& filePath);

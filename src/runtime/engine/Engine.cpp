@@ -263,7 +263,14 @@ std::vector<Component*> Engine::LiveComponents(bool activeOnly) {
 }
 
 void Engine::DeliverMessages() {
-    for (auto& message : _messages.TakeAll()) {
+    std::size_t dropped = 0;
+    auto messages = _messages.TakeAll(&dropped);
+    if (dropped > 0)
+        base::Log::Warning(
+            fmt::format("{} messages for named objects were dropped while no frame ran: the queue "
+                        "keeps at most {} messages and {} MiB of text",
+                        dropped, _messages.Bounds().messages, _messages.Bounds().bytes >> 20));
+    for (auto& message : messages) {
         GameObject* target = Find(message.objectName);
         bool delivered = false;
         if (target)
@@ -280,6 +287,8 @@ void Engine::DeliverMessages() {
         if (!delivered)
             base::Log::Warning(
                 fmt::format("Message '{}' for '{}' has no receiver", message.operation, message.objectName));
+        // A large payload goes as soon as it was delivered, not with the whole batch.
+        std::string().swap(message.payload);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "runtime/base/Utf8.h"
 #include "runtime/java/JavaError.h"
 
+#include <algorithm>
+
 namespace zorvik::java {
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -53,11 +55,25 @@ jstring NewString(JNIEnv& env, std::string_view utf8) {
 std::string ToUtf8(JNIEnv& env, jstring text) {
     if (!text)
         return {};
+    // Read in blocks, so that a large payload is held once more as UTF-8 only, not also as a whole UTF-16
+    // copy. The modified UTF-8 length is at least the UTF-8 one (6 bytes where UTF-8 takes 4, 2 where it
+    // takes 1): the text never grows past it.
+    constexpr jsize Block = 1 << 14;
     jsize length = env.GetStringLength(text);
-    std::u16string utf16(static_cast<std::size_t>(length), u'\0');
-    env.GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(utf16.data()));
-    ThrowIfPending(env, "GetStringRegion");
-    return Utf16ToUtf8(utf16);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(env.GetStringUTFLength(text)));
+    std::u16string block(static_cast<std::size_t>(Block), u'\0');
+    for (jsize start = 0; start < length;) {
+        jsize count = std::min(Block, length - start);
+        env.GetStringRegion(text, start, count, reinterpret_cast<jchar*>(block.data()));
+        ThrowIfPending(env, "GetStringRegion");
+        // A surrogate pair split by the block's end is read whole with the next block.
+        if (start + count < length && count > 1 && block[count - 1] >= 0xD800 && block[count - 1] <= 0xDBFF)
+            --count;
+        out += Utf16ToUtf8(std::u16string_view(block.data(), static_cast<std::size_t>(count)));
+        start += count;
+    }
+    return out;
 }
 
 } // namespace zorvik::java

@@ -154,7 +154,8 @@ TEST_F(ContentToolTest, BuildWritesPatchesFromTheLatestEarlierVersions) {
     EXPECT_TRUE(assets::PackageManifest::Load(root / "DefaultPackage_v6.json")->Patches.empty());
     auto bad = RunContentTool({"build", _source.string(), _out.string(), "--patch-versions", "many"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.output.find("--patch-versions: Value many not in range 0 to 1000"), std::string::npos)
+    EXPECT_NE(bad.output.find("--patch-versions: many is not a whole number from 0 to 1000"),
+              std::string::npos)
         << bad.output;
 }
 
@@ -165,8 +166,9 @@ TEST_F(ContentToolTest, OptionsChooseThePlatformAndTheVersions) {
               "2.0.1");
     EXPECT_TRUE(fs::exists(_out / "server/CDN/Android/DefaultPackage/Default/2.0.1/DefaultPackage_v1.json"));
     auto bad = RunContentTool({"build", _source.string(), _out.string(), "--platform", "Amiga"});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.output.find("unknown platform \"Amiga\""), std::string::npos) << bad.output;
+    EXPECT_EQ(bad.status, 2) << "a bad command line";
+    EXPECT_NE(bad.output.find("--platform: Amiga is none of Android, IPhone, WebGL or PC"), std::string::npos)
+        << bad.output;
     auto derived = RunContentTool({"build", _source.string(), (_folder / "derived").string()});
     ASSERT_EQ(derived.status, 0) << derived.output;
     EXPECT_EQ(testing_support::ReadText(_folder /
@@ -658,7 +660,13 @@ TEST_F(ContentToolTest, ServeAnswersWithTheFilesOnLoopback) {
     int port = std::stoi(line.substr(at + 1));
     httplib::Client client("127.0.0.1", port);
     auto response = client.Get("/CDN/PC/DefaultPackage/Default/VERSION.txt");
+    auto busy = RunContentTool({"serve", dir, "--port", std::to_string(port)});
     ::kill(pid, SIGTERM);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(
+        busy.output.find(fmt::format("cannot listen on 127.0.0.1 port {}: Address already in use", port)),
+        std::string::npos)
+        << "a second server never shares the port unseen: " << busy.output;
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(response);

@@ -8,7 +8,7 @@ set -euo pipefail
 java=$1 library=$2 jar=$3 test_jar=$4 tool=$5 source=$6
 
 command -v nginx >/dev/null || { echo "nginx is not installed (scripts/setup installs it)"; exit 77; }
-"$tool" --version | grep -q 'development root' ||
+grep -q 'development root' <<<"$("$tool" --version)" ||
   { echo "needs the build's development root to sign releases (ZORVIK_DEVELOPMENT_KEYS=ON)"; exit 77; }
 
 source "$(dirname "$0")/../../../scripts/lib/nginx.sh"

@@ -3,6 +3,7 @@
 #include "runtime/engine/Engine.h"
 #include "support/World.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -84,6 +85,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessagesWithoutReceiver,
                          testing::Values(Undeliverable{"no such object", "Nobody", "onLogin"},
                                          Undeliverable{"no such operation", "Listener", "onLogout"},
                                          Undeliverable{"inactive object", "Asleep", "onLogin"}));
+
+// While no frame runs the queue keeps the oldest messages up to its limits and drops the rest, counted.
+TEST(MessageQueue, KeepsTheOldestUpToItsLimitsAndCountsWhatItDrops) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> payloadSizes;
+        std::vector<bool> accepted;
+    };
+    const Case cases[] = {
+        {"within both limits", {10, 10, 10}, {true, true, true}},
+        {"one message more than it keeps", {1, 1, 1, 1, 1}, {true, true, true, false, false}},
+        {"more text than it keeps", {60, 30, 20, 5}, {true, true, false, true}},
+        {"a single message larger than the text limit", {500, 1}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::MessageQueue queue({3, 100});
+        std::vector<bool> accepted;
+        for (std::size_t size : c.payloadSizes)
+            accepted.push_back(queue.Post("", "", std::string(size, 'p')));
+        EXPECT_EQ(accepted, c.accepted);
+        std::size_t dropped = 0;
+        auto taken = queue.TakeAll(&dropped);
+        EXPECT_EQ(taken.size() + dropped, c.payloadSizes.size());
+        EXPECT_EQ(taken.size(), static_cast<std::size_t>(std::count(accepted.begin(), accepted.end(), true)));
+        EXPECT_TRUE(queue.Post("", "", std::string(99, 'p'))) << "a take makes room again";
+    }
+}
+
+// The engine's queue: what was dropped while no frame ran is one warning at the next frame, before delivery.
+TEST(Messages, DroppedWhileNoFrameRanAreOneWarningAtTheNextFrame) {
+    World world;
+    Listener& listener = world.Engine().CreateObject("Listener").AddComponent<Listener>();
+    const std::size_t limit = world.Engine().Messages().Bounds().messages;
+    for (std::size_t i = 0; i < limit + 2; ++i)
+        (void)world.Engine().Messages().Post("Listener", "onLogin", std::to_string(i));
+    world.Step();
+    ASSERT_EQ(listener.received.size(), limit);
+    EXPECT_EQ(listener.received.front(), "0") << "the oldest are kept";
+    EXPECT_EQ(listener.received.back(), std::to_string(limit - 1));
+    ASSERT_EQ(world.Log().Lines().size(), 1u);
+    EXPECT_EQ(world.Log().Lines()[0].level, base::Level::Warning);
+    EXPECT_EQ(world.Log().Lines()[0].text,
+              "2 messages for named objects were dropped while no frame ran: the queue "
+              "keeps at most 1024 messages and 256 MiB of text");
+}
 
 TEST(MessageQueue, TakeAllEmptiesTheQueue) {
     engine::MessageQueue queue;

@@ -260,6 +260,28 @@ TEST_F(DownloaderTest, ADrippingTransferIsRetriedWithARange) {
     EXPECT_GE(std::stoul(ranges[1].substr(6)), cut) << "the bytes that came are kept";
 }
 
+// Under -v (debug lines) a stalled attempt leaves its own line, also when the retry then brings the file.
+TEST_F(DownloaderTest, AStallThatARetryRescuesLeavesItsOwnDebugLine) {
+    auto stalled = Add("stalled.bin", Content(1 << 20, 9), Fault::StallOnce, 1000);
+    DownloaderOptions options;
+    options.stallTimeoutSeconds = 0.2;
+    auto downloader = Make({stalled}, options);
+    testing_support::LogRecorder log;
+    base::Log::SetThreshold(base::Level::Debug);
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+    base::Log::SetThreshold(base::Level::Info);
+
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    std::vector<std::string> stalls;
+    for (const auto& line : log.Lines())
+        if (line.level == base::Level::Debug &&
+            line.text.find("no data received for 0.2 seconds") != std::string::npos)
+            stalls.push_back(line.text);
+    ASSERT_EQ(stalls.size(), 1u) << testing::PrintToString(log.Texts());
+    EXPECT_THAT(stalls[0], testing::StartsWith("GET " + stalled.url + " from byte 0: 200, 1000 bytes"));
+}
+
 TEST_F(DownloaderTest, StartsNoNewFileAfterOneFailedForGood) {
     auto bad = Add("missing.bin", "x", Fault::NotFound);
     auto slow = Add("slow.bin", Content(1 << 20, 6), Fault::StallOnce, 1000);
