@@ -82,6 +82,8 @@ public:
         return written;
     }
     [[nodiscard]] std::uint64_t Position() const { return _position; }
+    // Goes back to `position`, to write over what followed it (only while not hashing).
+    void Rewind(std::uint64_t position) { _position = position; }
     [[nodiscard]] std::string FinishHash() { return _hash.FinishHex(); }
 
 private:
@@ -170,6 +172,78 @@ base::Status StreamFile(const fs::path& path, std::uint64_t size, StoredWriter& 
     return {};
 }
 
+// Frames read, compressed and written at once: enough for every core, few enough that their plain bytes stay
+// a few MiB whatever the asset's size.
+constexpr std::size_t FramesAtOnce = 32;
+
+// A source file's bytes into the bundle as zstd frames of the codec, a batch of frames at a time, each batch
+// compressed in parallel through `forEach`: only the batch is in memory, whatever the file's size. The stored
+// size, or nothing when the file does not get smaller (its first frame does not, or the whole does not); then
+// nothing of it counts as written.
+base::Result<std::optional<std::uint64_t>>
+CompressFile(const fs::path& path, std::uint64_t size, const assets::EntryCodec& codec, StoredWriter& out,
+             const fs::path& bundleFile, const BuildProgress& progress, const assets::ForEachIndex& forEach) {
+    using Compressed = base::Result<std::optional<std::uint64_t>>;
+    Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0)
+        return Compressed::Fail(fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
+    ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::uint64_t start = out.Position();
+    std::size_t count = codec.FrameCount(size);
+    std::vector<std::uint8_t> plain;
+    std::uint64_t stored = 0;
+    for (std::size_t first = 0; first < count; first += FramesAtOnce) {
+        std::size_t frames = std::min(FramesAtOnce, count - first);
+        std::uint64_t at = std::uint64_t{first} * codec.FrameSize;
+        plain.resize(static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::uint64_t{frames} * codec.FrameSize, size - at)));
+        for (std::size_t done = 0; done < plain.size();) {
+            ssize_t got =
+                ::pread(in.Get(), plain.data() + done, plain.size() - done, static_cast<off_t>(at + done));
+            if (got < 0)
+                return Compressed::Fail(
+                    fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
+            if (got == 0)
+                return Compressed::Fail(fmt::format("{} changed while the build read it", path.string()));
+            done += static_cast<std::size_t>(got);
+        }
+        std::vector<std::vector<std::uint8_t>> encoded(frames);
+        auto encode = [&](std::size_t i) {
+            encoded[i] = assets::EncodeFrame(codec.FrameOf(plain, i), codec);
+        };
+        std::size_t from = 0;
+        if (first == 0) {
+            // A first frame that does not shrink says the rest will not either (media, packed or random
+            // data).
+            encode(0);
+            if (encoded[0].size() >= codec.FrameOf(plain, 0).size())
+                return std::optional<std::uint64_t>();
+            from = 1;
+        }
+        if (forEach)
+            forEach(frames - from, [&](std::size_t i) { encode(from + i); });
+        else
+            for (std::size_t i = from; i < frames; ++i)
+                encode(i);
+        for (const auto& frame : encoded) {
+            stored += frame.size();
+            if (!out.Write(frame))
+                return Compressed::Fail(
+                    fmt::format("cannot write {}: {}", bundleFile.string(), std::strerror(errno)));
+        }
+        if (progress)
+            progress(plain.size(), false);
+    }
+    struct stat after {};
+    if (::fstat(in.Get(), &after) != 0 || static_cast<std::uint64_t>(after.st_size) != size)
+        return Compressed::Fail(fmt::format("{} changed while the build read it", path.string()));
+    if (stored >= size) {
+        out.Rewind(start);
+        return std::optional<std::uint64_t>();
+    }
+    return std::optional(stored);
+}
+
 } // namespace
 
 base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
@@ -208,18 +282,22 @@ base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
     for (std::size_t i = 0; i < entries->size(); ++i) {
         Entry& entry = (*entries)[i];
         const fs::path* path = std::get_if<fs::path>(&entry.bytes);
-        if (path && !compress) {
+        std::optional<std::uint64_t> compressed;
+        if (path && compress) {
+            auto written = CompressFile(*path, entry.table.Size, {bundle.Compression.Level}, out, file,
+                                        progress, forEach);
+            if (!written.Ok())
+                return Written::Fail(written.Error());
+            compressed = written.Value();
+            if (compressed) {
+                table[i].Zstd = true;
+                table[i].StoredSize = *compressed;
+            }
+        }
+        if (path && !compressed) {
             if (auto status = StreamFile(*path, entry.table.Size, out, file, progress); !status.Ok())
                 return Written::Fail(status.Error());
-        } else {
-            if (path) {
-                auto read = assets::ReadWholeFile(*path);
-                if (!read.Ok())
-                    return Written::Fail(read.Error());
-                if (read->size() != entry.table.Size)
-                    return Written::Fail(fmt::format("{} changed while the build read it", path->string()));
-                entry.bytes = std::move(read.Value());
-            }
+        } else if (!path) {
             auto& bytes = std::get<std::vector<std::uint8_t>>(entry.bytes);
             if (compress)
                 if (auto packed = assets::CompressEntry(bytes, {bundle.Compression.Level}, forEach)) {
@@ -239,7 +317,8 @@ base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
     if (compress && !out.Rewrite(tableAt, assets::EncodeBundleTable(table)))
         return failed();
     std::uint64_t size = out.Position();
-    if (!fd.Close())
+    // An entry given up on after some frames was written over: the file ends where the writer does.
+    if (::ftruncate(fd.Get(), static_cast<off_t>(size)) != 0 || !fd.Close())
         return failed();
     if (!compress)
         return StoredBundle{size, out.FinishHash()};

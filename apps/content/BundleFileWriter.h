@@ -22,9 +22,9 @@ using BuildProgress = std::function<void(std::uint64_t bytes, bool fileDone)>;
 
 // Writes one bundle of `source` into `file` as stored (its storage way applied), piece by piece: an
 // uncompressed asset goes from its source file to the bundle in blocks, hashed on the way, so memory does not
-// grow with the content. A compressed asset is read whole (one asset at a time) and compressed frame by
-// frame, the frames spread by `forEach` over the cores, and the file is hashed once written. Templates and
-// scenes are checked, modules signed (and held whole for it).
+// grow with the content. A compressed asset goes the same way as zstd frames, a batch of frames at a time,
+// each batch compressed in parallel through `forEach`, and the file is hashed once written. Templates and
+// scenes are checked, modules signed (and held whole for it; they are compressed whole).
 [[nodiscard]] base::Result<StoredBundle>
 WriteBundleFile(const assets::ContentSource& source, const assets::ContentSource::Bundle& bundle,
                 const assets::ModuleSigner& signer, const std::filesystem::path& file,

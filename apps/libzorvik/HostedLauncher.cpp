@@ -6,6 +6,7 @@
 #include "runtime/assets/AssetSystem.h"
 #include "runtime/java/AppActivity.h"
 #include "runtime/java/JniAppActivity.h"
+#include "runtime/modules/CodeModule.h"
 
 #include <stdexcept>
 
@@ -47,6 +48,9 @@ HostedLauncher::HostedLauncher(const std::vector<std::string>& arguments)
     _world.App().version = ZORVIK_APP_VERSION;
 #if defined(__ANDROID__)
     _world.App().platform = engine::RuntimePlatform::Android;
+    // Android's linker takes downloaded code from a read-only file of the app's private storage: beside the
+    // cache (both under getNoBackupFilesDir()), never inside it, where the cache's own cleaning runs.
+    modules::CodeModule::StoreInPrivateFiles(assets::AssetSystem::CacheRoot().parent_path() / "code");
 #endif
     if (_options.builtinDir)
         _world.App().builtinFilesPath = *_options.builtinDir;

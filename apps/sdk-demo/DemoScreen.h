@@ -45,7 +45,7 @@ private:
     engine::ObjectRef<ZorvikGameDemo> _demo;
     java::Object _standIn;
     const engine::frontend::TerminalSession* _session = nullptr;
-    engine::frontend::KeyDecoder _keys;
+    engine::frontend::KeyDecoder _keys = engine::frontend::KeyDecoder::FromEnvironment();
     bool _answerFailure = false;
     std::mutex _mutex;
     std::deque<std::string> _lines;

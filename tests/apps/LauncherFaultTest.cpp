@@ -242,10 +242,10 @@ TEST_F(LauncherFullDiskTest, TheBarCountsWhatReachedTheDiskAndTheLogSaysItIsFull
     fs::path out = _folder / "large-out";
     ASSERT_NO_FATAL_FAILURE(BuildWithLargeBundle(_folder / "large-source", out, 4 << 20));
     RawServer server(out / "server");
-    ProgramRun run = RunProgram(
-        ZORVIK_LAUNCHER, {"--headless", "--yes", "--host", fmt::format("127.0.0.1:{}", server.Port()),
-                          "--cache", (_folder / "cache").string(), "--state", (_folder / "state").string(),
-                          "--builtin", (out / "builtin").string()});
+    ProgramRun run = RunProgram(ZORVIK_LAUNCHER,
+                                {"--headless", "--yes", "--host", fmt::format("127.0.0.1:{}", server.Port()),
+                                 "--cache", (_folder / "cache").string(), "--state",
+                                 (_folder / "state").string(), "--builtin", (out / "builtin").string()});
     EXPECT_EQ(run.status, 3) << run.out << run.err;
     EXPECT_NE(run.out.find("下载文件失败"), std::string::npos) << run.out;
     for (double shown : ProgressShown(run.out))
@@ -387,13 +387,14 @@ std::string ResignedRelease(const fs::path& file,
     return text ? text.Value() : std::string();
 }
 
-// Mounts a tmpfs read-only at `folder` (with its incoming folder made first); false where mounts are not
-// allowed.
-bool MountReadOnly(const fs::path& folder) {
+// Mounts a tmpfs read-only at `folder`, with the folder `inside` made in it first (none when empty); false
+// where mounts are not allowed.
+bool MountReadOnly(const fs::path& folder, const std::string& inside) {
     fs::create_directories(folder);
     if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
         return false;
-    fs::create_directories(folder / ".incoming");
+    if (!inside.empty())
+        fs::create_directories(folder / inside);
     return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
@@ -428,9 +429,14 @@ TEST_F(LauncherFaultTest, TheLineBeforeEachBoxNamesTheTrueCause) {
          },
          "更新补丁清单失败，请检查网络状态",
          fmt::format("[warning] the server's manifest is larger than {} bytes", assets::ManifestSizeLimit())},
-        {"a bundles folder that cannot be written", [&] { return MountReadOnly(Package() / "bundles"); },
+        {"a bundles folder that cannot be written",
+         [&] { return MountReadOnly(Package() / "bundles", ".incoming"); },
          [](const std::string&) { return std::nullopt; }, "下载文件失败",
          "cannot be written (cannot create " + (Package() / "bundles/.incoming/").string()},
+        {"a cache root that cannot be written", [&] { return MountReadOnly(_folder / "cache", ""); },
+         [](const std::string&) { return std::nullopt; }, "初始化资源包失败！请重试！",
+         "[warning] the cache folder " + (_folder / "cache").string() + " cannot be written (cannot create " +
+             Package().string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +447,8 @@ TEST_F(LauncherFaultTest, TheLineBeforeEachBoxNamesTheTrueCause) {
         }
         _server.AnswerWith([&](const std::string& path, const std::string&) { return c.answer(path); });
         ProgramRun run = Launch();
-        ::umount2((Package() / "bundles").c_str(), MNT_DETACH);
+        for (const fs::path& mounted : {Package() / "bundles", _folder / "cache"})
+            ::umount2(mounted.c_str(), MNT_DETACH);
         EXPECT_EQ(run.status, 3) << run.out << run.err;
         EXPECT_NE(run.out.find(c.box), std::string::npos) << run.out;
         EXPECT_NE(LastLogLine(run.err).find(c.line), std::string::npos) << run.err;

@@ -168,20 +168,26 @@ TEST(LauncherOnADumbTerminal, QuitsThroughTheNormalPathOnSigterm) {
     server.Release();
 }
 
+// The pieces of a split sequence come 20 ms apart; an Esc wait of half a second (as a user on a slow line
+// sets it) keeps a loaded machine from stretching a gap into a lone Esc.
+const PtyProgram::Environment SlowLineEscDelay{{"ESCDELAY", "500"}};
+constexpr auto EscWaitPassed = 700ms;
+
 // Esc answers the failure box with its cancel button, which quits; a split arrow key or Alt+letter must not.
 TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
     TestServer server;
     server.Serve(VersionPath, TestServer::Route{404, "gone"});
     testing_support::TempFolder cache;
     PtyProgram launcher({ZORVIK_LAUNCHER, "--host", server.Host(), "--cache", cache.Path().string(),
-                         "--state", (cache.Path() / "state").string()});
+                         "--state", (cache.Path() / "state").string()},
+                        SlowLineEscDelay);
     ASSERT_TRUE(launcher.Shows("Esc/n")) << launcher.Screen();
 
     launcher.TypeSplit({"\x1b", "[A"});
     launcher.TypeSplit({"\x1b", "[", "1;5C"});
     launcher.TypeSplit({"\x1b", "x"});
     // Longer than the Esc wait, so a misread would have quit by now.
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(EscWaitPassed);
     EXPECT_TRUE(launcher.Running());
 
     launcher.Type("\x1b");
@@ -192,13 +198,14 @@ TEST(LauncherKeys, SplitEscapeSequencesNeverQuitOnlyALoneEscDoes) {
 // In the SDK demo, Esc sends the exit request and the stand-in's answer ends the program.
 TEST(SdkDemoKeys, SplitEscapeSequencesNeverSendTheExitRequest) {
     // What the hosted VM still holds at exit is not ours to free (sanitized builds).
-    PtyProgram demo({ZORVIK_SDK_DEMO}, {{"LSAN_OPTIONS", "suppressions=" ZORVIK_JVM_LSAN_SUPPRESSIONS}});
+    PtyProgram demo({ZORVIK_SDK_DEMO}, {{"LSAN_OPTIONS", "suppressions=" ZORVIK_JVM_LSAN_SUPPRESSIONS},
+                                        SlowLineEscDelay.front()});
     ASSERT_TRUE(demo.Shows("[Esc] exit request")) << demo.Screen();
 
     demo.TypeSplit({"\x1b", "[B"});
     demo.TypeSplit({"\x1b", "OD"});
     demo.TypeSplit({"\x1b", "i"});
-    std::this_thread::sleep_for(150ms);
+    std::this_thread::sleep_for(EscWaitPassed);
     EXPECT_TRUE(demo.Running());
     EXPECT_EQ(demo.Screen().find("» Esc: exit"), std::string::npos);
 

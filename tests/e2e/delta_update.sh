@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Updates by patches end to end, over nginx on loopback: the sample content plus a server-only table bundle,
-# built as version after version into one OUT, and headless runs of zorvik-launcher against one cache.
+# Updates by patches end to end, over nginx on loopback: the sample content plus a server-only table bundle
+# (compressed, so its updates come as patches over its plain bytes), built as version after version into one
+# OUT, and headless runs of zorvik-launcher against one cache; then the table among the built-in files, so
+# that the next update patches the built-in file.
 #   delta_update.sh LAUNCHER CONTENT_TOOL SAMPLE_CONTENT_SOURCE
 set -euo pipefail
 launcher=$1 tool=$2 source=$3
@@ -25,10 +27,11 @@ build() {
   "$tool" build "$work/source" "$work/out" --package-version "$1" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "content build $1"; }
 }
 
-run_launcher() {
+run_launcher() { # name [launcher options...]
   local name=$1
+  shift
   : >"$work/access.log"
-  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$work/cache" \
+  "$launcher" --headless --yes --host "127.0.0.1:$port" --cache "$work/cache" "$@" \
     >"$work/$name.out" 2>"$work/$name.err" || fail "$name exited with $?"
   grep -q "开始游戏！" "$work/$name.out" || fail "$name did not reach the home scene"
 }
@@ -56,13 +59,15 @@ run_launcher run1
 grep -q "Found total 4 files that need download ！" "$work/run1.err" || fail "run1 did not download the four bundles"
 requested | grep -q '\.patch$' && fail "run1 asked for a patch with nothing cached"
 
-# Version 2 changes rows here and there: the table comes as a patch, nothing else is fetched whole.
-write_table 100 20000 41000 59000
+# Version 2 changes 1 % of the rows, scattered over the table: every 1 MiB frame of the compressed bundle
+# changes, so the table comes as a patch over its plain bytes, nothing else is fetched whole.
+write_table $(seq 50 100 59999)
 build v2
 run_launcher run2
 grep -q "Found total 1 files that need download ！" "$work/run2.err" || fail "run2 did not find one file"
-grep -q "下载0.1MB内容" "$work/run2.out" || fail "run2 did not offer the patch's size"
-[ "$(requested | grep -c '\.patch$')" -eq 1 ] || fail "run2 did not fetch one patch"
+grep -q "下载0.1MB内容" "$work/run2.out" || fail "run2 did not offer the patch's size (shown as at least 0.1 MB)"
+[ "$(requested | grep -c '\.plain\.patch$')" -eq 1 ] || fail "run2 did not fetch one plain patch"
+grep -q "The patch .* failed" "$work/run2.err" && fail "run2's patch failed"
 requested | grep -q '\.bundle$' && fail "run2 fetched whole bundles: $(requested | grep '\.bundle$')"
 table=$(cached | grep '^table_')
 [ "$(echo "$table" | wc -l)" -eq 1 ] || fail "the cache holds the tables $table"
@@ -76,4 +81,29 @@ run_launcher run3
 requested | grep -q '\.patch$' && fail "run3 fetched a patch without the old file"
 requested | grep -q '^table_.*\.bundle$' || fail "run3 did not fetch the table whole"
 
-echo "ok: v1 whole, v2 by one patch and no bundle, v3 whole without the old file"
+# The table among the built-in files of version 4, and a cache that holds nothing of it: version 5 comes as
+# a patch to the built-in file.
+python3 - "$work/source/content.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+content = json.load(open(path))
+for bundle in content["bundles"]:
+    if bundle["name"] == "table":
+        bundle["builtin"] = True
+json.dump(content, open(path, "w"), indent=2)
+PY
+write_table 11 22222
+build v4
+cp -r "$work/out/builtin" "$work/builtin"
+rm -rf "$work/cache"
+run_launcher run4 --builtin "$work/builtin"
+requested | grep -q '^table_' && fail "run4 fetched the built-in table"
+write_table $(seq 70 100 59999)
+build v5
+run_launcher run5 --builtin "$work/builtin"
+[ "$(requested | grep -c '\.plain\.patch$')" -eq 1 ] || fail "run5 did not fetch one plain patch"
+requested | grep -q '^table_.*\.bundle$' && fail "run5 fetched the table whole"
+grep -q "The patch .* failed" "$work/run5.err" && fail "run5's patch failed"
+grep -q "$(cached | grep '^table_')" "$root/DefaultPackage_v5.json" || fail "the cache does not hold version 5's table"
+
+echo "ok: v1 whole, v2 by one plain patch and no bundle, v3 whole without the old file, v5 by a patch to the built-in v4"

@@ -34,13 +34,13 @@ std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> plain, const
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, codec.Level);
     // Four bytes a frame buy a clear error for a damaged frame instead of wrong bytes.
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);
-    std::vector<std::uint8_t> frame(ZSTD_compressBound(plain.size()));
-    std::size_t written =
-        ZSTD_compress2(context.get(), frame.data(), frame.size(), plain.data(), plain.size());
+    // Room for the worst case, not zero-filled: only what the frame takes is touched and kept.
+    std::size_t bound = ZSTD_compressBound(plain.size());
+    auto room = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+    std::size_t written = ZSTD_compress2(context.get(), room.get(), bound, plain.data(), plain.size());
     if (ZSTD_isError(written))
         throw std::runtime_error(fmt::format("zstd: {}", ZSTD_getErrorName(written)));
-    frame.resize(written);
-    return frame;
+    return std::vector<std::uint8_t>(room.get(), room.get() + written);
 }
 
 std::optional<std::vector<std::uint8_t>> CompressEntry(std::span<const std::uint8_t> plain,

@@ -1,5 +1,7 @@
 #include "runtime/assets/CacheLock.h"
 
+#include "runtime/base/WriteFault.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,7 +23,7 @@ base::Result<bool> CacheLock::TryAcquire() {
         _fd = ::open(_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (_fd < 0)
         return base::Result<bool>::Fail(
-            fmt::format("cannot open the cache lock {}: {}", _path.string(), std::strerror(errno)));
+            base::WriteFault(errno, "cannot open the cache lock", _path, "cache folder"));
     if (::flock(_fd, LOCK_EX | LOCK_NB) == 0) {
         _held = true;
         return true;

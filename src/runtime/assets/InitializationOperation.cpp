@@ -5,6 +5,7 @@
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/base/Log.h"
 #include "runtime/base/Text.h"
+#include "runtime/base/WriteFault.h"
 
 #include <fmt/format.h>
 #include <fstream>
@@ -71,8 +72,8 @@ bool InitializationOperation::LockCache() {
     const PackageCache& cache = _package.Cache();
     std::error_code error;
     std::filesystem::create_directories(cache.Root(), error);
-    auto locked = error ? base::Result<bool>::Fail(fmt::format("cannot create the cache folder {}: {}",
-                                                               cache.Root().string(), error.message()))
+    auto locked = error ? base::Result<bool>::Fail(
+                              base::WriteFault(error.value(), "cannot create", cache.Root(), "cache folder"))
                         : _package.TryLockCache();
     if (locked.Ok() && *locked) {
         for (const std::string& line : cache.RemoveForeignEntries())

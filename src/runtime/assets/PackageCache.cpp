@@ -6,6 +6,7 @@
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/Sha256.h"
+#include "runtime/base/WriteFault.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -65,7 +66,7 @@ base::Status PackageCache::EnsureFolders() const {
         std::filesystem::create_directories(folder, error);
         if (error)
             return base::Status::Fail(
-                fmt::format("cannot create the cache folder {}: {}", folder.string(), error.message()));
+                base::WriteFault(error.value(), "cannot create", folder, "cache folder"));
     }
     return {};
 }

@@ -41,7 +41,11 @@ void PatchSink::Write(std::span<const std::byte> bytes) {
     _patchHash.Update(bytes);
     _received += static_cast<std::int64_t>(bytes.size());
     if (auto status = _applier->Feed(bytes); !status.Ok())
-        Fail(status.Error());
+        Fail(status.Error() + OldFileVerdict());
+}
+
+std::string PatchSink::OldFileVerdict() const {
+    return _patch.oldSha256.empty() ? std::string() : OldFileFault(_patch.oldFile, _patch.oldSha256);
 }
 
 std::string PatchSink::Check() {
@@ -53,10 +57,10 @@ std::string PatchSink::Check() {
         return fmt::format("the patch's SHA-256 {} does not match the expected {}", digest, _patch.sha256);
     auto digest = _applier->Finish();
     if (!digest.Ok())
-        return digest.Error();
+        return digest.Error() + OldFileVerdict();
     if (!SameDigest(digest.Value(), _sha256))
-        return fmt::format("the patched file's SHA-256 {} does not match the expected {}", digest.Value(),
-                           _sha256);
+        return fmt::format("the patched file's SHA-256 {} does not match the expected {}{}", digest.Value(),
+                           _sha256, OldFileVerdict());
     return {};
 }
 

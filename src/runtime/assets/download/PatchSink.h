@@ -32,6 +32,9 @@ public:
 
 private:
     [[nodiscard]] std::string Check();
+    // What the line of a failure says of the old file: that it is damaged, when it is not the one the patch
+    // was made from.
+    [[nodiscard]] std::string OldFileVerdict() const;
     void Fail(std::string error);
     void Discard();
 

@@ -1,5 +1,8 @@
 #include "runtime/engine/frontend/KeyDecoder.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace zorvik::engine::frontend {
@@ -72,12 +75,25 @@ std::vector<KeyPress> KeyDecoder::Feed(std::string_view bytes, double now) {
         keys.push_back({length > 2 ? Arrow(sequence.back()) : Key::Other});
         i += length;
     }
-    if (!_held.empty() && now - _heldSince >= EscapeWait) {
+    if (!_held.empty() && now - _heldSince >= _escapeWait) {
         // A lone Esc is the key; a sequence cut short is some other key, never Esc.
         keys.push_back({_held.size() == 1 ? Key::Escape : Key::Other});
         _held.clear();
     }
     return keys;
+}
+
+KeyDecoder KeyDecoder::FromEnvironment() {
+    // Beyond ten seconds a lone Esc would seem not to work at all.
+    constexpr int MaxMilliseconds = 10000;
+    const char* text = std::getenv("ESCDELAY");
+    std::string_view value = text ? text : "";
+    int milliseconds = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || milliseconds < 0 ||
+        milliseconds > MaxMilliseconds)
+        return KeyDecoder();
+    return KeyDecoder(milliseconds / 1000.0);
 }
 
 } // namespace zorvik::engine::frontend

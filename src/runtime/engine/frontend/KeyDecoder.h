@@ -19,10 +19,15 @@ struct KeyPress {
 // Turns the bytes a terminal sends in raw mode into keys: Enter and y confirm, Esc and n cancel, arrow keys
 // come as one key each; other escape sequences and Alt+key (Esc then the key) are one Other key each, so
 // they never read as Esc. A sequence may arrive split over several reads: an Esc counts as the key only when
-// no further byte follows within EscapeWait seconds, measured by the times given to Feed.
+// no further byte follows within the escape wait, measured by the times given to Feed.
 class KeyDecoder {
 public:
     static constexpr double EscapeWait = 0.05;
+
+    explicit KeyDecoder(double escapeWait = EscapeWait) : _escapeWait(escapeWait) {}
+    // The wait that ESCDELAY (milliseconds, as terminal programs read it) asks for, else EscapeWait: a user
+    // on a slow remote line lengthens it, so a split arrow key never reads as Esc.
+    [[nodiscard]] static KeyDecoder FromEnvironment();
 
     // The keys complete once `bytes` arrived at time `now` (seconds on any steady clock, the engine's
     // unscaled time for a front end). Call it also when nothing arrived, so that a held Esc is let go.
@@ -31,6 +36,7 @@ public:
     [[nodiscard]] bool Holding() const { return !_held.empty(); }
 
 private:
+    double _escapeWait;
     std::string _held;
     double _heldSince = 0;
 };

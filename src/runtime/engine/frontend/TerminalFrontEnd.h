@@ -16,8 +16,9 @@ namespace zorvik::engine::frontend {
 
 // A full-screen front end on the controlling terminal (a TerminalSession: the alternate screen in raw mode,
 // given back on every way out), redrawn only when what it shows changed. Enter/y clicks the top dialog's
-// confirm button, Esc/n its cancel button; a lone Esc counts once KeyDecoder::EscapeWait of the engine's
-// unscaled time passed without a further byte. SIGINT/SIGTERM/SIGHUP/SIGQUIT ask the engine to quit with 128
+// confirm button, Esc/n its cancel button; a lone Esc counts once the escape wait (KeyDecoder, ESCDELAY) of
+// the engine's unscaled time passed without a further byte. SIGINT/SIGTERM/SIGHUP/SIGQUIT ask the engine to
+// quit with 128
 // + the signal. One terminal front end at a time.
 class TerminalFrontEnd : public FrontEnd {
 public:
@@ -50,7 +51,7 @@ private:
 
     Options _options;
     TerminalSession _session;
-    KeyDecoder _keys;
+    KeyDecoder _keys = KeyDecoder::FromEnvironment();
     bool _stderrIsScreen = false;
     std::optional<UiSnapshot> _shown;
     std::string _shownStatus;

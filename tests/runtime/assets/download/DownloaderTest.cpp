@@ -2,6 +2,7 @@
 
 #include "DownloadTesting.h"
 #include "FaultServer.h"
+#include "runtime/assets/PlainPatchSink.h"
 #include "runtime/assets/download/CacheNames.h"
 #include "runtime/assets/download/PatchApplier.h"
 #include "runtime/tasks/Task.h"
@@ -587,6 +588,8 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
         std::string oldFile;
         std::string listedSha;
         std::string warning;
+        // The patch says which file it applies to.
+        bool namesOldFile = false;
     };
     const std::string bad(64, '0');
     const Case cases[] = {
@@ -594,6 +597,7 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
         {"truncated", patch, Fault::Truncate, old, "", "transfer closed with "},
         {"missing on the server", patch, Fault::NotFound, old, "", "returned error: 404"},
         {"another old file", patch, Fault::None, Rows(7), "", "the patch is damaged ("},
+        {"a damaged old file, told", patch, Fault::None, Rows(7), "", "is damaged, not the patch", true},
         {"result with a wrong hash", Patch(old, Rows(2)), Fault::None, old,
          download_testing::Sha256Hex(Patch(old, Rows(2))), "the patched file's SHA-256 "},
         {"patch with a wrong hash", patch, Fault::None, old, bad, "the patch's SHA-256 "},
@@ -610,8 +614,12 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
         if (!test.oldFile.empty())
             WriteFile(oldPath, test.oldFile);
         file.patch = assets::download::DownloadPatch{
-            server.Url(patchName), patchName, static_cast<std::int64_t>(test.served.size()),
-            test.listedSha.empty() ? download_testing::Sha256Hex(test.served) : test.listedSha, oldPath};
+            server.Url(patchName),
+            patchName,
+            static_cast<std::int64_t>(test.served.size()),
+            test.listedSha.empty() ? download_testing::Sha256Hex(test.served) : test.listedSha,
+            oldPath,
+            test.namesOldFile ? download_testing::Sha256Hex(old) : ""};
         progress.clear();
         testing_support::LogRecorder log;
         auto downloader = Make({file}, {folder.Path() / "cache"});
@@ -638,6 +646,52 @@ TEST_F(DownloaderTest, APatchMakesTheFileAndABrokenOneGivesWayToTheWholeFile) {
         EXPECT_EQ(progress.back().doneBytes, progress.back().totalBytes);
         EXPECT_FALSE(std::filesystem::exists(assets::download::IncomingFolder(folder.Path() / "cache") /
                                              ".patched" / name));
+    }
+}
+
+// A patch over plain bytes goes to the sink the options name (the asset layer's), on the disk pool; without
+// one it is not tried, and a failed one gives way to the whole file like any patch.
+TEST_F(DownloaderTest, APlainPatchNeedsItsSinkAndGivesWayToTheWholeFile) {
+    const std::string updated = Rows(3);
+    for (bool withSink : {false, true}) {
+        SCOPED_TRACE(withSink ? "with a sink" : "without one");
+        testing_support::TempFolder folder;
+        std::string name = withSink ? "with.bundle" : "without.bundle";
+        DownloadFile file = Add(name, updated);
+        std::string patchName = name + ".plain.patch";
+        const std::string patch(100, 'p');
+        server.Serve(patchName, patch, Fault::None, 0);
+        WriteFile(folder.Path() / "old.bundle", Rows(0));
+        file.patch = assets::download::DownloadPatch{
+            server.Url(patchName),        patchName, 100, download_testing::Sha256Hex(patch),
+            folder.Path() / "old.bundle", "",        true};
+        DownloaderOptions options{folder.Path() / "cache"};
+        int made = 0;
+        if (withSink)
+            options.plainPatchSink = [&made](std::filesystem::path temporary, std::filesystem::path final,
+                                             const DownloadFile& entry,
+                                             assets::download::DiskForEach forEach) {
+                ++made;
+                return assets::MakePlainPatchSink(std::move(temporary), std::move(final), entry,
+                                                  std::move(forEach));
+            };
+        testing_support::LogRecorder log;
+        auto downloader = Make({file}, options);
+        EXPECT_EQ(downloader->TotalDownloadBytes(),
+                  withSink ? 100 : static_cast<std::int64_t>(updated.size()));
+        ASSERT_EQ(Run(*downloader), DownloadStatus::Succeeded);
+        EXPECT_EQ(ReadFile(folder.Path() / "cache" / name), updated);
+        EXPECT_EQ(made, withSink ? 1 : 0);
+        EXPECT_EQ(server.Requests(patchName), withSink ? 1 : 0);
+        EXPECT_EQ(server.Requests(name), 1);
+        std::vector<std::string> warnings;
+        for (const auto& line : log.Lines())
+            if (line.level == base::Level::Warning)
+                warnings.push_back(line.text);
+        ASSERT_EQ(warnings.size(), withSink ? 1u : 0u);
+        if (withSink) {
+            EXPECT_THAT(warnings[0], HasSubstr("not a patch over plain bytes (bad magic)"));
+        }
     }
 }
 

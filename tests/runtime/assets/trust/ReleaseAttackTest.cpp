@@ -12,6 +12,7 @@
 #include "runtime/assets/ResourcePackage.h"
 #include "runtime/assets/remote/PackageRemote.h"
 #include "runtime/assets/trust/KeysStatement.h"
+#include "runtime/assets/trust/ReleaseStatement.h"
 #include "runtime/assets/trust/ReleaseTrust.h"
 #include "runtime/assets/trust/SignedStatement.h"
 #include "runtime/tasks/Scheduler.h"
@@ -806,6 +807,29 @@ TEST(OfflineReleaseTest, ADamagedBuiltInBundleFailsItsLoadWithItsName) {
         << notes->Error();
     EXPECT_TRUE(Logged(log, "there is no server to fetch it from")) << testing::PrintToString(log.Texts());
     assets::AssetSystem::Destroy();
+}
+
+// Hashes are compared as text once read, by the module loader too: upper-case hex is lower-cased when read,
+// like the manifest's. A member given twice is refused in either statement.
+TEST(StatementTextTest, HashesAreNormalisedOnceAndMembersAppearOnce) {
+    const std::string upper(64, 'A');
+    const std::string release =
+        R"({"type": "release", "package": "P", "resourceVersion": "1", "packageVersion": "v1", "releaseNumber": 1, )"
+        R"("expires": 1, "manifest": {"size": 1, "sha256": ")" +
+        upper + R"("}, "modules": {"Game.so": ")" + upper + R"("}})";
+    auto parsed = assets::trust::ReleaseStatement::Parse(release);
+    ASSERT_TRUE(parsed) << parsed.Error();
+    EXPECT_EQ(parsed->ManifestSha256, std::string(64, 'a'));
+    EXPECT_EQ(parsed->Modules.at("Game.so"), std::string(64, 'a'));
+
+    auto twice = assets::trust::ReleaseStatement::Parse(
+        Replaced(release, R"("modules": {"Game.so": )", R"("modules": {"Game.so": "x", "Game.so": )"));
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.Error(), "it has the member \"Game.so\" twice");
+    auto keys = assets::trust::KeysStatement::Parse(
+        R"({"type": "keys", "version": 2, "version": 9, "expires": 1, "keys": []})");
+    ASSERT_FALSE(keys);
+    EXPECT_EQ(keys.Error(), "it has the member \"version\" twice");
 }
 
 } // namespace

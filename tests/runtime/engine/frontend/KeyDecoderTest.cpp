@@ -1,5 +1,6 @@
 #include "runtime/engine/frontend/KeyDecoder.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -99,6 +100,29 @@ TEST(KeyDecoder, TheWaitCountsFromTheHeldEsc) {
     EXPECT_EQ(Keys(decoder.Feed("", 0.05)), std::vector<Key>{Key::Escape});
     EXPECT_EQ(Keys(decoder.Feed("\x1b[A\x1b", 1.0)), std::vector<Key>{Key::Up});
     EXPECT_EQ(Keys(decoder.Feed("", 1.05)), std::vector<Key>{Key::Escape});
+}
+
+// ESCDELAY as terminal programs read it: whole milliseconds in a sane range, else the default wait.
+TEST(KeyDecoder, TakesItsWaitFromEscdelay) {
+    struct Case {
+        const char* value;
+        double wait;
+    };
+    for (const Case& c : {Case{"400", 0.4}, Case{"0", 0.0}, Case{"10000", 10.0}, Case{"10001", 0.05},
+                          Case{"-5", 0.05}, Case{"25ms", 0.05}, Case{"", 0.05}, Case{nullptr, 0.05}}) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            ::setenv("ESCDELAY", c.value, 1);
+        else
+            ::unsetenv("ESCDELAY");
+        KeyDecoder decoder = KeyDecoder::FromEnvironment();
+        EXPECT_TRUE(decoder.Feed("\x1b", 0).empty() || c.wait == 0.0);
+        if (c.wait > 0) {
+            EXPECT_TRUE(decoder.Feed("", c.wait * 0.9).empty());
+            EXPECT_EQ(Keys(decoder.Feed("", c.wait)), std::vector<Key>{Key::Escape});
+        }
+    }
+    ::unsetenv("ESCDELAY");
 }
 
 } // namespace
