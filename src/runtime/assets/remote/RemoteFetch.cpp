@@ -19,7 +19,7 @@ RemoteFetch::Deadline RemoteFetch::Deadline::Starting(double seconds) {
     return {Now() + seconds, seconds};
 }
 
-RemoteFetch::RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName,
+RemoteFetch::RemoteFetch(const std::string& defaultRoot, std::string fallbackRoot, std::string fileName,
                          std::string query, Deadline deadline, std::size_t bodyLimit,
                          PrefetchedRequests* prefetched)
     : _fallbackRoot(std::move(fallbackRoot)), _fileName(std::move(fileName)), _query(std::move(query)),

@@ -22,8 +22,8 @@ public:
 
     // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get). A request for the same
     // address and limit held in `prefetched` is taken over instead of sending another.
-    RemoteFetch(std::string defaultRoot, std::string fallbackRoot, std::string fileName, std::string query,
-                Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit,
+    RemoteFetch(const std::string& defaultRoot, std::string fallbackRoot, std::string fileName,
+                std::string query, Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit,
                 PrefetchedRequests* prefetched = nullptr);
 
     // The address of `fileName` below `root`.
