@@ -568,12 +568,12 @@ base::Result<BuildSummary> BuildContent(const BuildOptions& options) {
     std::filesystem::path builtin = BuiltinRoot(options.Out);
     std::filesystem::path builtinPackage =
         builtin / std::string(assets::AssetSystem::BuiltinFolderName()) / source->PackageName;
-    for (auto status : {PlaceBundles(built.Value(), channel / resourceVersion, builtinPackage),
-                        WritePackage(channel / resourceVersion, manifest.Value(), json, statements),
-                        WritePackage(builtinPackage, manifest.Value(), json, statements),
-                        WriteText(builtin / "VERSION.txt", resourceVersion),
-                        WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
-                        WriteText(channel / "VERSION.txt", resourceVersion)})
+    for (const auto& status : {PlaceBundles(built.Value(), channel / resourceVersion, builtinPackage),
+                               WritePackage(channel / resourceVersion, manifest.Value(), json, statements),
+                               WritePackage(builtinPackage, manifest.Value(), json, statements),
+                               WriteText(builtin / "VERSION.txt", resourceVersion),
+                               WriteText(channel / "FORCE_UPDATE_VERSION.txt", source->ForceUpdateVersion),
+                               WriteText(channel / "VERSION.txt", resourceVersion)})
         if (!status.Ok())
             return Summary::Fail(status.Error());
     summary.Patches = manifest->Patches.size();

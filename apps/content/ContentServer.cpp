@@ -46,7 +46,7 @@ void LogAccess(const httplib::Request& request, const httplib::Response& respons
 
 } // namespace
 
-ContentServer::ContentServer(fs::path root) : _root(fs::weakly_canonical(std::move(root))) {
+ContentServer::ContentServer(const fs::path& root) : _root(fs::weakly_canonical(root)) {
     _server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Answer(request, response);
     });

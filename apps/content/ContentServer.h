@@ -12,7 +12,7 @@ namespace zorvik::content {
 // line per request on stderr.
 class ContentServer {
 public:
-    explicit ContentServer(std::filesystem::path root);
+    explicit ContentServer(const std::filesystem::path& root);
 
     // Binds to `address` and `port` (0: a free one); returns the port, or -1 when it cannot listen.
     [[nodiscard]] int Bind(const std::string& address, int port);

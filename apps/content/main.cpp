@@ -10,6 +10,7 @@
 #include "SigningKeys.h"
 #include "generated/ContentKeys.h"
 #include "runtime/assets/trust/KeysStatement.h"
+#include "runtime/assets/trust/SignedStatement.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -186,6 +187,11 @@ they have accepted, so each new statement takes a higher number. Publish it with
                 options->rootKey, signer->KeyId(), root->KeyId(),
                 options->rootPublicKey ? "of " + *options->rootPublicKey
                                        : std::string("compiled into this zorvik-content")));
+        if (options->number > assets::trust::StatementNumberLimit)
+            return Fail(
+                fmt::format("--number {} is past {}, the highest a keys statement may carry (launchers "
+                            "refuse it)",
+                            options->number, assets::trust::StatementNumberLimit));
         assets::trust::KeysStatement keys;
         keys.Version = options->number;
         keys.Expires = std::time(nullptr) + *ParseDuration(options->expires);

@@ -67,7 +67,8 @@ void LauncherFrontEnd::OpenTerminal() {
     _frontEnd = std::move(terminal);
 }
 
-// Headless and on plain lines a stop signal takes the normal quit path; the full-screen front end has its own.
+// Headless and on plain lines a stop signal takes the normal quit path; the full-screen front end has its
+// own.
 void LauncherFrontEnd::TakeStopSignals() {
     if (_signals == Signals::OwnedByProgram)
         _stopSignals = std::make_unique<engine::frontend::StopSignals>();

@@ -16,10 +16,10 @@ namespace zorvik {
 // it outlives it.
 //
 // The program owns its process's signals: headless and on plain lines a stop signal (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT) takes the normal quit path, and the full-screen terminal gives the terminal back on a crash. Hosted
-// in a Java VM the signals are the VM's (on Android, ART dumps its threads on SIGQUIT and relies on SIGSEGV):
-// no handler is installed, the Java side ends the engine, and the full-screen terminal, which cannot run
-// without its handlers, is refused.
+// SIGQUIT) takes the normal quit path, and the full-screen terminal gives the terminal back on a crash.
+// Hosted in a Java VM the signals are the VM's (on Android, ART dumps its threads on SIGQUIT and relies on
+// SIGSEGV): no handler is installed, the Java side ends the engine, and the full-screen terminal, which
+// cannot run without its handlers, is refused.
 class LauncherFrontEnd {
 public:
     enum class Signals { OwnedByProgram, OwnedByHost };

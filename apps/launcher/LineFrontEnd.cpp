@@ -1,5 +1,7 @@
 #include "LineFrontEnd.h"
 
+#include "runtime/engine/Engine.h"
+#include "runtime/engine/Input.h"
 #include "runtime/engine/frontend/UiSnapshot.h"
 #include "runtime/engine/ui/Button.h"
 

@@ -58,8 +58,12 @@ HostedSdkDemo::HostedSdkDemo(const std::vector<std::string>& arguments) : _stand
 
 HostedSdkDemo::~HostedSdkDemo() {
     _world.RemoveSystem(_system);
-    // Answers still on their way would find no engine.
-    java::Call(_standIn, "flush");
+    // Answers still on their way would find no engine. A Java failure here must not end the process.
+    try {
+        java::Call(_standIn, "flush");
+    } catch (const std::exception& error) {
+        base::Log::Error(fmt::format("the demo's last answers were not flushed: {}", error.what()));
+    }
     base::Log::RemoveSink(_sink);
 }
 

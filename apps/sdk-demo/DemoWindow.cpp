@@ -51,7 +51,8 @@ void DemoWindow::Build(engine::Engine& engine) {
     const auto& requests = DemoRequests();
     for (std::size_t i = 0; i <= requests.size(); ++i) {
         const float x = -480 + 240 * float(i % Columns);
-        const float y = 240 - 64 * float(i / Columns);
+        const std::size_t row = i / Columns;
+        const float y = 240 - 64 * float(row);
         engine::GameObject& object = Element(engine, "Request", &buttons, x, y, 224, 50);
         const bool switcher = i == requests.size();
         object.AddComponent<engine::Image>().SetColor(switcher ? engine::Color{0.45f, 0.33f, 0.14f, 1}

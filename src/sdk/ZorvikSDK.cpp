@@ -13,7 +13,7 @@ ZorvikSDK& ZorvikSDK::getInstance() {
     return *_instance;
 }
 
-void ZorvikSDK::setListener(engine::ObjectRef<ZorvikSDKListener> listener) {
+void ZorvikSDK::setListener(const engine::ObjectRef<ZorvikSDKListener>& listener) {
     ZorvikSDKImp::getInstance().setListener(listener);
 }
 

@@ -16,7 +16,7 @@ public:
     [[nodiscard]] static ZorvikSDK& getInstance();
 
     // Registers the object that carries `listener` as the addressee of the native side's answers.
-    void setListener(engine::ObjectRef<ZorvikSDKListener> listener);
+    void setListener(const engine::ObjectRef<ZorvikSDKListener>& listener);
     void init();
     void login();
     void logout();

@@ -13,7 +13,7 @@ ZorvikSDKImp& ZorvikSDKImp::getInstance() {
     return *_instance;
 }
 
-void ZorvikSDKImp::setListener(engine::ObjectRef<ZorvikSDKListener> listener) {
+void ZorvikSDKImp::setListener(const engine::ObjectRef<ZorvikSDKListener>& listener) {
     ZorvikSupportAndroid::getInstance().setListener(listener);
 }
 

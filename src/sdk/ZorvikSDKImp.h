@@ -15,7 +15,7 @@ public:
     [[nodiscard]] static ZorvikSDKImp& getInstance();
 
     // Registers the object that carries `listener` as the addressee of the native side's answers.
-    void setListener(engine::ObjectRef<ZorvikSDKListener> listener);
+    void setListener(const engine::ObjectRef<ZorvikSDKListener>& listener);
     void init();
     void login();
     void logout();

@@ -41,7 +41,7 @@ const java::Object* ZorvikSupportAndroid::Activity(std::string_view request) con
     return nullptr;
 }
 
-void ZorvikSupportAndroid::setListener(engine::ObjectRef<ZorvikSDKListener> listener) {
+void ZorvikSupportAndroid::setListener(const engine::ObjectRef<ZorvikSDKListener>& listener) {
     if (!listener) {
         base::Log::Error("set ZorvikSDKListener error, listener is null");
         return;

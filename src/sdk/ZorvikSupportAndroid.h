@@ -20,7 +20,7 @@ public:
     // Made on first use; throws java::JavaError when the VM lacks the engine's player class.
     [[nodiscard]] static ZorvikSupportAndroid& getInstance();
 
-    void setListener(engine::ObjectRef<ZorvikSDKListener> listener);
+    void setListener(const engine::ObjectRef<ZorvikSDKListener>& listener);
     void init();
     void login();
     void logout();

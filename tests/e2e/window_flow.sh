@@ -54,8 +54,9 @@ grep -q "cannot open on the display (DISPLAY=:4242)" "$work/nodisplay.err" ||
   fail "--window on a display nobody serves said: $(cat "$work/nodisplay.err")"
 
 # Xvfb chooses a free display and writes its number to descriptor 3.
-# A screen with room for the whole 1280x720 window and its title bar.
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# A screen with room for the whole 1280x720 window and its title bar. Without -noreset the server resets when
+# its last client leaves and refuses the next launcher for a moment.
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 200); do
   [ -s "$work/display" ] && break

@@ -17,21 +17,26 @@ grep -q 'development root' <<<"$("$build/apps/content/zorvik-content" --version)
 builtin=""
 $development && builtin=share/zorvik/builtin/VERSION.txt
 for file in bin/zorvik-launcher bin/zorvik-content bin/zorvik-sdk-demo share/zorvik/java/zorvik-java.jar \
-            $builtin share/man/man1/zorvik-launcher.1 share/man/man1/zorvik-content.1 \
-            share/man/man1/zorvik-sdk-demo.1 share/doc/zorvik-launcher/README.md \
+            $builtin share/man/man1/zorvik-launcher.1.gz share/man/man1/zorvik-content.1.gz \
+            share/man/man1/zorvik-sdk-demo.1.gz share/doc/zorvik-launcher/README.md \
             share/doc/zorvik-launcher/CHANGELOG.md share/doc/zorvik-launcher/LICENSE \
-            include/zorvik/runtime/engine/Engine.h lib/cmake/zorvik/zorvikConfig.cmake lib/libzorvik.so; do
+            include/zorvik/runtime/engine/Engine.h include/zorvik/boot/PatchManager.h lib/cmake/zorvik/zorvikConfig.cmake \
+            lib/cmake/zorvik/ZorvikCodeModule.cmake share/zorvik/metadata/zorvik_engine.meta.json \
+            lib/jni/libzorvik.so; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-grep -q '^\.TH zorvik-content 1' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-content.1 is no man page"
-grep -q 'build' "$prefix/share/man/man1/zorvik-content.1" || fail "zorvik-content.1 lacks the help text"
+page=$(zcat "$prefix/share/man/man1/zorvik-content.1.gz")
+grep -q '^\.TH zorvik-content 1' <<<"$page" || fail "zorvik-content.1 is no man page"
+for option in --root-public-key --release-public-key --patch-versions --dry-run --bind; do
+  grep -q -- "$option" <<<"$page" || fail "zorvik-content.1 lacks the option $option of a command"
+done
 
 # Moved away from the build tree, the programs find their own files.
 mv "$prefix" "$work/moved" && prefix=$work/moved
 grep -q '^zorvik-launcher ' <<<"$("$prefix/bin/zorvik-launcher" --version)" || fail "zorvik-launcher --version"
 grep -q 'share/zorvik/builtin' <<<"$("$prefix/bin/zorvik-launcher" --help)" || fail "launcher help names the installed folder"
 "$prefix/bin/zorvik-sdk-demo" --help >/dev/null || fail "zorvik-sdk-demo --help"
-java -Djava.library.path="$prefix/lib" -cp "$prefix/share/zorvik/java/zorvik-java.jar" com.zorvik.host.Main \
+java -Djava.library.path="$prefix/lib/jni" -cp "$prefix/share/zorvik/java/zorvik-java.jar" com.zorvik.host.Main \
   launcher --version | grep -q '^zorvik-launcher ' || fail "the installed libzorvik does not run in a Java VM"
 # Headless against no server: the built-in files are found (no complaint about VERSION.txt), then the
 # network check fails and the run ends for want of a person.

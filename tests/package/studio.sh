@@ -24,7 +24,9 @@ if [ ! -e "$keys/root/root.pub" ]; then
   "$keygen_tool" keygen --release "$keys/release" >/dev/null
   "$keygen_tool" keygen "$keys/modules" >/dev/null
 fi
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVIK_BUILD_TESTS=OFF \
+# As the release preset builds: optimised, with the debug information that the -dbgsym packages carry.
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -g -DNDEBUG" \
+  -DZORVIK_BUILD_TESTS=OFF \
   -DZORVIK_BUILD_BENCH=OFF "-DZORVIK_ROOT_PUBLIC_KEY_FILE=$keys/root/root.pub" \
   "-DZORVIK_SIGNING_PUBLIC_KEY_FILE=$keys/modules/signing.pub" "$@" >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; fail "configure"; }
@@ -34,6 +36,7 @@ root_id=$("$build/apps/launcher/zorvik-launcher" --version | sed -n 's/^root key
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install"; }
 (cd "$build" && cpack -G DEB -B "$work/debs") >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
 for deb in "$work"/debs/*.deb; do dpkg -x "$deb" "$work/debroot"; done
+ls "$work"/debs/zorvik-launcher-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no package of the launcher's debug symbols"
 
 # studio TREE NAME: the studio's sequence with the programs and the package of TREE.
 studio() {

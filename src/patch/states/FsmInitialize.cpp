@@ -18,11 +18,12 @@ namespace {
 
 // Built outside the coroutine: GCC 12 destroys the captures of a lambda made inside a co_await expression
 // once too often.
-tasks::detail::WaitAwaiter DoneOrWaitingForCache(std::shared_ptr<assets::InitializationOperation> operation) {
+tasks::detail::WaitAwaiter
+DoneOrWaitingForCache(const std::shared_ptr<assets::InitializationOperation>& operation) {
     return tasks::WaitUntil([operation] { return operation->IsDone() || operation->WaitsForCache(); });
 }
 
-tasks::detail::WaitAwaiter DoneOrEscape(std::shared_ptr<assets::InitializationOperation> operation) {
+tasks::detail::WaitAwaiter DoneOrEscape(const std::shared_ptr<assets::InitializationOperation>& operation) {
     return tasks::WaitUntil([operation] {
         return operation->IsDone() || engine::Engine::Get().Input().GetKeyDown(engine::Key::Escape);
     });

@@ -78,7 +78,7 @@ std::vector<std::uint8_t> EncodePlainPatchHead(const PlainPatchHead& head) {
 
 base::Result<std::optional<DecodedPlainPatchHead>> DecodePlainPatchHead(std::span<const std::uint8_t> bytes) {
     using Decoded = base::Result<std::optional<DecodedPlainPatchHead>>;
-    const Decoded notYet = std::optional<DecodedPlainPatchHead>();
+    Decoded notYet = std::optional<DecodedPlainPatchHead>();
     HeadReader reader(bytes);
     std::vector<std::uint8_t> magic = reader.Take(PatchMagic.size());
     if (reader.Short())

@@ -370,7 +370,7 @@ base::Status PlainPatchSink::Encode() {
     return {};
 }
 
-std::string PlainPatchSink::Failure(std::string error) const {
+std::string PlainPatchSink::Failure(const std::string& error) const {
     return error + download::OldFileFault(_patch.oldFile, _patch.oldSha256);
 }
 

@@ -35,7 +35,7 @@ public:
     // The offset is always 0: a patch is applied from its first byte.
     void Begin(std::int64_t offset) override;
     void Write(std::span<const std::byte> bytes) override;
-    Outcome Finish(const std::string& transferError, bool keep = true) override;
+    Outcome Finish(const std::string& transferError, bool keep) override;
     Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) override;
     [[nodiscard]] bool Broken() const override { return _broken.load(std::memory_order_relaxed); }
 
@@ -44,7 +44,7 @@ private:
     [[nodiscard]] base::Status Feed(std::span<const std::byte> bytes);
     [[nodiscard]] std::string Check();
     [[nodiscard]] base::Status Encode();
-    [[nodiscard]] std::string Failure(std::string error) const;
+    [[nodiscard]] std::string Failure(const std::string& error) const;
     void Fail(std::string error);
     void Discard();
 

@@ -52,6 +52,7 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
     _loadedBundles.clear();
     _decryption.reset();
     _query.reset();
+    _prefetched.Clear();
     _defaultHostServer.clear();
     _fallbackHostServer.clear();
     _simulateFolder.clear();
@@ -186,9 +187,10 @@ ResourcePackage::RepairBuiltin(const BundleInfo& bundle, const std::filesystem::
          std::string(bundle.FileName), static_cast<std::int64_t>(bundle.Size), std::string(bundle.Sha256)}};
     auto downloader = download::Downloader::Create(std::move(files), std::move(options));
     _repairs.emplace(std::string(bundle.FileName), downloader);
-    downloader->SetErrorHook([this, name = std::string(bundle.FileName)](std::string, std::string error) {
-        _damagedBuiltins[name] += "; the server's copy failed: " + error;
-    });
+    downloader->SetErrorHook(
+        [this, name = std::string(bundle.FileName)](const std::string&, const std::string& error) {
+            _damagedBuiltins[name] += "; the server's copy failed: " + error;
+        });
     downloader->Begin();
     return std::shared_ptr<const BundleArchive>();
 }

@@ -10,11 +10,7 @@ namespace zorvik::base {
 template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value) : _value(std::move(value)) {}
-    static Result Fail(std::string error) {
-        Result result;
-        result._error = std::move(error);
-        return result;
-    }
+    static Result Fail(std::string error) { return Result(std::nullopt, std::move(error)); }
 
     [[nodiscard]] bool Ok() const { return _value.has_value(); }
     explicit operator bool() const { return Ok(); }
@@ -27,7 +23,7 @@ public:
     const T* operator->() const { return &*_value; }
 
 private:
-    Result() = default;
+    Result(std::nullopt_t, std::string error) : _error(std::move(error)) {}
     std::optional<T> _value;
     std::string _error;
 };

@@ -180,6 +180,7 @@ base::Status Engine::LoadScene(const SceneDesc& scene) {
     std::swap(next, _activeScene);
     _retiredScenes.push_back(std::move(next));
     std::vector<GameObject*> created;
+    created.reserve(roots.size());
     for (auto& root : roots)
         created.push_back(&_activeScene->AddRoot(std::move(root)));
     for (GameObject* root : created)

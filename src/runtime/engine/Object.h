@@ -10,6 +10,8 @@ class Object {
 public:
     Object() = default;
     Object(const Object&) : Object() {}
+    // Copies nothing, so assigning an object to itself is harmless.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     Object& operator=(const Object&) { return *this; }
     virtual ~Object() { *_alive = false; }
 

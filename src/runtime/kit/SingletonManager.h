@@ -55,7 +55,8 @@ public:
     template <typename T> static T* CreateSingleton(int priority = 0, std::any createParam = {}) {
         auto created = std::make_unique<T>();
         T* instance = created.get();
-        Add(std::move(created), typeid(T), priority, std::move(createParam));
+        std::unique_ptr<ISingleton> owned = std::move(created);
+        Add(std::move(owned), typeid(T), priority, std::move(createParam));
         return instance;
     }
     template <typename T> static void DestroySingleton() { Remove(typeid(T)); }

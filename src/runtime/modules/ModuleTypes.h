@@ -37,6 +37,9 @@ using ModuleEntryPoint = void (*)(ModuleTypes* types);
 } // namespace zorvik::modules
 
 // Defines a module's entry point:  ZORVIK_MODULE_TYPES(types) { types->Add<MyComponent>("MyComponent"); }
+// The argument is the name of a parameter, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZORVIK_MODULE_TYPES(types)                                                                           \
     extern "C" __attribute__((visibility("default"))) void ZorvikModuleRegisterTypes(                        \
         ::zorvik::modules::ModuleTypes* types)
+// NOLINTEND(bugprone-macro-parentheses)

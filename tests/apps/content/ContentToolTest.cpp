@@ -323,7 +323,7 @@ TEST_F(ContentToolTest, ReleaseNumbersGrowAndAPublishedVersionNeverChanges) {
     EXPECT_EQ(RunContentTool({"verify", _out.string()}).status, 0);
 }
 
-TEST_F(ContentToolTest, AnExpiryIsAboveNothingAndAtMost400Days) {
+TEST_F(ContentToolTest, ExpiriesAndNumbersPastTheirLimitsAreRefused) {
     ZORVIK_SKIP_WITHOUT_DEVELOPMENT_ROOT();
     struct Case {
         std::vector<std::string> args;
@@ -340,6 +340,13 @@ TEST_F(ContentToolTest, AnExpiryIsAboveNothingAndAtMost400Days) {
           "1", "--expires", "0d"},
          2,
          "give a duration above 0"},
+        {{"sign-keys", keys.string(), "--release-public-key", (_folder / "release.pub").string(), "--number",
+          "9007199254740992"},
+         1,
+         "--number 9007199254740992 is past 9007199254740991"},
+        {{"build", _source.string(), _out.string(), "--release-number", "9007199254740992"},
+         1,
+         "release number 9007199254740992 is past 9007199254740991"},
         {{"build", _source.string(), _out.string(), "--expires", "400d"}, 0, "as release 1"},
     };
     testing_support::WriteTestSource(_source);

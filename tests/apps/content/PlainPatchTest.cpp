@@ -98,7 +98,7 @@ public:
         sink.Begin(0);
         for (std::size_t at = 0; at < patch.size() && !sink.Broken(); at += piece)
             sink.Write(std::as_bytes(std::span(patch).subspan(at, std::min(piece, patch.size() - at))));
-        auto outcome = sink.Finish(sink.Broken() ? "the file cannot be written" : "");
+        auto outcome = sink.Finish(sink.Broken() ? "the file cannot be written" : "", true);
         EXPECT_TRUE(fs::is_empty(_folder / ".patched")) << "no temporary file stays";
         if (!outcome.committed)
             return base::Result<PlainBytes>::Fail(outcome.error);

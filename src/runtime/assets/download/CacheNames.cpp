@@ -17,7 +17,7 @@ std::filesystem::path Normal(const std::filesystem::path& folder) {
 
 } // namespace
 
-IncomingInUse::IncomingInUse(std::filesystem::path cacheDir) : _cacheDir(Normal(cacheDir)) {
+IncomingInUse::IncomingInUse(const std::filesystem::path& cacheDir) : _cacheDir(Normal(cacheDir)) {
     std::lock_guard lock(inUseMutex);
     inUse.push_back(_cacheDir);
 }

@@ -16,7 +16,7 @@ namespace zorvik::assets::download {
 // cache clearing leaves the incoming files of a live transfer alone. Any thread.
 class IncomingInUse {
 public:
-    explicit IncomingInUse(std::filesystem::path cacheDir);
+    explicit IncomingInUse(const std::filesystem::path& cacheDir);
     ~IncomingInUse();
     IncomingInUse(const IncomingInUse&) = delete;
     IncomingInUse& operator=(const IncomingInUse&) = delete;

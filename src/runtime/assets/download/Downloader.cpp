@@ -125,12 +125,12 @@ void Downloader::ReportRate(const DownloadProgress& progress, bool finished) {
     if (finished) {
         base::Log::Debug(fmt::format("Downloaded {} bytes in {:.1f} s: {:.0f} bytes per second",
                                      progress.doneBytes, since(_begunAt),
-                                     progress.doneBytes / since(_begunAt)));
+                                     static_cast<double>(progress.doneBytes) / since(_begunAt)));
         return;
     }
-    base::Log::Debug(fmt::format("Downloading: {} of {} bytes, {:.0f} bytes per second", progress.doneBytes,
-                                 progress.totalBytes,
-                                 (progress.doneBytes - _rateReportedBytes) / since(_rateReportedAt)));
+    base::Log::Debug(fmt::format(
+        "Downloading: {} of {} bytes, {:.0f} bytes per second", progress.doneBytes, progress.totalBytes,
+        static_cast<double>(progress.doneBytes - _rateReportedBytes) / since(_rateReportedAt)));
     _rateReportedAt = now;
     _rateReportedBytes = progress.doneBytes;
 }

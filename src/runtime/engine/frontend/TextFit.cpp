@@ -3,6 +3,8 @@
 #include "runtime/engine/frontend/DisplayWidth.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace zorvik::engine::frontend {
 
@@ -85,7 +87,7 @@ FittedLines FitLines(std::string_view text, float width, int maxLines, const Mea
     std::replace(flat.begin(), flat.end(), '\n', ' ');
     const std::vector<Glyph> glyphs = Glyphs(flat);
     const auto shortened = [&](std::size_t kept) {
-        const auto head = std::size_t(float(kept) * ElidedHeadShare + 0.5f);
+        const auto head = static_cast<std::size_t>(std::lround(float(kept) * ElidedHeadShare));
         return Join(glyphs, 0, head) + std::string(Ellipsis) +
                Join(glyphs, glyphs.size() - (kept - head), glyphs.size());
     };

@@ -12,7 +12,10 @@ struct Color32 {
 
     // Each channel clamped to 0..1, scaled to 255 and rounded to the nearest integer, halves to the even one.
     [[nodiscard]] static Color32 FromColor(Color color);
-    [[nodiscard]] Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+    [[nodiscard]] Color ToColor() const {
+        return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
+                static_cast<float>(b) / 255.0f, static_cast<float>(a) / 255.0f};
+    }
     friend bool operator==(Color32, Color32) = default;
 };
 

@@ -85,7 +85,8 @@ struct Walker {
             // when it has moved a pixel.
             vertex.position = {std::round(centreX + vertex.position.x),
                                std::round(centreY - vertex.position.y), 0};
-            vertex.color.a = static_cast<std::uint8_t>(std::lround(vertex.color.a * alpha));
+            vertex.color.a =
+                static_cast<std::uint8_t>(std::lround(static_cast<float>(vertex.color.a) * alpha));
             item.mesh.vertices.push_back(vertex);
         }
         item.mesh.indices = std::move(mesh.indices);

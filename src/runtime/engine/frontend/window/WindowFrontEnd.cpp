@@ -29,8 +29,11 @@ bool open = false;
 std::string DisplayDrivers() {
     std::string drivers;
     for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}})
-        if (const char* value = std::getenv(variable); value && *value)
-            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        if (const char* value = std::getenv(variable); value && *value) {
+            if (!drivers.empty())
+                drivers += ',';
+            drivers += driver;
+        }
     return drivers;
 }
 
@@ -181,6 +184,9 @@ base::Result<std::unique_ptr<WindowFrontEnd>> WindowFrontEnd::Open(Options optio
     }
     // Whatever is drawn scaled (a line narrowed to its area, the fading picture) is filtered, never sampled
     // at the nearest pixel.
+    // The software renderer's picture goes to the display as it is (shared memory on X11), not through a
+    // graphics driver emulated in software, which costs a copy of the whole window through it every frame.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (!chosen.softwareRenderer)
         frontEnd->_renderer =
@@ -376,20 +382,25 @@ void WindowFrontEnd::ShowButtonStates(DrawList& list) {
 }
 
 void WindowFrontEnd::HoldFastTexts(DrawList& list, double now) {
-    std::map<const Text*, HeldText> held;
+    // Texts that change are let through together, at most every TextInterval: a byte count and a speed that
+    // change at their own pace cost one redraw, not two.
+    const bool due = now - _textsChangedAt >= TextInterval;
+    bool changed = false;
+    std::map<const Text*, std::string> held;
     for (DrawList::Item& item : list.items) {
         if (item.kind != DrawList::Item::Kind::Label || !item.label.source)
             continue;
         auto found = _heldTexts.find(item.label.source);
-        HeldText shown = found != _heldTexts.end() ? found->second : HeldText{item.label.text, now};
-        if (shown.text != item.label.text) {
-            if (now - shown.since >= TextInterval)
-                shown = {item.label.text, now};
+        if (found != _heldTexts.end() && found->second != item.label.text) {
+            if (due)
+                changed = true;
             else
-                item.label.text = shown.text;
+                item.label.text = found->second;
         }
-        held.emplace(item.label.source, std::move(shown));
+        held.emplace(item.label.source, item.label.text);
     }
+    if (changed)
+        _textsChangedAt = now;
     _heldTexts = std::move(held);
 }
 

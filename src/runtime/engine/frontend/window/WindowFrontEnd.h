@@ -36,7 +36,8 @@ class TextPainter;
 // It redraws only the part of the picture that changed, and only when something did or the window needs it
 // (shown again, resized): an unchanged frame costs a walk of the UI tree and a look at the window's events. A
 // text that changes every frame (a byte count) is redrawn at most every TextInterval seconds of the engine's
-// unscaled time. A change of the active scene fades from the old picture to the new over FadeSeconds.
+// unscaled time (all such texts together). A change of the active scene fades from the old picture to the new
+// over FadeSeconds.
 //
 // Input: a left click on a button (pressed and let go on it) clicks it; a button under the pointer shows
 // lighter, and darker while pressed. Enter (or y) clicks the top dialog's confirm button and Esc (or n) its
@@ -109,12 +110,6 @@ public:
     [[nodiscard]] const DrawList& Shown() const { return _shown; }
 
 private:
-    // A text as last drawn, and since when (unscaled time).
-    struct HeldText {
-        std::string text;
-        double since = 0;
-    };
-
     explicit WindowFrontEnd(Options options);
     [[nodiscard]] Viewport CurrentViewport() const;
     void HandleKey(Engine& engine, int key, bool down, bool& clicked);
@@ -147,7 +142,9 @@ private:
     bool _handShown = false;
     Viewport _viewport;
     DrawList _shown;
-    std::map<const Text*, HeldText> _heldTexts;
+    // Each text as last drawn, and when a text last changed on the screen (unscaled time).
+    std::map<const Text*, std::string> _heldTexts;
+    double _textsChangedAt = -TextInterval;
     PixelRect _lastRedrawn;
     bool _needsRedraw = true;
     int _drawnFrames = 0;
