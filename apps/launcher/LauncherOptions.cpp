@@ -51,8 +51,9 @@ the bottom and all of them are written to stderr when the screen closes.
 Exit status:
   0    the game ran and quit, the headless patch flow completed, the user quit from a message box,
        or --help/--version
-  2    bad command line (a log file that cannot be written too), no terminal for the full-screen
-       front end, or --window and no window could open
+  2    bad command line (a log file that cannot be written, or a --ca-file without a readable
+       certificate, too), no terminal for the full-screen front end, or --window and no window
+       could open
   3    headless: a message box needed a person (a failure to retry, or a download without --yes)
   4    headless: the app is too old for the content server (forced update)
   5    headless: the patch flow completed but the game's code did not load (a module refused, or its
@@ -97,6 +98,11 @@ std::unique_ptr<cli::CommandLine> LauncherCommandLine(LauncherOptions& options) 
                     "(default: the folder \"builtin\" beside this program, else ../share/zorvik/builtin "
                     "from it, as installed)")
         .TypeName("DIR")
+        .Check(NotEmpty);
+    line->AddOption("--ca-file", options.caFile,
+                    "PEM file of CA certificates that HTTPS trusts besides the system's, for a staging "
+                    "server with a CA of its own; peers are still verified")
+        .TypeName("FILE")
         .Check(NotEmpty);
     cli::Option headless = line->AddFlag(
         "--headless", options.headless,

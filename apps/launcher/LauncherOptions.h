@@ -15,6 +15,7 @@ struct LauncherOptions {
     std::optional<std::string> cacheDir;
     std::optional<std::string> stateDir;
     std::optional<std::string> builtinDir;
+    std::optional<std::string> caFile;
     bool headless = false;
     bool yes = false;
     cli::LogOptions log;

@@ -9,6 +9,7 @@
 #include "runtime/base/Log.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/lifetime/Runtime.h"
+#include "runtime/web/ExtraCaCertificates.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
 
     if (options.host)
         HttpHelper::HttpHost = *options.host;
+    if (options.caFile)
+        if (auto loaded = web::ExtraCaCertificates::Load(*options.caFile); !loaded) {
+            fmt::print(stderr, "zorvik-launcher: {}\n", loaded.Error());
+            return ExitUsage;
+        }
     LauncherFrontEnd frontEnd(options, LauncherFrontEnd::Signals::OwnedByProgram);
     if (!frontEnd.Get()) {
         fmt::print(stderr, "zorvik-launcher: {}\n", frontEnd.Error());

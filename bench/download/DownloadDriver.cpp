@@ -1,6 +1,8 @@
 // Runs the downloader the way the launcher does (an engine paced at 60 frames per second pumping it once per
 // frame) over a list of files, for compare.sh.
-//   download_driver CACHE_DIR BASE_URL LIST   (LIST: one "NAME SIZE SHA256" per line)
+//   download_driver CACHE_DIR BASE_URL LIST [STREAMS]
+// LIST: one "NAME SIZE SHA256" per line; STREAMS: HTTP/2 streams per connection (the downloader's default
+// when not given).
 #include "runtime/assets/download/Downloader.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/lifetime/Runtime.h"
@@ -11,8 +13,8 @@
 
 int main(int argc, char** argv) {
     using namespace zorvik;
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: download_driver CACHE_DIR BASE_URL LIST\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: download_driver CACHE_DIR BASE_URL LIST [STREAMS]\n");
         return 2;
     }
     std::vector<assets::download::DownloadFile> files;
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
     engine.App().targetFrameRate = 60;
     assets::download::DownloaderOptions options;
     options.cacheDir = argv[1];
+    if (argc == 5)
+        options.streamsPerConnection = std::stoi(argv[4]);
     auto downloader = assets::download::Downloader::Create(std::move(files), options);
     std::string failure;
     downloader->SetErrorHook([&](std::string file, std::string error) { failure = file + ": " + error; });

@@ -145,6 +145,10 @@ std::optional<std::string> PackageCache::ReadSavedVersion() const {
 base::Status PackageCache::SaveVersion(std::string_view version) const {
     if (auto status = CheckFileName("package version", version); !status.Ok())
         return status;
+    // Each start saves the version it works with, usually the one saved already; a durable write costs a
+    // flush to the disk (tens of milliseconds on a busy one), so the same text is not written again.
+    if (ReadSavedVersion() == version)
+        return {};
     return WriteAtomically(VersionPath(),
                            {reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
 }

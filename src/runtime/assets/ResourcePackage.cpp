@@ -52,6 +52,7 @@ void ResourcePackage::BeginInitialization(InitializeParameters parameters) {
     _loadedBundles.clear();
     _decryption.reset();
     _query.reset();
+    _prefetched.Clear();
     _defaultHostServer.clear();
     _fallbackHostServer.clear();
     _simulateFolder.clear();

@@ -8,6 +8,7 @@
 #include "runtime/assets/PackageCache.h"
 #include "runtime/assets/PackageManifest.h"
 #include "runtime/assets/PlayMode.h"
+#include "runtime/assets/PrefetchedRequests.h"
 #include "runtime/assets/ReleaseTrustFile.h"
 #include "runtime/assets/download/Downloader.h"
 #include "runtime/assets/trust/ReleaseStatement.h"
@@ -66,6 +67,10 @@ public:
     // (until set): any, for a caller that does not know it. Kept across initializations.
     void SetResourceVersion(std::string version) { _resourceVersion = std::move(version); }
     [[nodiscard]] const std::string& ResourceVersion() const { return _resourceVersion; }
+
+    // Requests sent ahead for the remote side's later steps; dropped by each initialization, whose remote
+    // roots may differ.
+    [[nodiscard]] PrefetchedRequests& Prefetched() { return _prefetched; }
 
     [[nodiscard]] PackageCache& Cache() { return _cache; }
     [[nodiscard]] const PackageCache& Cache() const { return _cache; }
@@ -146,6 +151,7 @@ private:
     std::string _defaultHostServer;
     std::string _fallbackHostServer;
     std::string _resourceVersion;
+    PrefetchedRequests _prefetched;
     std::filesystem::path _builtinFilesPath;
     std::filesystem::path _simulateFolder;
     std::optional<PackageManifest> _manifest;

@@ -4,6 +4,7 @@
 #include "runtime/base/LogText.h"
 #include "runtime/engine/Engine.h"
 #include "runtime/engine/FrameWake.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -88,12 +89,17 @@ Transfer::Transfer(std::string address, BodyMode body, std::size_t limit)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A new connection to a server that offers TCP Fast Open (and that this machine reached before) carries
+    // the request, or the TLS hello, in its first packet: the start's first GET saves a round trip. Servers
+    // without it, and paths that drop such packets, get an ordinary handshake.
+    curl_easy_setopt(easy, CURLOPT_TCP_FASTOPEN, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &ReadHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    ExtraCaCertificates::ApplyTo(easy);
 }
 
 Transfer::~Transfer() {

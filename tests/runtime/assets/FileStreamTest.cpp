@@ -154,6 +154,15 @@ TEST(PackageCache, SavedVersionSurvivesAndBadOnesReadAsNone) {
     EXPECT_FALSE(cache.ReadSavedVersion());
     ASSERT_TRUE(cache.SaveVersion("v7").Ok());
     EXPECT_EQ(cache.ReadSavedVersion(), "v7");
+    // The same version again is no write (a durable one costs a flush): the file stays the one written.
+    struct stat before {};
+    ASSERT_EQ(::stat(cache.VersionPath().c_str(), &before), 0);
+    ASSERT_TRUE(cache.SaveVersion("v7").Ok());
+    struct stat after {};
+    ASSERT_EQ(::stat(cache.VersionPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_TRUE(cache.SaveVersion("v8").Ok());
+    EXPECT_EQ(cache.ReadSavedVersion(), "v8");
     EXPECT_FALSE(cache.SaveVersion("../v8").Ok());
     testing_support::WriteText(cache.VersionPath(), "../../etc");
     EXPECT_FALSE(cache.ReadSavedVersion());

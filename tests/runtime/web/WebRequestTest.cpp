@@ -1,6 +1,7 @@
 #include "runtime/web/WebRequest.h"
 
 #include "runtime/tasks/Cancellation.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/Network.h"
 #include "runtime/web/TestServer.h"
 #include "runtime/web/WebDriver.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -200,15 +202,26 @@ TEST_F(WebRequestTest, QuotesOnlyAPrefixOfALongStatusLine) {
 }
 
 // An HTTPS server with a certificate nobody vouches for: the peer check must refuse it.
-TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
+// A peer whose certificate no CA vouches for is refused; with --ca-file's extra CAs, the one they vouch for
+// is taken and every other is still refused.
+TEST_F(WebRequestTest, VerifiesHttpsPeersAgainstTheSystemAndTheExtraCas) {
     testing_support::TempFolder folder;
-    std::string cert = (folder / "cert.pem").string();
-    std::string key = (folder / "key.pem").string();
-    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-                          key + " -out " + cert + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    httplib::SSLServer tls(cert.c_str(), key.c_str());
+    auto makeCertificate = [&](const std::string& name) {
+        std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+            (folder / (name + ".key")).string() + " -out " + (folder / (name + ".pem")).string() +
+            " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return folder / (name + ".pem");
+    };
+    std::filesystem::path peer = makeCertificate("peer");
+    std::filesystem::path other = makeCertificate("other");
+    std::filesystem::path notPem = folder / "not.pem";
+    std::ofstream(notPem) << "not a certificate\n";
+    httplib::SSLServer tls(peer.c_str(), (folder / "peer.key").c_str());
+    // A kept connection would hold the server's stop for its whole keep-alive time.
+    tls.set_keep_alive_max_count(1);
     int served = 0;
     tls.Get("/x", [&](const httplib::Request&, httplib::Response& response) {
         ++served;
@@ -219,15 +232,41 @@ TEST_F(WebRequestTest, RefusesAnHttpsPeerItCannotVerify) {
     while (!tls.is_running())
         std::this_thread::yield();
 
-    WebRequest request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/x");
-    tasks::Task<> task = SendAndWait(request);
+    struct Case {
+        const char* name;
+        std::optional<std::filesystem::path> extra;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"system store alone", std::nullopt, false}, Case{"another CA", other, false},
+                          Case{"the peer's CA", peer, true}}) {
+        SCOPED_TRACE(c.name);
+        web::ExtraCaCertificates::Clear();
+        if (c.extra) {
+            ASSERT_TRUE(web::ExtraCaCertificates::Load(*c.extra));
+        }
+        int servedBefore = served;
+        WebRequest request = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/x");
+        tasks::Task<> task = SendAndWait(request);
+        if (c.accepted) {
+            EXPECT_TRUE(task.IsSucceeded());
+            EXPECT_EQ(request.Text(), "secret");
+        } else {
+            ASSERT_TRUE(task.IsFailed());
+            EXPECT_EQ(request.Result(), WebResult::ConnectionError);
+            EXPECT_NE(request.Error().find("certificate"), std::string::npos) << request.Error();
+            EXPECT_EQ(served, servedBefore);
+        }
+    }
+    web::ExtraCaCertificates::Clear();
     tls.stop();
     thread.join();
 
-    ASSERT_TRUE(task.IsFailed());
-    EXPECT_EQ(request.Result(), WebResult::ConnectionError);
-    EXPECT_NE(request.Error().find("certificate"), std::string::npos) << request.Error();
-    EXPECT_EQ(served, 0);
+    auto missing = web::ExtraCaCertificates::Load(folder / "missing.pem");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.Error().find("cannot read"), std::string::npos) << missing.Error();
+    auto text = web::ExtraCaCertificates::Load(notPem);
+    ASSERT_FALSE(text);
+    EXPECT_NE(text.Error().find("holds no PEM certificate"), std::string::npos) << text.Error();
 }
 
 TEST_F(WebRequestTest, AbortsOnCancellationCountedInFrameTime) {

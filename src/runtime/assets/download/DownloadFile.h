@@ -62,6 +62,11 @@ struct DownloaderOptions {
     // So is one that receives fewer than this many bytes a second on average over a stall period: a server
     // that drips a byte now and then would otherwise hold a transfer for ever. 0: no such floor.
     double lowSpeedBytesPerSecond = 1024;
+    // HTTP/2 streams one connection carries at most; more transfers open more connections. One connection
+    // for every transfer shares a single congestion window, which a lossy link keeps small (against a
+    // loss-based server, several times slower than HTTP/1.1's one connection per transfer); see
+    // docs/download.md for the measurement behind the default.
+    int streamsPerConnection = 2;
     // Applies patches over plain bytes; empty: such patches are not tried.
     PlainPatchSinkFactory plainPatchSink = {};
 };

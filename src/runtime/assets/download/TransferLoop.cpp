@@ -5,6 +5,7 @@
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/FrameWake.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/UserAgent.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
           static_cast<std::int64_t>(_options.lowSpeedBytesPerSecond * _options.stallTimeoutSeconds)),
       _pieces(kPieceSize, kMaxPieces) {
     if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0 ||
-        _options.lowSpeedBytesPerSecond < 0)
+        _options.lowSpeedBytesPerSecond < 0 || _options.streamsPerConnection < 1)
         throw std::invalid_argument("download options out of range");
     // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
     // a transfer waiting for a piece can never wait on another that waits too.
@@ -167,6 +168,8 @@ void TransferLoop::Start() {
     if (!_multi)
         throw std::runtime_error("libcurl cannot create a transfer set");
     curl_multi_setopt(Multi(_multi), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    curl_multi_setopt(Multi(_multi), CURLMOPT_MAX_CONCURRENT_STREAMS,
+                      static_cast<long>(_options.streamsPerConnection));
     for (int i = 0; i < _options.maxConcurrent; ++i) {
         auto transfer = std::make_unique<Transfer>();
         transfer->loop = this;
@@ -294,6 +297,9 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferLoop::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    web::ExtraCaCertificates::ApplyTo(easy);
+    // As for the small GETs (runtime/web): each new connection's first packet carries its request.
+    curl_easy_setopt(easy, CURLOPT_TCP_FASTOPEN, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);

@@ -20,17 +20,26 @@ RemoteFetch::Deadline RemoteFetch::Deadline::Starting(double seconds) {
 }
 
 RemoteFetch::RemoteFetch(const std::string& defaultRoot, std::string fallbackRoot, std::string fileName,
-                         std::string query, Deadline deadline, std::size_t bodyLimit)
+                         std::string query, Deadline deadline, std::size_t bodyLimit,
+                         PrefetchedRequests* prefetched)
     : _fallbackRoot(std::move(fallbackRoot)), _fileName(std::move(fileName)), _query(std::move(query)),
       _deadline(deadline), _bodyLimit(bodyLimit) {
-    Start(defaultRoot);
+    Start(defaultRoot, prefetched);
     _onFallback = _fallbackRoot.empty() || _fallbackRoot == defaultRoot;
 }
 
-void RemoteFetch::Start(const std::string& root) {
-    std::string url = root + "/" + web::EncodeUrlPath(_fileName) + (_query.empty() ? "" : "?" + _query);
-    _request.emplace(web::WebRequest::Get(std::move(url), web::BodyMode::Memory, _bodyLimit));
-    _request->SendWebRequest();
+std::string RemoteFetch::Url(const std::string& root, const std::string& fileName, const std::string& query) {
+    return root + "/" + web::EncodeUrlPath(fileName) + (query.empty() ? "" : "?" + query);
+}
+
+void RemoteFetch::Start(const std::string& root, PrefetchedRequests* prefetched) {
+    std::string url = Url(root, _fileName, _query);
+    if (auto held = prefetched ? prefetched->Take(url, _bodyLimit) : std::nullopt) {
+        _request.emplace(std::move(*held));
+    } else {
+        _request.emplace(web::WebRequest::Get(std::move(url), web::BodyMode::Memory, _bodyLimit));
+        _request->SendWebRequest();
+    }
 }
 
 bool RemoteFetch::Poll() {

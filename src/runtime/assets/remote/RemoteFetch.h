@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/assets/PrefetchedRequests.h"
 #include "runtime/web/WebRequest.h"
 
 #include <optional>
@@ -19,9 +20,15 @@ public:
         [[nodiscard]] static Deadline Starting(double seconds);
     };
 
-    // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get).
+    // A body past `bodyLimit` bytes fails the fetch (see web::WebRequest::Get). A request for the same
+    // address and limit held in `prefetched` is taken over instead of sending another.
     RemoteFetch(const std::string& defaultRoot, std::string fallbackRoot, std::string fileName,
-                std::string query, Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit);
+                std::string query, Deadline deadline, std::size_t bodyLimit = web::SmallBodyLimit,
+                PrefetchedRequests* prefetched = nullptr);
+
+    // The address of `fileName` below `root`.
+    [[nodiscard]] static std::string Url(const std::string& root, const std::string& fileName,
+                                         const std::string& query = "");
 
     // Moves the fetch on; true once it has ended (then Ok() or Error() says how).
     bool Poll();
@@ -33,7 +40,7 @@ public:
     [[nodiscard]] const std::string& FileName() const { return _fileName; }
 
 private:
-    void Start(const std::string& root);
+    void Start(const std::string& root, PrefetchedRequests* prefetched = nullptr);
 
     std::string _fallbackRoot;
     std::string _fileName;

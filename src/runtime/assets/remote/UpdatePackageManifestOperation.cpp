@@ -68,11 +68,21 @@ base::Status UpdatePackageManifestOperation::SaveIfAsked() const {
 }
 
 void UpdatePackageManifestOperation::Work() {
-    if (_fetch) {
-        if (!_fetch->Poll())
-            return;
-        return _fetch->Ok() ? Received() : FetchFailed();
+    if (_started) {
+        // A step may end within this call and leave the next one's answer already here.
+        while (!IsDone()) {
+            std::optional<RemoteFetch>& fetch = FetchOf(_step);
+            if (!fetch->Poll())
+                return;
+            RemoteFetch done = std::move(*fetch);
+            fetch.reset();
+            if (!done.Ok())
+                return FetchFailed(done);
+            Received(done.Body());
+        }
+        return;
     }
+    _started = true;
     if (auto valid = CheckFileName("package version", _packageVersion); !valid)
         return Fail(valid.Error());
     if (_package.PlayMode() != EPlayMode::HostPlayMode) {
@@ -84,34 +94,55 @@ void UpdatePackageManifestOperation::Work() {
     }
     // One deadline for the step's requests together, however many it makes and whether they overlap.
     _deadline = RemoteFetch::Deadline::Starting(_timeoutSeconds);
-    Fetch(Step::Keys, std::string(trust::KeysStatementFileName), trust::StatementSizeLimit);
+    StartFetches();
 }
 
-void UpdatePackageManifestOperation::FetchFailed() {
+void UpdatePackageManifestOperation::StartFetches() {
+    _keysFetch.emplace(MakeFetch(std::string(trust::KeysStatementFileName), trust::StatementSizeLimit));
+    _releaseFetch.emplace(MakeFetch(trust::ReleaseStatementFileName(_package.PackageName(), _packageVersion),
+                                    trust::StatementSizeLimit));
+    // Before the release is known only the build's own limit bounds the manifest; the release's size and
+    // hash are checked once it is believed, exactly as for a manifest fetched after it.
+    std::error_code error;
+    if (!std::filesystem::exists(_package.Cache().ManifestPath(_packageVersion), error))
+        _manifestFetch.emplace(
+            MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion), ManifestSizeLimit()));
+}
+
+RemoteFetch UpdatePackageManifestOperation::MakeFetch(std::string fileName, std::size_t maxBytes) {
+    return RemoteFetch(_package.DefaultHostServer(), _package.FallbackHostServer(), std::move(fileName), "",
+                       _deadline, maxBytes, &_package.Prefetched());
+}
+
+std::optional<RemoteFetch>& UpdatePackageManifestOperation::FetchOf(Step step) {
+    switch (step) {
+    case Step::Keys:
+        return _keysFetch;
+    case Step::Release:
+        return _releaseFetch;
+    case Step::Manifest:
+        break;
+    }
+    return _manifestFetch;
+}
+
+void UpdatePackageManifestOperation::FetchFailed(const RemoteFetch& fetch) {
     bool manifest = _step == Step::Manifest;
-    if (_fetch->TooLarge())
+    if (fetch.TooLarge())
         return Fail(Refused(
             _packageVersion,
-            fmt::format("{}: {}", manifest ? "manifest mismatch" : "oversize statement", _fetch->Error())));
+            fmt::format("{}: {}", manifest ? "manifest mismatch" : "oversize statement", fetch.Error())));
     if (!manifest)
-        return Fail(fmt::format("{}: missing signed statement: {}", _fetch->FileName(), _fetch->Error()));
-    Fail(_fetch->Error());
+        return Fail(fmt::format("{}: missing signed statement: {}", fetch.FileName(), fetch.Error()));
+    Fail(fetch.Error());
 }
 
-void UpdatePackageManifestOperation::Fetch(Step step, std::string fileName, std::size_t maxBytes) {
-    _step = step;
-    _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(), std::move(fileName), "",
-                   _deadline, maxBytes);
-}
-
-void UpdatePackageManifestOperation::Received() {
-    std::string body = _fetch->Body();
-    _fetch.reset();
+void UpdatePackageManifestOperation::Received(std::string body) {
     switch (_step) {
     case Step::Keys:
         _keysText = std::move(body);
-        return Fetch(Step::Release, trust::ReleaseStatementFileName(_package.PackageName(), _packageVersion),
-                     trust::StatementSizeLimit);
+        _step = Step::Release;
+        return;
     case Step::Release:
         return CheckRelease(body);
     case Step::Manifest:
@@ -130,16 +161,19 @@ void UpdatePackageManifestOperation::CheckRelease(const std::string& releaseText
         return Fail(Refused(_packageVersion, release.Error()));
     _release = std::move(release.Value());
     _floor = freshness.Floor;
-    if (TryCachedManifest())
-        return;
-    // Refused before a byte of it comes: the box says to check the network, this line says what is wrong.
+    _step = Step::Manifest;
+    // Refused before a byte of it is used: the box says to check the network, this line says what is wrong.
     if (std::uint64_t size = _release->Release.ManifestSize; size > ManifestSizeLimit())
         return Fail(
             fmt::format("the server's manifest is larger than {} bytes, the most this launcher reads: the "
                         "release of package version {} names a manifest of {} bytes",
                         ManifestSizeLimit(), _packageVersion, size));
-    Fetch(Step::Manifest, ManifestFileName(_package.PackageName(), _packageVersion),
-          _release->Release.ManifestSize);
+    if (_manifestFetch)
+        return;
+    if (TryCachedManifest())
+        return;
+    _manifestFetch.emplace(
+        MakeFetch(ManifestFileName(_package.PackageName(), _packageVersion), _release->Release.ManifestSize));
 }
 
 trust::TrustFloor UpdatePackageManifestOperation::AcceptedFloor() {

@@ -19,6 +19,11 @@ class ResourcePackage;
 // comes from the cache when the copy there is the one the release names, else from the remote root, checked
 // against the release and cached only whole and verified. Offline mode checks the built-in statements and
 // manifest. A refused release changes nothing in the cache.
+//
+// The three requests overlap: the keys statement is usually in flight already (sent beside the package
+// version's query), and the release statement goes out with the manifest when the cache holds no manifest of
+// that version. Their answers are judged in the order keys, release, manifest, as if fetched one by one: a
+// manifest is never used, written or even parsed before the release that names it has been believed.
 class UpdatePackageManifestOperation : public AsyncOperationBase {
 public:
     UpdatePackageManifestOperation(ResourcePackage& package, std::string packageVersion, bool autoSaveVersion,
@@ -33,10 +38,12 @@ protected:
 private:
     enum class Step { Keys, Release, Manifest };
 
-    void Fetch(Step step, std::string fileName, std::size_t maxBytes);
-    void Received();
+    void StartFetches();
+    [[nodiscard]] RemoteFetch MakeFetch(std::string fileName, std::size_t maxBytes);
+    [[nodiscard]] std::optional<RemoteFetch>& FetchOf(Step step);
+    void Received(std::string body);
     // A fetch that failed: a body past its limit is a refusal, a statement that cannot be had is missing.
-    void FetchFailed();
+    void FetchFailed(const RemoteFetch& fetch);
     void CheckRelease(const std::string& releaseText);
     // The floor a downloaded release is held to: the state file's over the verified built-in release, which
     // is the first floor of a fresh install and the fallback when the file is missing or damaged (warned).
@@ -54,7 +61,10 @@ private:
     bool _autoSaveVersion;
     int _timeoutSeconds;
     RemoteFetch::Deadline _deadline;
-    std::optional<RemoteFetch> _fetch;
+    bool _started = false;
+    std::optional<RemoteFetch> _keysFetch;
+    std::optional<RemoteFetch> _releaseFetch;
+    std::optional<RemoteFetch> _manifestFetch;
     Step _step = Step::Keys;
     std::string _keysText;
     std::optional<trust::TrustedRelease> _release;

@@ -3,6 +3,8 @@
 #include "runtime/assets/AssetNames.h"
 #include "runtime/assets/PackageFiles.h"
 #include "runtime/assets/ResourcePackage.h"
+#include "runtime/assets/trust/ReleaseTrust.h"
+#include "runtime/assets/trust/SignedStatement.h"
 #include "runtime/base/Text.h"
 
 #include <chrono>
@@ -28,6 +30,11 @@ void UpdatePackageVersionOperation::Work() {
         _fetch.emplace(_package.DefaultHostServer(), _package.FallbackHostServer(),
                        PackageVersionFileName(_package.PackageName()), std::move(query),
                        RemoteFetch::Deadline::Starting(_timeoutSeconds));
+        // The manifest update begins with the keys statement, which no version names: it travels beside
+        // this query instead of a round trip after it.
+        _package.Prefetched().Send(
+            RemoteFetch::Url(_package.DefaultHostServer(), std::string(trust::KeysStatementFileName)),
+            trust::StatementSizeLimit);
     }
     if (!_fetch->Poll())
         return;

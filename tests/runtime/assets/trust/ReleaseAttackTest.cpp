@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using assets::EOperationStatus;
 using testing_support::ReadText;
 using testing_support::TempFolder;
+using testing_support::TestServer;
 using testing_support::WriteText;
 
 constexpr std::int64_t Day = 24 * 3600;
@@ -454,6 +455,39 @@ TEST_F(ReleaseAttackTest, TheHighestReleaseSurvivesCacheClearing) {
     EXPECT_EQ(Update("v3"), "") << "the current release is fetched again";
 }
 
+// The requests of one update overlap (the keys statement goes out beside the version query, the manifest
+// beside the release statement), and their answers are still judged one after the other.
+TEST_F(ReleaseAttackTest, TheRoundTripsOfAnUpdateOverlapAndTheReleaseIsStillJudgedFirst) {
+    const std::string keys = "/r/keys.json";
+    const std::string release = "/r/DefaultPackage_v4.release.json";
+    const std::string manifest = "/r/DefaultPackage_v4.json";
+    _server.Serve("/r/DefaultPackage.version", TestServer::Route{200, "v4", TestServer::Fault::Hold});
+    int keysAsked = _server.RequestCount(keys);
+    auto query = assets::UpdatePackageVersionAsync(Package());
+    ASSERT_TRUE(
+        StepUntil([&] { return _server.HeldCount() == 1 && _server.RequestCount(keys) > keysAsked; }));
+    _server.Release();
+    ASSERT_TRUE(StepUntil([&] { return query->IsDone(); }));
+    ASSERT_EQ(query->Status(), EOperationStatus::Succeed) << query->Error();
+
+    _server.Serve(release,
+                  TestServer::Route{200, ReadText(RemoteRoot(_out) / "DefaultPackage_v4.release.json"),
+                                    TestServer::Fault::Hold});
+    auto update = assets::UpdatePackageManifestAsync(Package(), query->PackageVersion());
+    ASSERT_TRUE(StepUntil([&] { return _server.HeldCount() == 1 && _server.RequestCount(manifest) == 1; }))
+        << "the manifest is asked for while the release statement is on its way";
+    for (int frame = 0; frame < 20; ++frame)
+        _world.Step(0.001);
+    EXPECT_FALSE(update->IsDone()) << "nothing is judged before the release";
+    EXPECT_EQ(Package().GetPackageVersion(), "v3");
+    _server.Release();
+    ASSERT_TRUE(StepUntil([&] { return update->IsDone(); }));
+    EXPECT_EQ(update->Status(), EOperationStatus::Succeed) << update->Error();
+    EXPECT_EQ(_server.RequestCount(keys), keysAsked + 1) << "the keys statement sent ahead was the one used";
+    EXPECT_EQ(_server.RequestCount(release), 1);
+    EXPECT_EQ(Package().GetPackageVersion(), "v4");
+}
+
 TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames) {
     fs::path cached = PackageCache() / "manifests" / assets::ManifestFileName("DefaultPackage", "v3");
     WriteText(cached, Replaced(ReadText(cached), "\"v3\"", "\"v3\" "));
@@ -468,8 +502,12 @@ TEST_F(ReleaseAttackTest, ACachedManifestIsUsedOnlyWhenItIsTheOneTheReleaseNames
 // The step's three requests share one deadline: with each answer 25 s of frame time late, the keys and the
 // release statement come, and the manifest, which alone would have had 60 s of its own, ends the step at 60
 // s.
+// The manifest comes after the release when the cache holds a manifest of that version (here a damaged one,
+// so it is fetched after all): the late request gets what is left of the step's 60 seconds, not 60 of its
+// own.
 TEST_F(ReleaseAttackTest, TheManifestUpdateGivesItsRequestsOneDeadlineTogether) {
-    for (std::string name : {"keys.json", "DefaultPackage_v4.release.json", "DefaultPackage_v4.json"})
+    WriteText(PackageCache() / "manifests" / assets::ManifestFileName("DefaultPackage", "v4"), "damaged");
+    for (std::string name : {"DefaultPackage_v4.release.json", "DefaultPackage_v4.json"})
         _server.Serve("/r/" + name,
                       testing_support::TestServer::Route{200, ReadText(RemoteRoot(_out) / name),
                                                          testing_support::TestServer::Fault::Hold});
@@ -482,11 +520,10 @@ TEST_F(ReleaseAttackTest, TheManifestUpdateGivesItsRequestsOneDeadlineTogether) 
             _world.Step(0.25);
         }
     };
-    for (int answer = 0; answer < 3 && !operation->IsDone(); ++answer) {
-        stepFor(25);
-        _server.Release();
-    }
-    stepFor(30);
+    stepFor(25);
+    EXPECT_EQ(_server.RequestCount("/r/DefaultPackage_v4.json"), 0) << "a manifest is cached";
+    _server.Release();
+    stepFor(45);
     ASSERT_TRUE(operation->IsDone());
     EXPECT_EQ(operation->Status(), EOperationStatus::Failed);
     EXPECT_NE(operation->Error().find("timed out after 60 seconds"), std::string::npos) << operation->Error();

@@ -1,0 +1,339 @@
+#!/usr/bin/env bash
+# The launcher over emulated player links: a client and a server network namespace joined through a third
+# one that holds the wire (two bridges, a tap on each, vde_switch and wirefilter between the taps for delay
+# and bandwidth, nftables in the server's namespace for loss, reno as the server's congestion control), and
+# nginx in the server's namespace over HTTP/1.1 (port 80) and HTTPS with HTTP/2 (port 443, a CA of this
+# run's own, which the launcher trusts through a private copy of the system's CA file in its own mount
+# namespace). Needs root. Removes every namespace, process and file it made when it ends.
+#
+#   bench/download/links.sh [BUILD] [BEFORE] [ROUNDS]
+#
+# BUILD (default build) and BEFORE (another build folder, or a folder holding apps/launcher/zorvik-launcher
+# only, e.g. a copy of the last main's) are measured side by side, alternating, medians of ROUNDS runs
+# (default 5). With LINKS_LOGS=DIR every run's output (stdout and stderr, each line after the milliseconds
+# since the start; pass -v through ARGS... below for the debug lines) is kept in DIR/CASE-PROTO-BUILD.log.
+# LINKS_CASES picks cases (default "box download"):
+#   box       process start to the download box ("发现内容更新…") of the sample content on a fresh cache,
+#             on a 150 ms round trip, 3 Mbit/s, 2 % loss
+#   download  the tip "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" for 10 x 4 MiB, on a 40 ms round
+#             trip, 20 Mbit/s, 0.5 % loss; "limit" is the bytes over the bandwidth
+#   streams   the same files through BUILD/bench/download/download_driver (the downloader alone) on that
+#             link, over HTTP/1.1 and over HTTP/2 with 1, 2, 3 and 100 streams per connection
+set -euo pipefail
+build=$(realpath "${1:-build}")
+before=${2:+$(realpath "$2")}
+rounds=${3:-5}
+content_tool=$build/apps/content/zorvik-content
+for program in "$build/apps/launcher/zorvik-launcher" "$content_tool" ${before:+"$before/apps/launcher/zorvik-launcher"}; do
+  [ -x "$program" ] || { echo "links.sh: no $program" >&2; exit 2; }
+done
+[ -d "$build/sample-content" ] || { echo "links.sh: no $build/sample-content (build zorvik_sample_content)" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "links.sh: needs root (network namespaces)" >&2; exit 2; }
+for tool in vde_switch wirefilter nft ethtool nginx openssl; do
+  command -v "$tool" >/dev/null || { echo "links.sh: $tool is missing (scripts/setup installs it)" >&2; exit 2; }
+done
+
+prefix=zlk$$
+cli=$prefix-cli srv=$prefix-srv wire=$prefix-wire
+server_ip=10.231.$((RANDOM % 250)).1
+client_ip=${server_ip%.1}.2
+work=$(mktemp -d /tmp/zorvik-links-XXXXXX)
+chmod 755 "$work"
+mkdir "$work/logs"
+
+cleanup() {
+  for ns in "$cli" "$srv" "$wire"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill 2>/dev/null || true
+  done
+  sleep 0.2
+  for ns in "$cli" "$srv" "$wire"; do
+    ip netns pids "$ns" 2>/dev/null | xargs -r kill -9 2>/dev/null || true
+    ip netns del "$ns" 2>/dev/null || true
+  done
+  [ -n "${LINKS_LOGS:-}" ] && mkdir -p "$LINKS_LOGS" && cp "$work"/logs/*.log "$LINKS_LOGS/" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+in_cli() { ip netns exec "$cli" "$@"; }
+in_srv() { ip netns exec "$srv" "$@"; }
+in_wire() { ip netns exec "$wire" "$@"; }
+
+make_network() {
+  ip netns add "$cli"
+  ip netns add "$srv"
+  ip netns add "$wire"
+  ip link add c0 netns "$cli" type veth peer name c1 netns "$wire"
+  ip link add s0 netns "$srv" type veth peer name s1 netns "$wire"
+  ip -n "$cli" addr add "$client_ip/24" dev c0
+  ip -n "$srv" addr add "$server_ip/24" dev s0
+  for ns in "$cli" "$srv" "$wire"; do ip -n "$ns" link set lo up; done
+  ip -n "$cli" link set c0 up
+  ip -n "$srv" link set s0 up
+  in_wire ip tuntap add tapa mode tap
+  in_wire ip tuntap add tapb mode tap
+  in_wire ip link add bra type bridge
+  in_wire ip link add brb type bridge
+  in_wire ip link set c1 master bra
+  in_wire ip link set tapa master bra
+  in_wire ip link set s1 master brb
+  in_wire ip link set tapb master brb
+  for device in c1 s1 tapa tapb bra brb; do in_wire ip link set "$device" up; done
+  # nftables sees what the stack hands the device: without segmentation offloads that is one packet per
+  # segment, so a loss rate is a rate per packet and not per 64 KiB burst.
+  in_srv ethtool -K s0 tso off gso off gro off >/dev/null
+  in_cli ethtool -K c0 tso off gso off gro off >/dev/null
+  in_srv sysctl -qw net.ipv4.tcp_congestion_control=reno
+  # Fast Open for servers too (Linux's default offers it to clients only), as docs/publishing.md advises.
+  in_srv sysctl -qw net.ipv4.tcp_fastopen=3
+  in_srv nft add table inet loss
+}
+
+# Sets the wire: round trip in ms, bandwidth in bytes/s, loss in percent (both directions each).
+set_link() {
+  local rtt=$1 bandwidth=$2 loss=$3
+  # Only the switch and the filter run in the wire's namespace.
+  ip netns pids "$wire" | xargs -r kill 2>/dev/null || true
+  sleep 0.2
+  rm -rf "$work/switch"
+  in_wire vde_switch --daemon --hub --tap tapa --sock "$work/switch" --pidfile "$work/switch.pid" \
+    </dev/null >"$work/switch.log" 2>&1
+  in_wire setsid -f sh -c "sleep infinity | wirefilter -v $work/switch:tap://tapb -d $((rtt / 2)) -b $bandwidth" \
+    </dev/null >"$work/wirefilter.log" 2>&1
+  in_srv nft flush table inet loss
+  in_srv nft add chain inet loss out '{ type filter hook output priority 0; }'
+  in_srv nft add chain inet loss in '{ type filter hook input priority 0; }'
+  local per10k
+  per10k=$(awk -v p="$loss" 'BEGIN { printf "%d", p * 100 }')
+  if [ "$per10k" -gt 0 ]; then
+    in_srv nft add rule inet loss out numgen random mod 10000 '<' "$per10k" counter drop
+    in_srv nft add rule inet loss in numgen random mod 10000 '<' "$per10k" counter drop
+  fi
+  local _
+  for _ in $(seq 100); do
+    in_cli bash -c ": </dev/tcp/$server_ip/80" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "links.sh: the link does not carry" >&2
+  return 1
+}
+
+make_certificates() {
+  local tls=$work/tls
+  mkdir -p "$tls"
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=links bench CA" \
+    -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>/dev/null
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=$server_ip" \
+    -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+  printf 'subjectAltName=IP:%s\n' "$server_ip" >"$tls/san.ext"
+  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
+    -extfile "$tls/san.ext" -out "$tls/server.pem" 2>/dev/null
+  cat /etc/ssl/certs/ca-certificates.crt "$tls/ca.pem" >"$tls/bundle.pem"
+}
+
+start_nginx() { # root
+  local conf=$work/nginx
+  mkdir -p "$conf/logs"
+  cat >"$conf/nginx.conf" <<CONF
+daemon off;
+worker_processes 4;
+error_log $conf/logs/error.log;
+pid $conf/nginx.pid;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000;
+  client_body_temp_path $conf/body;
+  proxy_temp_path $conf/proxy;
+  fastcgi_temp_path $conf/fastcgi;
+  uwsgi_temp_path $conf/uwsgi;
+  scgi_temp_path $conf/scgi;
+  server {
+    listen $server_ip:80 fastopen=256;
+    listen $server_ip:443 ssl http2 fastopen=256;
+    ssl_certificate $work/tls/server.pem;
+    ssl_certificate_key $work/tls/server.key;
+    root $1;
+    include $(cd "$(dirname "$0")/../../docs/nginx" && pwd)/zorvik-content.conf;
+  }
+}
+CONF
+  in_srv setsid -f nginx -p "$conf" -c "$conf/nginx.conf" </dev/null >"$conf/logs/stdout.log" 2>&1
+}
+
+stop_nginx() {
+  [ -f "$work/nginx/nginx.pid" ] && kill "$(cat "$work/nginx/nginx.pid")" 2>/dev/null || true
+  sleep 0.3
+}
+
+make_download_content() {
+  local source=$work/download/source
+  mkdir -p "$source/files"
+  printf '[]' >"$source/AOTDLLList.json"
+  printf '[]' >"$source/HotUpdateDLLList.json"
+  printf '{"format": 1, "objects": []}' >"$source/HomeScene.json"
+  printf '1.0.0' >"$source/VERSION.txt"
+  python3 - "$source" <<'PY'
+import json, os, sys
+source = sys.argv[1]
+boot = [{"location": name, "kind": kind, "file": name + ".json"}
+        for name, kind in (("AOTDLLList", "raw"), ("HotUpdateDLLList", "raw"), ("HomeScene", "scene"))]
+bundles = [{"name": "boot", "storage": "plain", "builtin": False, "assets": boot}]
+for i in range(10):
+    with open(f"{source}/files/f{i:02d}.bin", "wb") as out:
+        out.write(os.urandom(4 << 20))
+    bundles.append({"name": f"f{i:02d}", "storage": "plain", "builtin": False,
+                    "assets": [{"location": f"files/{i}", "kind": "raw", "file": f"files/f{i:02d}.bin"}]})
+with open(source + "/content.json", "w") as content:
+    json.dump({"format": 1, "package": "DefaultPackage", "bundles": bundles}, content)
+PY
+  "$content_tool" build "$source" "$work/download/out" >"$work/content.log" 2>&1 ||
+    { cat "$work/content.log" >&2; return 1; }
+  local server=$work/download/out/server
+  download_root=CDN/PC/DefaultPackage/Default/$(cat "$server/CDN/PC/DefaultPackage/Default/VERSION.txt")
+  python3 - "$server/$download_root" >"$work/download/list" <<'PY'
+import json, sys
+version = open(sys.argv[1] + "/DefaultPackage.version").read()
+with open(f"{sys.argv[1]}/DefaultPackage_{version}.json") as source:
+    for bundle in json.load(source)["bundles"]:
+        print(bundle["file"], bundle["size"], bundle["sha256"])
+PY
+}
+
+# Runs one launcher in the client's namespace, with the run's CA trusted beside the system's, and prints
+# the seconds from its start to the line MARK (or between the lines MARK and END).
+run_launcher() { # log launcher builtin url mark end args...
+  local log=$1 launcher=$2 builtin=$3 url=$4 mark=$5 end=$6
+  shift 6
+  rm -rf "$work/cache"
+  in_cli unshare -m --propagation private sh -c \
+    'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$work/tls/bundle.pem" \
+    python3 - "$mark" "$end" "$work/logs/$log" "$launcher" --headless --builtin "$builtin" --host "$url" --cache "$work/cache" "$@" \
+    <<'PY'
+import os, selectors, subprocess, sys, time
+mark, end, log, *command = sys.argv[1:]
+start = time.monotonic()
+marks = {}
+launcher = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+# Every line of both streams goes to the log with the milliseconds since the start.
+lines, pending = [], {launcher.stdout: b"", launcher.stderr: b""}
+streams = selectors.DefaultSelector()
+for stream in pending:
+    streams.register(stream, selectors.EVENT_READ)
+while pending and not (mark in marks and (not end or end in marks)):
+    for key, _ in streams.select():
+        data = os.read(key.fileobj.fileno(), 65536)
+        now = time.monotonic()
+        if not data:
+            streams.unregister(key.fileobj)
+            del pending[key.fileobj]
+            continue
+        pending[key.fileobj] += data
+        *complete, pending[key.fileobj] = pending[key.fileobj].split(b"\n")
+        for raw in complete:
+            line = raw.decode(errors="replace")
+            lines.append(f"{(now - start) * 1000:8.1f} {line}")
+            for wanted in (mark, end):
+                if wanted and key.fileobj is launcher.stdout and line.startswith(wanted):
+                    marks.setdefault(wanted, now)
+launcher.terminate()
+launcher.wait()
+with open(log, "a") as out:
+    out.write("\n".join(lines + ["", ""]))
+if mark not in marks or (end and end not in marks):
+    sys.exit(f"links.sh: {command[0]} did not reach {mark!r} {end!r}")
+print(f"{(marks[end] - marks[mark]) if end else (marks[mark] - start):.3f}")
+PY
+}
+
+# What the link gives one connection: curl's connect time (a round trip) and its speed over HTTP/1.1 for
+# PATH (served by the nginx of the case).
+check_link() { # label path
+  in_cli curl -sS -o /dev/null -w '%{time_connect} %{speed_download}\n' "http://$server_ip/$2" |
+    awk -v l="$1" '{ printf "# link %s: connect %.0f ms, one HTTP/1.1 connection %.1f Mbit/s\n", l, $1 * 1000, $2 * 8 / 1e6 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
+
+# The downloader alone, its seconds for the download set over `url` with `streams` per connection.
+run_driver() { # url streams
+  rm -rf "$work/driver-cache"
+  mkdir -p "$work/driver-cache"
+  in_cli unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' \
+    "$work/tls/bundle.pem" python3 -c '
+import subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], check=True)
+print(f"{time.monotonic() - start:.3f}")' \
+    "$build/bench/download/download_driver" "$work/driver-cache" "$1/$download_root" "$work/download/list" "$2"
+}
+
+# Prints "label proto median" rows for each build, the builds alternating round by round.
+measure() { # label builtin mark end args...
+  local label=$1 builtin=$2 mark=$3 end=$4
+  shift 4
+  local proto url name launcher
+  for proto in http https; do
+    [ "$proto" = http ] && url=http://$server_ip || url=https://$server_ip
+    : >"$work/after.txt"
+    : >"$work/before.txt"
+    for _ in $(seq "$rounds"); do
+      for name in after before; do
+        [ "$name" = before ] && [ -z "$before" ] && continue
+        [ "$name" = before ] && launcher=$before/apps/launcher/zorvik-launcher ||
+          launcher=$build/apps/launcher/zorvik-launcher
+        run_launcher "$label-$proto-$name.log" "$launcher" "$builtin" "$url" "$mark" "$end" "$@" >>"$work/$name.txt"
+      done
+    done
+    printf '%-9s %-6s %9s %9s\n' "$label" "$proto" \
+      "$([ -n "$before" ] && median <"$work/before.txt" || echo -)" "$(median <"$work/after.txt")"
+  done
+}
+
+make_network
+make_certificates
+"$content_tool" build "$build/sample-content" "$work/sample" >"$work/content.log" 2>&1 ||
+  { cat "$work/content.log" >&2; exit 1; }
+make_download_content
+chmod -R a+rX "$work"
+
+printf '%-9s %-6s %9s %9s\n' case proto before_s after_s
+for case in ${LINKS_CASES:-box download}; do
+  case $case in
+    box)
+      start_nginx "$work/sample/server"
+      set_link 150 375000 2
+      check_link "150 ms, 3 Mbit/s, 2 %" "$(cd "$work/sample/server" && find CDN -name '*.bundle' -size +100k | head -1)"
+      measure box "$work/sample/builtin" "发现内容更新" "" -v
+      stop_nginx
+      ;;
+    download)
+      start_nginx "$work/download/out/server"
+      set_link 40 2500000 0.5
+      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download/list" | tail -1 | cut -d' ' -f1)"
+      measure download "$work/download/out/builtin" "开始下载补丁文件！" "清理未使用的缓存文件！" --yes -v
+      bytes=$(du -cb "$work/download/out/server/CDN/PC/DefaultPackage/Default/"*/*.bundle | tail -1 | cut -f1)
+      awk -v b="$bytes" 'BEGIN { printf "%-9s %-6s %9s %9.3f\n", "download", "limit", "-", b / 2500000 }'
+      stop_nginx
+      ;;
+    streams)
+      [ -x "$build/bench/download/download_driver" ] || { echo "links.sh: no download_driver in $build" >&2; exit 2; }
+      start_nginx "$work/download/out/server"
+      set_link 40 2500000 0.5
+      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download/list" | tail -1 | cut -d' ' -f1)"
+      for variant in http:1 https:1 https:2 https:3 https:100; do
+        : >"$work/driver.txt"
+        for _ in $(seq "$rounds"); do
+          run_driver "${variant%%:*}://$server_ip" "${variant#*:}" >>"$work/driver.txt"
+        done
+        [ "${variant%%:*}" = http ] && label=http1.1 || label="h2x${variant#*:}"
+        printf '%-9s %-6s %9s %9s\n' streams "$label" - "$(median <"$work/driver.txt")"
+      done
+      stop_nginx
+      ;;
+    *) echo "links.sh: no case $case" >&2; exit 2 ;;
+  esac
+done
