@@ -149,11 +149,20 @@ MadePatch StoredPatch(const fs::path& old, const NewBundle& bundle) {
     return std::optional(assets::download::MakePatch(oldFile.Bytes(), newFile.Bytes()));
 }
 
-// A bundle file read as its bundle: the bundle's bytes (the storage way undone), its table and its plain
-// entries one after another.
+// A zstd frame of a bundle: where it stands in the bundle's bytes, and a digest of it.
+struct StoredFrame {
+    std::uint64_t Offset = 0;
+    std::uint64_t Size = 0;
+    std::string Sha256;
+};
+
+// A bundle file read as its bundle: its table and its plain entries one after another; of its stored bytes
+// only the table and each zstd frame's place and digest are kept.
 struct OpenedBundle {
-    std::vector<std::uint8_t> Bytes;
+    std::vector<std::uint8_t> TableBytes;
     assets::BundleTable Table;
+    // Per entry of the table; empty for an uncompressed one.
+    std::vector<std::vector<StoredFrame>> Frames;
     std::optional<assets::BundleArchive> Archive;
 
     [[nodiscard]] std::span<const std::uint8_t> Plain() const {
@@ -165,9 +174,6 @@ struct OpenedBundle {
         const auto& entries = Archive->Entries();
         return {Archive->Bytes(entries.front()).data(), static_cast<std::size_t>(size)};
     }
-    [[nodiscard]] std::span<const std::uint8_t> Stored(const assets::BundleTable::Item& item) const {
-        return std::span(Bytes).subspan(item.StoredOffset, item.StoredSize);
-    }
 };
 
 base::Result<OpenedBundle> OpenBundle(const fs::path& path, assets::BundleStorage storage) {
@@ -175,17 +181,29 @@ base::Result<OpenedBundle> OpenBundle(const fs::path& path, assets::BundleStorag
     auto file = PlainBundleFile::Open(path, storage);
     if (!file.Ok())
         return Opened::Fail(file.Error());
-    OpenedBundle bundle;
-    bundle.Bytes.resize((*file)->Size());
-    if (auto status = (*file)->Read(0, bundle.Bytes); !status.Ok())
+    assets::BundleBytes bytes((*file)->Size());
+    if (auto status = (*file)->Read(0, bytes); !status.Ok())
         return Opened::Fail(status.Error());
-    auto table = assets::ReadBundleTable(bundle.Bytes, bundle.Bytes.size());
-    auto archive =
-        assets::BundleArchive::Parse(assets::BundleBytes(bundle.Bytes.begin(), bundle.Bytes.end()));
-    if (!table.Ok() || !archive.Ok())
-        return Opened::Fail(
-            fmt::format("{}: {}", path.string(), table.Ok() ? archive.Error() : table.Error()));
+    auto table = assets::ReadBundleTable(bytes, bytes.size());
+    if (!table.Ok())
+        return Opened::Fail(fmt::format("{}: {}", path.string(), table.Error()));
+    OpenedBundle bundle;
     bundle.Table = std::move(table.Value());
+    std::uint64_t body = 0;
+    for (const auto& item : bundle.Table.Items) {
+        body += item.StoredSize;
+        auto& frames = bundle.Frames.emplace_back();
+        if (!item.Zstd)
+            continue;
+        for (auto frame : assets::SplitFrames(std::span(bytes).subspan(item.StoredOffset, item.StoredSize)))
+            frames.push_back({static_cast<std::uint64_t>(frame.data() - bytes.data()), frame.size(),
+                              assets::download::Sha256Hex(frame)});
+    }
+    bundle.TableBytes.assign(bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(body));
+    // The stored bytes go into the archive, which keeps them only when it has nothing to decompress.
+    auto archive = assets::BundleArchive::Parse(std::move(bytes));
+    if (!archive.Ok())
+        return Opened::Fail(fmt::format("{}: {}", path.string(), archive.Error()));
     bundle.Archive = std::move(archive.Value());
     return bundle;
 }
@@ -195,8 +213,8 @@ std::uint8_t XorOf(assets::BundleStorage storage) {
     return xored ? zorvik::BundleKey : 0;
 }
 
-// The frames of the new bundle's zstd entries that the old bundle holds byte for byte, in the same entry
-// (by location) at the same place: the launcher copies them instead of encoding them again.
+// The frames of the new bundle's zstd entries that the old bundle holds byte for byte (by their SHA-256), in
+// the same entry (by location) at the same place: the launcher copies them instead of encoding them again.
 std::vector<assets::PlainPatchHead::ReusedFrame> ReusedFrames(const OpenedBundle& old,
                                                               const OpenedBundle& updated) {
     std::vector<assets::PlainPatchHead::ReusedFrame> reused;
@@ -208,13 +226,12 @@ std::vector<assets::PlainPatchHead::ReusedFrame> ReusedFrames(const OpenedBundle
             });
         if (!item.Zstd || before == old.Table.Items.end())
             continue;
-        auto oldFrames = assets::SplitFrames(old.Stored(*before));
-        auto newFrames = assets::SplitFrames(updated.Stored(item));
+        const auto& oldFrames = old.Frames[static_cast<std::size_t>(before - old.Table.Items.begin())];
+        const auto& newFrames = updated.Frames[entry];
         for (std::uint32_t frame = 0; frame < std::min(oldFrames.size(), newFrames.size()); ++frame)
-            if (std::ranges::equal(oldFrames[frame], newFrames[frame]))
-                reused.push_back({entry, frame,
-                                  static_cast<std::uint64_t>(oldFrames[frame].data() - old.Bytes.data()),
-                                  oldFrames[frame].size()});
+            if (oldFrames[frame].Size == newFrames[frame].Size &&
+                oldFrames[frame].Sha256 == newFrames[frame].Sha256)
+                reused.push_back({entry, frame, oldFrames[frame].Offset, oldFrames[frame].Size});
     }
     return reused;
 }
@@ -247,10 +264,7 @@ MakePlainPatch(const fs::path& oldPath, assets::BundleStorage oldStorage, const 
     }
     head.NewXor = XorOf(bundle.Storage);
     head.Codec = {bundle.Compression.Level, assets::EntryCodec::DefaultFrameSize};
-    std::uint64_t body = 0;
-    for (const auto& item : updated->Table.Items)
-        body += item.StoredSize;
-    head.Table.assign(updated->Bytes.begin(), updated->Bytes.end() - static_cast<std::ptrdiff_t>(body));
+    head.Table = updated->TableBytes;
     head.Reused = ReusedFrames(old.Value(), updated.Value());
     bool thorough = oldPlain.size() + newPlain.size() <= ThoroughPatchBytes;
     std::vector<std::uint8_t> patch = assets::EncodePlainPatchHead(head);

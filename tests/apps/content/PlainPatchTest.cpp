@@ -137,6 +137,10 @@ TEST_F(PlainPatchTest, MakesTheNewFileExactlyFromTheOldOnesPlainBytes) {
         PlainBytes updated = StoredBundle(test.updated, test.storage);
         PlainBytes patch = MakePatch(old, test.oldStorage, updated, test.storage);
         EXPECT_LT(patch.size() * 10, updated.size()) << test.name << ": " << patch.size();
+        // The unchanged asset's frames are copied from the old file, not encoded again.
+        auto head = assets::DecodePlainPatchHead(patch);
+        ASSERT_TRUE(head.Ok() && head->has_value()) << test.name;
+        EXPECT_EQ((*head)->Head.Reused.size(), test.updated.size() == 2 ? 2u : 0u) << test.name;
         for (std::size_t piece : {std::size_t{1000}, patch.size()}) {
             auto made = Apply(old, patch, updated, piece);
             ASSERT_TRUE(made.Ok()) << test.name << ": " << made.Error();
