@@ -166,6 +166,8 @@ http {
 }
 CONF
   $run setsid -f nginx -p "$conf" -c "$conf/nginx.conf" </dev/null >"$conf/logs/stdout.log" 2>&1
+  # Over the wire, set_link waits until the link carries.
+  [ "$address" = 127.0.0.1 ] || return 0
   local _
   for _ in $(seq 100); do
     in_cli bash -c ": </dev/tcp/$address/80" 2>/dev/null && return 0
