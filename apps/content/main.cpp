@@ -220,11 +220,13 @@ Command AddBuild(cli::CommandLine& line) {
                                           package's remote root: version file, manifest, its hash, bundles
   OUT/builtin/                            VERSION.txt and AssetPackages/<package>/, the app's built-in files
 Bundles are stored plain, "offset" or "stream" (XOR with the build's bundle key) as the source says, their
-entries zstd-compressed unless the source says "compression": "none"; their file names carry their SHA-256.
-Code modules get a detached Ed25519 signature beside them. When OUT holds earlier versions of the package,
-the new remote root also gets, for each bundle that changed since one of the K latest of them, a patch
-"<old sha256>_<new sha256>.patch" from the old file to the new one, listed in the manifest; a patch larger
-than half the new file is not written.
+entries zstd-compressed in 1 MiB frames on every core unless the source says "compression": "none"; their
+file names carry their SHA-256. Code modules get a detached Ed25519 signature beside them. When OUT holds
+earlier versions of the package, the new remote root also gets, for each bundle that changed since one of
+the K latest of them, a patch "<old sha256>_<new sha256>.patch" from the old file to the new one and, for
+compressed bundles, "<old sha256>_<new sha256>.plain.patch" from the old bundle's plain entries to the new
+ones (the launcher compresses them again), listed in the manifest; a patch larger than half the new file is
+not written, nor made when the changed bytes say it would be.
 The release key signs the release statement <package>_<V>.release.json (the manifest's SHA-256 and size,
 the release number, the expiry); the keys statement is written as keys.json beside it. A package version
 that OUT already holds is never built again: with the same content nothing happens, with other content (in

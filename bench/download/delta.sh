@@ -23,7 +23,9 @@
 #   huge       a 1 GiB bundle of game-like data (1 GiB - 64 KiB, so the two versions fit the 2 GiB window),
 #              1 % rewritten in runs of 4 KiB, "compression": "none": the peak memory while a patch makes
 #              a 1 GiB file
-# BUILD_MIB (default 256) is the size of the asset of the build bench.
+# LAUNCHER_CPUS (a taskset list, e.g. 0-3) confines the launcher to those cores. DELTA_MIB (default 64) is
+# the size of the game data of the cases, BUILD_MIB (default 256) that of the asset
+# of the build bench.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -89,7 +91,7 @@ PY
 
 # Fills SOURCE/files for version VERSION (1, 2 or 3) of the case.
 make_files() { # case version folder
-  local folder=$3 size=$((64 * 1024 * 1024))
+  local folder=$3 size=$((${DELTA_MIB:-64} * 1024 * 1024))
   mkdir -p "$folder"
   case $1 in
     rows | rows-none | builtin | runs | huge | v1v3)
@@ -112,7 +114,9 @@ PY
       fi ;;
     append)
       "$game_data" "$folder/game.bin" "$size"
-      [ "$2" = 2 ] && "$game_data" "$folder/game.extra.bin" $((4 * 1024 * 1024)) --edit 3 --percent 100 ;;
+      if [ "$2" = 2 ]; then
+        "$game_data" "$folder/game.extra.bin" $((4 * 1024 * 1024)) --edit 3 --percent 100
+      fi ;;
     small)
       if [ "$2" = 1 ]; then
         random_files "$folder" 2000 $((64 * 1024)) 0 1
@@ -130,8 +134,10 @@ last_version_of() { [ "$1" = v1v3 ] && echo 3 || echo 2; }
 run_launcher() { # cache builtin
   local builtin=()
   [ -n "$2" ] && builtin=(--builtin "$2")
-  python3 - "$work/time.txt" "$work/launcher.err" /usr/bin/time -v -o "$work/time.txt" \
-    "$launcher" --headless --yes --host "127.0.0.1:$nginx_port" --cache "$1" "${builtin[@]}" <<'PY'
+  local confined=()
+  [ -n "${LAUNCHER_CPUS:-}" ] && confined=(taskset -c "$LAUNCHER_CPUS")
+  python3 - "$work/time.txt" "$work/launcher.err" /usr/bin/time -v -o "$work/time.txt" "${confined[@]}" \
+    "$launcher" --headless --yes --host "127.0.0.1:$nginx_port" --cache "$1" --state "$1.state" "${builtin[@]}" <<'PY'
 import subprocess, sys, time
 report, errors, *command = sys.argv[1:]
 marks, lines = {}, []
@@ -144,7 +150,8 @@ with open(errors, "wb") as err:
     status = launcher.wait()
 start, end = marks.get("开始下载补丁文件！"), marks.get("清理未使用的缓存文件！")
 if status != 0 or start is None or end is None:
-    sys.stderr.write("\n".join(lines) + f"\ndelta.sh: the launcher exited with {status}; see {errors}\n")
+    sys.stderr.write("\n".join(lines) + "\n" + "".join(open(errors).readlines()[-15:]) +
+                     f"delta.sh: the launcher exited with {status}\n")
     sys.exit(1)
 print(f"{end - start:.3f} ", end="")
 PY
@@ -160,15 +167,20 @@ build_version() { # dir version
   chmod -R a+rX "$work"
 }
 
-# The anchors on the files that changed from OLD to NEW: the sum over them of zstd -12 of the new file, and of
-# the patches zstd -19 --patch-from, xdelta3 -9 and bsdiff make; prints "zstd12 zstd19 xdelta3 bsdiff".
+# The anchors on what changed from OLD to NEW: zstd -12 of each asset of a bundle that changed, and the
+# patches zstd -19 --patch-from, xdelta3 -9 and bsdiff make of each file that changed; prints "zstd12 zstd19
+# xdelta3 bsdiff".
 anchors() { # old new
-  local name z12=0 z19=0 xd=0 bs=0
+  local name z12=0 z19=0 xd=0 bs=0 changed=" "
   size() { stat -c %s "$1"; }
   for name in $(ls "$2"); do
-    [ -f "$1/$name" ] && cmp -s "$1/$name" "$2/$name" && continue
+    [ -f "$1/$name" ] && cmp -s "$1/$name" "$2/$name" || changed+="${name%%.*} "
+  done
+  for name in $(ls "$2"); do
+    [[ $changed == *" ${name%%.*} "* ]] || continue
     zstd -q -12 -f "$2/$name" -o "$work/anchor.zst"
     z12=$((z12 + $(size "$work/anchor.zst")))
+    [ -f "$1/$name" ] && cmp -s "$1/$name" "$2/$name" && continue
     if [ -f "$1/$name" ]; then
       zstd -q -19 --long=31 --patch-from="$1/$name" -f "$2/$name" -o "$work/anchor.zst" 2>/dev/null
       z19=$((z19 + $(size "$work/anchor.zst")))
@@ -205,6 +217,7 @@ for name in "${cases[@]}"; do
   run_launcher "$dir/cache" "$builtin" >/dev/null
   for version in $(seq 2 "$last"); do
     make_files "$name" "$version" "$dir/source/files"
+    write_source "$dir/source" "$(compression_of "$name")" "$(builtin_of "$name")"
     build_version "$dir" "$version"
   done
   : >"$work/access.log"

@@ -107,10 +107,15 @@ std::string QuoteNumbers(std::string_view json) {
 
 } // namespace
 
-JsonPayload::JsonPayload(std::string_view text) {
+JsonPayload::JsonPayload(std::string_view text, std::string* owner) {
+    auto first = text.find_first_not_of(kJsonWhiteSpace);
+    bool startsWithNumber = first != std::string_view::npos && (text[first] == '-' || IsDigit(text[first]));
+    std::string quoted = QuoteNumbers(text);
+    if (owner)
+        std::string().swap(*owner);
     simdjson::dom::element root;
     // parse(const std::string&) copies the text only when its capacity leaves no room for the padding.
-    if (auto error = _parser.parse(QuoteNumbers(text)).get(root)) {
+    if (auto error = _parser.parse(quoted).get(root)) {
         _problem = simdjson::error_message(error);
         return;
     }
@@ -118,9 +123,7 @@ JsonPayload::JsonPayload(std::string_view text) {
         _object = root.get_object().value_unsafe();
         _hasObject = true;
     } else if (!root.is_array()) {
-        auto first = text.find_first_not_of(kJsonWhiteSpace);
-        bool number = first != std::string_view::npos && (text[first] == '-' || IsDigit(text[first]));
-        _problem = number ? "a number" : root.is_string() ? "a string" : "a literal";
+        _problem = startsWithNumber ? "a number" : root.is_string() ? "a string" : "a literal";
     }
 }
 

@@ -13,7 +13,9 @@ namespace zorvik::zorviksdk {
 // object without keys.
 class JsonPayload {
 public:
-    explicit JsonPayload(std::string_view text);
+    // `owner`, when given, holds `text` and is emptied (its memory let go) once the text is copied for the
+    // parser: `text` is not read after that.
+    explicit JsonPayload(std::string_view text, std::string* owner = nullptr);
     JsonPayload(const JsonPayload&) = delete;
     JsonPayload& operator=(const JsonPayload&) = delete;
 

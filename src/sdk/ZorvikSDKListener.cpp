@@ -12,11 +12,21 @@ namespace zorvik::zorviksdk {
 
 namespace {
 
+// The payload the engine's delivery handed over, while its receiver runs; null otherwise. Main thread only.
+std::string* takenPayload = nullptr;
+
+// The taken payload when `jsonMsg` is it, for the parser to let go once copied; null otherwise.
+std::string* TakenPayloadOf(std::string_view jsonMsg) {
+    std::string* taken = std::exchange(takenPayload, nullptr);
+    return taken && taken->data() == jsonMsg.data() && taken->size() == jsonMsg.size() ? taken : nullptr;
+}
+
 // A receiver's payload; an unreadable one is reported once, naming the receiver, and then reads as an
 // object without keys, so that the game still learns the outcome.
 class Payload : public JsonPayload {
 public:
-    Payload(std::string_view receiver, std::string_view jsonMsg) : JsonPayload(jsonMsg) {
+    Payload(std::string_view receiver, std::string_view jsonMsg)
+        : JsonPayload(jsonMsg, TakenPayloadOf(jsonMsg)) {
         if (!Readable())
             base::Log::Warning(
                 fmt::format("{} payload is not a JSON object or array ({}); every key reads as missing",
@@ -96,6 +106,20 @@ bool ZorvikSDKListener::ReceiveMessage(std::string_view operation, std::string_v
     if (found == kReceivers.end())
         return false;
     (this->*found->second)(payload);
+    return true;
+}
+
+bool ZorvikSDKListener::TakeMessage(std::string_view operation, std::string& payload) {
+    auto found = std::find_if(kReceivers.begin(), kReceivers.end(),
+                              [operation](const auto& entry) { return entry.first == operation; });
+    if (found == kReceivers.end())
+        return false;
+    std::string taken = std::move(payload);
+    struct Handover {
+        explicit Handover(std::string& taken) { takenPayload = &taken; }
+        ~Handover() { takenPayload = nullptr; }
+    } handover(taken);
+    (this->*found->second)(taken);
     return true;
 }
 

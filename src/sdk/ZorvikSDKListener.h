@@ -96,6 +96,10 @@ public:
 
     // Dispatches a native message to the receiver of that name; false for any other name.
     bool ReceiveMessage(std::string_view operation, std::string_view payload) override;
+    // The same for the engine's delivery: the payload is taken over and let go as soon as the receiver has
+    // copied it for parsing, so that a large payload is not held by the message, the parser and the record at
+    // once.
+    bool TakeMessage(std::string_view operation, std::string& payload) override;
 
 protected:
     ZorvikSDKListener() = default;

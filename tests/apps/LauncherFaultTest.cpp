@@ -358,6 +358,26 @@ TEST_F(LauncherFaultTest, HeadlessEndsWithItsOwnStatusWhenTheGamesCodeDidNotLoad
     EXPECT_EQ(testing_support::ReadText(Package() / "bundles" / ServerBundle()), bytes);
 }
 
+// Modules signed with a key the launcher was not built with are refused, every one of them: the flow goes on
+// to the home scene as before, and headless says the game never started.
+TEST_F(LauncherFaultTest, HeadlessEndsWithItsOwnStatusWhenEveryModuleIsRefused) {
+    fs::path out = _folder / "foreign-out";
+    ProgramRun keygen = RunProgram(ZORVIK_CONTENT_TOOL, {"keygen", (_folder / "foreign-key").string()});
+    ASSERT_EQ(keygen.status, 0) << keygen.err;
+    ProgramRun build =
+        RunProgram(ZORVIK_CONTENT_TOOL, {"build", SAMPLE_CONTENT_SOURCE, out.string(), "--secret-key",
+                                         (_folder / "foreign-key/signing.key").string()});
+    ASSERT_EQ(build.status, 0) << build.err;
+    RawServer server(out / "server");
+    ProgramRun run = RunProgram(ZORVIK_LAUNCHER,
+                                {"--headless", "--yes", "--host", fmt::format("127.0.0.1:{}", server.Port()),
+                                 "--cache", (_folder / "cache").string(), "--state",
+                                 (_folder / "state").string(), "--builtin", (out / "builtin").string()});
+    EXPECT_EQ(run.status, 5) << run.out << run.err;
+    EXPECT_NE(run.err.find("模块签名校验失败"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("开始游戏！"), std::string::npos) << run.out;
+}
+
 // The server's text reaches the log escaped, bidirectional controls included, so it cannot show a line in
 // another order than its bytes.
 TEST_F(LauncherFaultTest, ServerTextShowsItsBidirectionalControlsEscaped) {

@@ -61,7 +61,8 @@ while read -r package file needed library real; do
     fail "$package: $file loads $needed from ${owned:-no package}, which Depends lacks: $depends"
 done <"$work/needed"
 
-lintian "${deb[@]}" >"$work/lintian.log" 2>&1 || true
+# lintian leaves a database file in TMPDIR behind; in the scratch folder it goes with the rest.
+TMPDIR=$work lintian "${deb[@]}" >"$work/lintian.log" 2>&1 || true
 grep -v 'running with root privileges' "$work/lintian.log" | grep '^E: ' && { cat "$work/lintian.log"; fail "lintian's errors"; }
 
 grep -q '^zorvik-launcher ' <<<"$("$work/root/usr/bin/zorvik-launcher" --version)" || fail "zorvik-launcher --version"

@@ -38,7 +38,7 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-TEST(PayloadMemory, A64MiBPayloadCostsAboutThreeCopiesAtItsPeak) {
+TEST(PayloadMemory, A64MiBPayloadCostsAboutTwoCopiesAtItsPeak) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps freed memory in quarantine";
 #elif defined(__has_feature)
@@ -73,9 +73,10 @@ TEST(PayloadMemory, A64MiBPayloadCostsAboutThreeCopiesAtItsPeak) {
     const double copies = static_cast<double>(growth) / static_cast<double>(Size);
     std::printf("peak growth for a %zu MiB payload: %zu MiB (%.1f copies)\n", Size >> 20, growth >> 20,
                 copies);
-    // The text as UTF-8 in its message, the parsed tree's copy and the record's: three at the peak, never two
-    // more (before: the UTF-16 copy, the quoted text and its padded copy besides, about seven).
-    EXPECT_LT(copies, 3.5);
+    // Two at the peak: the text as UTF-8 while the listener copies it for the parser, then the parsed tree's
+    // copy while the record is read from it (before: the UTF-16 copy, the message held to the end, the quoted
+    // text and its padded copy besides, about four here).
+    EXPECT_LT(copies, 2.5);
     env.DeleteLocalRef(payload);
     env.DeleteLocalRef(object);
     env.DeleteLocalRef(operation);

@@ -44,10 +44,14 @@ public:
 
 private:
     // "Prefix/Suite.Test/3" as one file name: a parameterised test's "/" would otherwise make a folder
-    // inside a folder that nobody removes.
+    // inside a folder that nobody removes. A suite's own folder (made in SetUpTestSuite) has its name.
     static std::string TestName() {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "scratch";
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+        std::string name = "scratch";
+        if (const ::testing::TestInfo* test = unit.current_test_info())
+            name = std::string(test->test_suite_name()) + "." + test->name();
+        else if (const ::testing::TestSuite* suite = unit.current_test_suite())
+            name = suite->name();
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
                 c = '_';

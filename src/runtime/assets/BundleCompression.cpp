@@ -28,9 +28,12 @@ bool EntryCodec::Valid() const {
 }
 
 std::vector<std::uint8_t> EncodeFrame(std::span<const std::uint8_t> plain, const EntryCodec& codec) {
-    std::unique_ptr<ZSTD_CCtx, FreeCCtx> context(ZSTD_createCCtx());
+    // One context per thread, kept: its tables (some 17 MiB at level 12) are not allocated and faulted in
+    // again for every frame. A context reset to the same parameters encodes exactly as a new one.
+    thread_local std::unique_ptr<ZSTD_CCtx, FreeCCtx> context(ZSTD_createCCtx());
     if (!context)
         throw std::bad_alloc();
+    ZSTD_CCtx_reset(context.get(), ZSTD_reset_session_and_parameters);
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, codec.Level);
     // Four bytes a frame buy a clear error for a damaged frame instead of wrong bytes.
     ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1);

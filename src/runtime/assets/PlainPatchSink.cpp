@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // Frames encoded (or copied) at once before they are written in order: enough to keep the disk pool's threads
 // busy, few enough that their plain and stored bytes stay a few MiB.
-constexpr std::size_t FramesAtOnce = 8;
+constexpr std::size_t FramesAtOnce = 16;
 constexpr std::size_t CopyBlock = 4 << 20;
 // The old bundle's table is read from its first bytes, more of them while the table is longer.
 constexpr std::size_t FirstTableRead = 64 << 10;
@@ -243,7 +243,9 @@ base::Status PlainPatchSink::Prepare() {
     _imageFd = CreateFile(_newImagePath);
     if (_imageFd < 0)
         return Errno(fmt::format("cannot create {}", _newImagePath.string()));
-    auto applier = download::PatchApplier::Open(_oldImagePath, _imageFd, _newPlainSize);
+    // The plain bytes need no hash of their own: the patch's frame checksums them, and the file made of them
+    // is checked whole.
+    auto applier = download::PatchApplier::Open(_oldImagePath, _imageFd, _newPlainSize, false);
     if (!applier.Ok())
         return base::Status::Fail(applier.Error());
     _applier = std::move(applier.Value());

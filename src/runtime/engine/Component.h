@@ -42,6 +42,11 @@ public:
     virtual bool ReceiveMessage(std::string_view /*operation*/, std::string_view /*payload*/) {
         return false;
     }
+    // How the engine delivers a named message: a receiver may take the payload over (move from it), so that a
+    // large one is not held twice, and then returns true. By default it hands a view to ReceiveMessage.
+    virtual bool TakeMessage(std::string_view operation, std::string& payload) {
+        return ReceiveMessage(operation, payload);
+    }
     // A copy for a cloned object; references into the old tree are not remapped.
     [[nodiscard]] virtual std::unique_ptr<Component> Clone() const = 0;
 

@@ -284,7 +284,7 @@ void Engine::DeliverMessages() {
                     continue;
                 // A receiver that threw had the message; it is reported, not reported missing as well.
                 bool threw = !CallComponent(component, "ReceiveMessage", [&] {
-                    delivered = component.ReceiveMessage(message.operation, message.payload);
+                    delivered = component.TakeMessage(message.operation, message.payload);
                 });
                 delivered = delivered || threw;
             }

@@ -81,10 +81,11 @@ std::string OldFileFault(const std::filesystem::path& oldFile, std::string_view 
         oldFile.string(), *digest, from);
 }
 
-base::Result<std::unique_ptr<PatchApplier>> PatchApplier::Open(const std::filesystem::path& oldFile,
-                                                               int output, std::uint64_t newSize) {
+base::Result<std::unique_ptr<PatchApplier>>
+PatchApplier::Open(const std::filesystem::path& oldFile, int output, std::uint64_t newSize, bool hashing) {
     using Opened = base::Result<std::unique_ptr<PatchApplier>>;
     std::unique_ptr<PatchApplier> applier(new PatchApplier());
+    applier->_hashing = hashing;
     int old = ::open(oldFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (old < 0)
         return Opened::Fail(Errno(fmt::format("cannot open {}", oldFile.string())).Error());
@@ -171,7 +172,8 @@ base::Status PatchApplier::Decode(std::span<const std::byte> slice) {
                     : fmt::format("the patch is damaged ({})", ZSTD_getErrorName(code)));
         _ended = code == 0;
     }
-    _hash.Update(std::as_bytes(std::span(_new.data + before, _produced - before)));
+    if (_hashing)
+        _hash.Update(std::as_bytes(std::span(_new.data + before, _produced - before)));
     return {};
 }
 
@@ -183,7 +185,7 @@ base::Result<std::string> PatchApplier::Finish() {
     if (_produced != _new.size)
         return Digest::Fail(
             fmt::format("the patch makes {} bytes, the new file has {}", _produced, _new.size));
-    return _hash.FinishHex();
+    return _hashing ? _hash.FinishHex() : std::string();
 }
 
 } // namespace zorvik::assets::download

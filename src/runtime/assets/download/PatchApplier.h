@@ -62,8 +62,9 @@ class PatchApplier {
 public:
     // `output` is an open, writable, empty file; its space is reserved (a full disk fails here, never while
     // writing through the mapping).
+    // `hashing` false: the caller checks the result otherwise (and Finish gives an empty digest).
     [[nodiscard]] static base::Result<std::unique_ptr<PatchApplier>>
-    Open(const std::filesystem::path& oldFile, int output, std::uint64_t newSize);
+    Open(const std::filesystem::path& oldFile, int output, std::uint64_t newSize, bool hashing = true);
     ~PatchApplier();
     PatchApplier(const PatchApplier&) = delete;
     PatchApplier& operator=(const PatchApplier&) = delete;
@@ -89,6 +90,7 @@ private:
     std::uint64_t _produced = 0;
     std::uint64_t _droppedAt = 0;
     bool _ended = false;
+    bool _hashing = true;
 };
 
 } // namespace zorvik::assets::download

@@ -11,9 +11,10 @@
 
 namespace zorvik::engine::frontend {
 
-// Draws nothing: prints each new text of a line (each new tip) and the content of each dialog when it is
-// shown, one line each, and answers every shown dialog through the answer function the program gives it.
-// While a StopSignals lives, a stop signal makes it quit the engine with 128 + the signal.
+// Draws nothing: prints each new text of a line (each new tip; not a live text, such as a speed, which runs
+// on by itself) and the content of each dialog when it is shown, one line each, and answers every shown
+// dialog through the answer function the program gives it. While a StopSignals lives, a stop signal makes it
+// quit the engine with 128 + the signal.
 class HeadlessFrontEnd : public FrontEnd {
 public:
     struct Answer {

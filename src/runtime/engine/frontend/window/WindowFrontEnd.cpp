@@ -29,8 +29,11 @@ bool open = false;
 std::string DisplayDrivers() {
     std::string drivers;
     for (auto [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}})
-        if (const char* value = std::getenv(variable); value && *value)
-            drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        if (const char* value = std::getenv(variable); value && *value) {
+            if (!drivers.empty())
+                drivers += ',';
+            drivers += driver;
+        }
     return drivers;
 }
 
