@@ -1,5 +1,6 @@
 #include "runtime/assets/BundleArchive.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -15,6 +16,25 @@ using Bytes = std::vector<std::uint8_t>;
 template <typename T> void Put(Bytes& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Frames as builds before the 1 MiB frames made them: chunks of about 10 KiB, each frame compressed with the
+// plain bytes of the chunk before as its prefix.
+Bytes ChainedFrames(const Bytes& plain, std::size_t chunk) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+    Bytes out;
+    for (std::size_t at = 0; at < plain.size(); at += chunk) {
+        std::size_t length = std::min(chunk, plain.size() - at);
+        if (at > 0)
+            ZSTD_CCtx_refPrefix(context, plain.data() + at - chunk, chunk);
+        std::size_t before = out.size();
+        out.resize(before + ZSTD_compressBound(length));
+        out.resize(before + ZSTD_compress2(context, out.data() + before, out.size() - before,
+                                           plain.data() + at, length));
+    }
+    ZSTD_freeCCtx(context);
+    return out;
 }
 
 // A table entry written field by field, so that a test can make it say what it likes.
@@ -91,6 +111,30 @@ TEST(BundleArchive, VersionOneAndTwoReadTheSame) {
         EXPECT_EQ(EntryBytes(*archive, "a"), small);
         EXPECT_EQ(EntryBytes(*archive, "dir/text"), text);
         EXPECT_EQ(archive->Find("dir/text")->Kind, AssetKind::Scene);
+    }
+}
+
+// Entries are stored in independent frames of 1 MiB of plain bytes, and bundles of the earlier chunked
+// frames, each with the chunk before as its prefix, still load.
+TEST(BundleArchive, FramesOfOneMiBAndTheEarlierChainedFramesReadTheSame) {
+    const Bytes text = GameText(2'500'000);
+    auto stored = assets::CompressEntry(text, {12});
+    ASSERT_TRUE(stored.has_value());
+    auto frames = assets::SplitFrames(*stored);
+    ASSERT_EQ(frames.size(), 3u);
+    assets::EntryCodec codec{12};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(ZSTD_getFrameContentSize(frames[i].data(), frames[i].size()),
+                  codec.FrameOf(text, i).size());
+        auto again = assets::EncodeFrame(codec.FrameOf(text, i), codec);
+        EXPECT_TRUE(std::ranges::equal(again, frames[i]))
+            << "frame " << i << " encodes alone, the same again";
+    }
+    const Bytes chained = ChainedFrames(text, 10'000);
+    for (const Bytes* entry : {static_cast<const Bytes*>(&*stored), &chained}) {
+        auto archive = assets::BundleArchive::Parse(RawBundle(2, {{"t", text.size(), *entry, 1}}));
+        ASSERT_TRUE(archive.Ok()) << archive.Error();
+        EXPECT_EQ(EntryBytes(*archive, "t"), text);
     }
 }
 
