@@ -9,6 +9,8 @@
 # "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" on its stdout. Each set runs ROUNDS times (default 3),
 # alternating the two, and the medians are compared. COMPRESSION is the bundles' "compression" (default zstd,
 # as content has by default; the random files do not compress, so their entries are stored as they are).
+# Each round also copies the served folder with `cp -r` (the disk's pace for the same files: cp_s, and
+# vs_cp = cp_s over ours). SETS picks the sets (default "small large").
 set -euo pipefail
 
 mode=driver
@@ -171,22 +173,33 @@ PY
   echo "$seconds $rss"
 }
 
+# The disk's pace for the same files: a local copy of the folder they are served from.
+run_cp() {
+  local out="$work/out-cp"
+  rm -rf "$out"
+  measure cp -r "$root/$prefix" "$out"
+  rm -rf "$out"
+}
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "compare.sh: $ours against curl, $rounds rounds, files in $work" >&2
-printf '%-6s %6s %8s %10s %9s %13s %12s %16s %8s\n' set files curl_s "${ours}_s" curl_MB/s "${ours}_MB/s" \
-  curl_peakKiB "${ours}_peakKiB" speedup
+printf '%-6s %6s %8s %10s %9s %13s %12s %16s %8s %7s %6s\n' set files curl_s "${ours}_s" curl_MB/s "${ours}_MB/s" \
+  curl_peakKiB "${ours}_peakKiB" speedup cp_s vs_cp
 for file_set in "small 2000 $((64 * 1024))" "large 8 $((128 * 1024 * 1024))"; do
   read -r set count size <<<"$file_set"
+  [[ " ${SETS:-small large} " == *" $set "* ]] || continue
   "prepare_$mode" "$set" "$count" "$size"
   chmod -R a+rX "$work"
   nginx_start "$root" "$work/nginx-$set" 0 4
   base="http://127.0.0.1:$nginx_port"
   : >"$work/curl.txt"
   : >"$work/ours.txt"
+  : >"$work/cp.txt"
   for _ in $(seq "$rounds"); do
     run_curl >>"$work/curl.txt"
     "run_$mode" >>"$work/ours.txt"
+    run_cp >>"$work/cp.txt"
   done
   nginx_stop
   files=$(wc -l <"$list")
@@ -195,8 +208,9 @@ for file_set in "small 2000 $((64 * 1024))" "large 8 $((128 * 1024 * 1024))"; do
   ours_s=$(cut -d' ' -f1 "$work/ours.txt" | median)
   curl_kib=$(cut -d' ' -f2 "$work/curl.txt" | sort -n | tail -1)
   ours_kib=$(cut -d' ' -f2 "$work/ours.txt" | sort -n | tail -1)
-  awk -v set="$set" -v files="$files" -v bytes="$bytes" -v c="$curl_s" -v o="$ours_s" -v ck="$curl_kib" -v ok="$ours_kib" \
-    'BEGIN { printf "%-6s %6d %8.3f %10.3f %9.0f %13.0f %12d %16d %7.2fx\n", set, files, c, o, bytes / c / 1e6, bytes / o / 1e6, ck, ok, c / o }'
+  cp_s=$(cut -d' ' -f1 "$work/cp.txt" | median)
+  awk -v set="$set" -v files="$files" -v bytes="$bytes" -v c="$curl_s" -v o="$ours_s" -v ck="$curl_kib" -v ok="$ours_kib" -v p="$cp_s" \
+    'BEGIN { printf "%-6s %6d %8.3f %10.3f %9.0f %13.0f %12d %16d %7.2fx %7.3f %5.2fx\n", set, files, c, o, bytes / c / 1e6, bytes / o / 1e6, ck, ok, c / o, p, p / o }'
   rm -rf "$work/www" "$work/$set"
 done
 echo "goals: speedup >= 1.2x (small) and >= 1.5x (large); peak memory < 65536 KiB in both (medians of $rounds rounds, worst peak)"

@@ -8,26 +8,30 @@
 #
 #   bench/download/links.sh [BUILD] [BEFORE] [ROUNDS]
 #
-# BUILD (default build) and BEFORE (another build folder, or a folder holding apps/launcher/zorvik-launcher
-# only, e.g. a copy of the last main's) are measured side by side, alternating, medians of ROUNDS runs
-# (default 5). With LINKS_LOGS=DIR every run's output (stdout and stderr, each line after the milliseconds
+# BUILD (default build) and BEFORE (another build folder, or a copy of the last main's apps/launcher/
+# zorvik-launcher, apps/content/zorvik-content and sample-content) are measured side by side, alternating,
+# medians of ROUNDS runs (default 5); each serves content its own content tool built from the same sources. With LINKS_LOGS=DIR every run's output (stdout and stderr, each line after the milliseconds
 # since the start; pass -v through ARGS... below for the debug lines) is kept in DIR/CASE-PROTO-BUILD.log.
 # LINKS_CASES picks cases (default "box download"):
 #   box       process start to the download box ("发现内容更新…") of the sample content on a fresh cache,
 #             on a 150 ms round trip, 3 Mbit/s, 2 % loss
 #   download  the tip "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" for 10 x 4 MiB, on a 40 ms round
 #             trip, 20 Mbit/s, 0.5 % loss; "limit" is the bytes over the bandwidth
+#   warm      on loopback (nginx on 127.0.0.1 in the client's namespace): process start to the tip "开始游戏！"
+#             of the sample on a filled cache (nothing to download), and each patch state's time (its -v line)
 #   streams   the same files through BUILD/bench/download/download_driver (the downloader alone) on that
 #             link, over HTTP/1.1 and over HTTP/2 with 1, 2, 3 and 100 streams per connection
 set -euo pipefail
 build=$(realpath "${1:-build}")
 before=${2:+$(realpath "$2")}
 rounds=${3:-5}
-content_tool=$build/apps/content/zorvik-content
-for program in "$build/apps/launcher/zorvik-launcher" "$content_tool" ${before:+"$before/apps/launcher/zorvik-launcher"}; do
-  [ -x "$program" ] || { echo "links.sh: no $program" >&2; exit 2; }
+builds=("$build" ${before:+"$before"})
+for folder in "${builds[@]}"; do
+  for program in "$folder/apps/launcher/zorvik-launcher" "$folder/apps/content/zorvik-content"; do
+    [ -x "$program" ] || { echo "links.sh: no $program" >&2; exit 2; }
+  done
+  [ -d "$folder/sample-content" ] || { echo "links.sh: no $folder/sample-content (build zorvik_sample_content)" >&2; exit 2; }
 done
-[ -d "$build/sample-content" ] || { echo "links.sh: no $build/sample-content (build zorvik_sample_content)" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "links.sh: needs root (network namespaces)" >&2; exit 2; }
 for tool in vde_switch wirefilter nft ethtool nginx openssl; do
   command -v "$tool" >/dev/null || { echo "links.sh: $tool is missing (scripts/setup installs it)" >&2; exit 2; }
@@ -125,14 +129,15 @@ make_certificates() {
     -keyout "$tls/ca.key" -out "$tls/ca.pem" 2>/dev/null
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=$server_ip" \
     -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:%s\n' "$server_ip" >"$tls/san.ext"
+  printf 'subjectAltName=IP:%s,IP:127.0.0.1\n' "$server_ip" >"$tls/san.ext"
   openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
     -extfile "$tls/san.ext" -out "$tls/server.pem" 2>/dev/null
   cat /etc/ssl/certs/ca-certificates.crt "$tls/ca.pem" >"$tls/bundle.pem"
 }
 
-start_nginx() { # root
-  local conf=$work/nginx
+start_nginx() { # root [loopback]
+  local conf=$work/nginx address=$server_ip run=in_srv
+  if [ -n "${2:-}" ]; then address=127.0.0.1 run=in_cli; fi
   mkdir -p "$conf/logs"
   cat >"$conf/nginx.conf" <<CONF
 daemon off;
@@ -151,8 +156,8 @@ http {
   uwsgi_temp_path $conf/uwsgi;
   scgi_temp_path $conf/scgi;
   server {
-    listen $server_ip:80 fastopen=256;
-    listen $server_ip:443 ssl http2 fastopen=256;
+    listen $address:80 fastopen=256;
+    listen $address:443 ssl http2 fastopen=256;
     ssl_certificate $work/tls/server.pem;
     ssl_certificate_key $work/tls/server.key;
     root $1;
@@ -160,7 +165,14 @@ http {
   }
 }
 CONF
-  in_srv setsid -f nginx -p "$conf" -c "$conf/nginx.conf" </dev/null >"$conf/logs/stdout.log" 2>&1
+  $run setsid -f nginx -p "$conf" -c "$conf/nginx.conf" </dev/null >"$conf/logs/stdout.log" 2>&1
+  # Over the wire, set_link waits until the link carries.
+  [ "$address" = 127.0.0.1 ] || return 0
+  local _
+  for _ in $(seq 100); do
+    in_cli bash -c ": </dev/tcp/$address/80" 2>/dev/null && return 0
+    sleep 0.05
+  done
 }
 
 stop_nginx() {
@@ -168,8 +180,9 @@ stop_nginx() {
   sleep 0.3
 }
 
-make_download_content() {
-  local source=$work/download/source
+# The download set's source, built by every build's content tool below.
+make_download_source() {
+  local source=$work/download-source
   mkdir -p "$source/files"
   printf '[]' >"$source/AOTDLLList.json"
   printf '[]' >"$source/HotUpdateDLLList.json"
@@ -189,11 +202,21 @@ for i in range(10):
 with open(source + "/content.json", "w") as content:
     json.dump({"format": 1, "package": "DefaultPackage", "bundles": bundles}, content)
 PY
-  "$content_tool" build "$source" "$work/download/out" >"$work/content.log" 2>&1 ||
+}
+
+# The sample and the download set as BUILD's content tool lays them out, in $work/www/KIND-NAME/{server,builtin}.
+build_content() { # build name
+  local tool=$1/apps/content/zorvik-content
+  "$tool" build "$1/sample-content" "$work/www/sample-$2" >"$work/content.log" 2>&1 &&
+    "$tool" build "$work/download-source" "$work/www/download-$2" >"$work/content.log" 2>&1 ||
     { cat "$work/content.log" >&2; return 1; }
-  local server=$work/download/out/server
-  download_root=CDN/PC/DefaultPackage/Default/$(cat "$server/CDN/PC/DefaultPackage/Default/VERSION.txt")
-  python3 - "$server/$download_root" >"$work/download/list" <<'PY'
+}
+
+# The download set's files (NAME SIZE SHA256 a line) for the downloader alone, below $download_root.
+list_download() {
+  local server=$work/www/download-after/server
+  download_root=download-after/server/CDN/PC/DefaultPackage/Default/$(cat "$server/CDN/PC/DefaultPackage/Default/VERSION.txt")
+  python3 - "$work/www/$download_root" >"$work/download.list" <<'PY'
 import json, sys
 version = open(sys.argv[1] + "/DefaultPackage.version").read()
 with open(f"{sys.argv[1]}/DefaultPackage_{version}.json") as source:
@@ -207,7 +230,7 @@ PY
 run_launcher() { # log launcher builtin url mark end args...
   local log=$1 launcher=$2 builtin=$3 url=$4 mark=$5 end=$6
   shift 6
-  rm -rf "$work/cache"
+  [ -n "${keep_cache:-}" ] || rm -rf "$work/cache"
   in_cli unshare -m --propagation private sh -c \
     'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$work/tls/bundle.pem" \
     python3 - "$mark" "$end" "$work/logs/$log" "$launcher" --headless --builtin "$builtin" --host "$url" --cache "$work/cache" "$@" \
@@ -268,24 +291,24 @@ import subprocess, sys, time
 start = time.monotonic()
 subprocess.run(sys.argv[1:], check=True)
 print(f"{time.monotonic() - start:.3f}")' \
-    "$build/bench/download/download_driver" "$work/driver-cache" "$1/$download_root" "$work/download/list" "$2"
+    "$build/bench/download/download_driver" "$work/driver-cache" "$1/$download_root" "$work/download.list" "$2"
 }
 
 # Prints "label proto median" rows for each build, the builds alternating round by round.
-measure() { # label builtin mark end args...
-  local label=$1 builtin=$2 mark=$3 end=$4
+measure() { # label kind mark end args...
+  local label=$1 kind=$2 mark=$3 end=$4
   shift 4
-  local proto url name launcher
+  local proto name folder
   for proto in http https; do
-    [ "$proto" = http ] && url=http://$server_ip || url=https://$server_ip
     : >"$work/after.txt"
     : >"$work/before.txt"
     for _ in $(seq "$rounds"); do
       for name in after before; do
         [ "$name" = before ] && [ -z "$before" ] && continue
-        [ "$name" = before ] && launcher=$before/apps/launcher/zorvik-launcher ||
-          launcher=$build/apps/launcher/zorvik-launcher
-        run_launcher "$label-$proto-$name.log" "$launcher" "$builtin" "$url" "$mark" "$end" "$@" >>"$work/$name.txt"
+        [ "$name" = before ] && folder=$before || folder=$build
+        run_launcher "$label-$proto-$name.log" "$folder/apps/launcher/zorvik-launcher" \
+          "$work/www/$kind-$name/builtin" "$proto://$server_ip/$kind-$name/server" "$mark" "$end" "$@" \
+          >>"$work/$name.txt"
       done
     done
     printf '%-9s %-6s %9s %9s\n' "$label" "$proto" \
@@ -295,35 +318,36 @@ measure() { # label builtin mark end args...
 
 make_network
 make_certificates
-"$content_tool" build "$build/sample-content" "$work/sample" >"$work/content.log" 2>&1 ||
-  { cat "$work/content.log" >&2; exit 1; }
-make_download_content
+make_download_source
+build_content "$build" after
+[ -n "$before" ] && build_content "$before" before
+list_download
 chmod -R a+rX "$work"
 
 printf '%-9s %-6s %9s %9s\n' case proto before_s after_s
 for case in ${LINKS_CASES:-box download}; do
   case $case in
     box)
-      start_nginx "$work/sample/server"
+      start_nginx "$work/www"
       set_link 150 375000 2
-      check_link "150 ms, 3 Mbit/s, 2 %" "$(cd "$work/sample/server" && find CDN -name '*.bundle' -size +100k | head -1)"
-      measure box "$work/sample/builtin" "发现内容更新" "" -v
+      check_link "150 ms, 3 Mbit/s, 2 %" "$(cd "$work/www" && find sample-after -name '*.bundle' -printf '%s %p\n' | sort -n | tail -1 | cut -d' ' -f2)"
+      measure box sample "发现内容更新" "" -v
       stop_nginx
       ;;
     download)
-      start_nginx "$work/download/out/server"
+      start_nginx "$work/www"
       set_link 40 2500000 0.5
-      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download/list" | tail -1 | cut -d' ' -f1)"
-      measure download "$work/download/out/builtin" "开始下载补丁文件！" "清理未使用的缓存文件！" --yes -v
-      bytes=$(du -cb "$work/download/out/server/CDN/PC/DefaultPackage/Default/"*/*.bundle | tail -1 | cut -f1)
+      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download.list" | tail -1 | cut -d' ' -f1)"
+      measure download download "开始下载补丁文件！" "清理未使用的缓存文件！" --yes -v
+      bytes=$(du -cb "$work/www/$download_root/"*.bundle | tail -1 | cut -f1)
       awk -v b="$bytes" 'BEGIN { printf "%-9s %-6s %9s %9.3f\n", "download", "limit", "-", b / 2500000 }'
       stop_nginx
       ;;
     streams)
       [ -x "$build/bench/download/download_driver" ] || { echo "links.sh: no download_driver in $build" >&2; exit 2; }
-      start_nginx "$work/download/out/server"
+      start_nginx "$work/www"
       set_link 40 2500000 0.5
-      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download/list" | tail -1 | cut -d' ' -f1)"
+      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download.list" | tail -1 | cut -d' ' -f1)"
       for variant in http:1 https:1 https:2 https:3 https:100; do
         : >"$work/driver.txt"
         for _ in $(seq "$rounds"); do
@@ -332,6 +356,52 @@ for case in ${LINKS_CASES:-box download}; do
         [ "${variant%%:*}" = http ] && label=http1.1 || label="h2x${variant#*:}"
         printf '%-9s %-6s %9s %9s\n' streams "$label" - "$(median <"$work/driver.txt")"
       done
+      stop_nginx
+      ;;
+    warm)
+      start_nginx "$work/www" loopback
+      keep_cache=1
+      for name in after before; do
+        [ "$name" = before ] && [ -z "$before" ] && continue
+        [ "$name" = before ] && folder=$before || folder=$build
+        rm -rf "$work/cache"
+        run_launcher "fill-$name.log" "$folder/apps/launcher/zorvik-launcher" "$work/www/sample-$name/builtin" \
+          "http://127.0.0.1/sample-$name/server" "开始游戏！" "" --yes >/dev/null
+        mv "$work/cache" "$work/cache-$name"
+      done
+      : >"$work/after.txt"
+      : >"$work/before.txt"
+      for _ in $(seq "$rounds"); do
+        for name in after before; do
+          [ "$name" = before ] && [ -z "$before" ] && continue
+          [ "$name" = before ] && folder=$before || folder=$build
+          rm -rf "$work/cache" && mv "$work/cache-$name" "$work/cache"
+          run_launcher "warm-$name.log" "$folder/apps/launcher/zorvik-launcher" "$work/www/sample-$name/builtin" \
+            "http://127.0.0.1/sample-$name/server" "开始游戏！" "" -v >>"$work/$name.txt"
+          mv "$work/cache" "$work/cache-$name"
+        done
+      done
+      printf '%-9s %-6s %9s %9s\n' warm http "$([ -n "$before" ] && median <"$work/before.txt" || echo -)" \
+        "$(median <"$work/after.txt")"
+      # Each state's median time, from the -v lines "State X took N ms, next Y".
+      python3 - "$work/logs/warm-before.log" "$work/logs/warm-after.log" <<'PY'
+import re, statistics, sys
+def states(path):
+    found = {}
+    try:
+        for line in open(path):
+            match = re.search(r"State (\w+) took (\d+) ms", line)
+            if match:
+                found.setdefault(match[1], []).append(int(match[2]))
+    except FileNotFoundError:
+        pass
+    return found
+before, after = states(sys.argv[1]), states(sys.argv[2])
+for state, times in after.items():
+    was = before.get(state)
+    print(f"{'state':<9} {state:<24} {statistics.median(was) if was else '-':>6} {statistics.median(times):>6} ms")
+PY
+      keep_cache=
       stop_nginx
       ;;
     *) echo "links.sh: no case $case" >&2; exit 2 ;;

@@ -42,6 +42,9 @@ Engine::Engine() : _activeScene(std::make_unique<Scene>("Untitled")) {
     if (current)
         throw std::logic_error("only one engine may exist at a time");
     current = this;
+    // A wake left by an earlier engine's work (or by frames stepped by hand, which never wait) is not this
+    // engine's: its first wait between frames must not end on it.
+    FrameWake::Consume();
     std::lock_guard lock(postMutex);
     postTarget = &_messages;
 }

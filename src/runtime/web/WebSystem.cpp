@@ -137,7 +137,12 @@ void WebSystem::AttachToEngine() {
     auto token = std::make_shared<int>(0);
     _hook = token;
     engine::Engine& engine = engine::Engine::Get();
-    engine.AddSystem(engine::Engine::Phase::Update, [token] { WebSystem::Instance().Pump(); });
+    // A transfer that ends in this pump may be polled by an operation that was already stepped in this
+    // frame (the asset system's pump runs first): the next frame starts at once for it.
+    engine.AddSystem(engine::Engine::Phase::Update, [token] {
+        if (WebSystem::Instance().Pump())
+            engine::FrameWake::Signal();
+    });
     engine.SetIdleWait([](engine::Engine::Clock::time_point due, int wakeFd) {
         WebSystem::Instance().WaitIdle(due, wakeFd);
     });
