@@ -30,6 +30,8 @@ if grep -qE "libasan|libclang_rt.asan" <<<"$(ldd "$launcher")"; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 fi
 work=$(mktemp -d)
+# The launchers' trust state stays in the scratch folder, not in the user's own state folder.
+export XDG_STATE_HOME="$work/state"
 xvfb_pid=""
 launcher_pid=""
 cleanup() {
