@@ -87,17 +87,17 @@ void ResponseHead::ContentRangeValue(std::string_view value) {
     auto bad = [&] { _fault = fmt::format("Content-Range \"{}\" cannot be read", Shown(value)); };
     if (!value.starts_with("bytes "))
         return bad();
-    std::string_view spec = Trimmed(value.substr(6));
-    std::size_t dash = spec.find('-');
-    std::size_t slash = spec.find('/');
+    std::string_view byteRange = Trimmed(value.substr(6));
+    std::size_t dash = byteRange.find('-');
+    std::size_t slash = byteRange.find('/');
     // "bytes */N" comes with a refused range and says no part.
-    if (spec.starts_with("*/"))
+    if (byteRange.starts_with("*/"))
         return;
     if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
         return bad();
-    auto first = Number(spec.substr(0, dash));
-    auto last = Number(spec.substr(dash + 1, slash - dash - 1));
-    std::string_view totalText = spec.substr(slash + 1);
+    auto first = Number(byteRange.substr(0, dash));
+    auto last = Number(byteRange.substr(dash + 1, slash - dash - 1));
+    std::string_view totalText = byteRange.substr(slash + 1);
     auto total = totalText == "*" ? std::optional<std::int64_t>(-1) : Number(totalText);
     if (!first || !last || !total || *last < *first || (*total >= 0 && *last >= *total))
         return bad();
