@@ -143,14 +143,16 @@ base::Result<std::vector<Entry>> PlanEntries(const assets::ContentSource& source
 }
 
 // A source file's bytes into the bundle, a block at a time: read, hashed, transformed and written, so only
-// a block is ever in memory.
+// a block is ever in memory. The block is the caller's, one for every file of the bundle: a bundle of small
+// files would otherwise map and zero a fresh block for each.
 base::Status StreamFile(const fs::path& path, std::uint64_t size, StoredWriter& out,
-                        const fs::path& bundleFile, const BuildProgress& progress) {
+                        const fs::path& bundleFile, const BuildProgress& progress,
+                        std::vector<std::uint8_t>& block) {
     Descriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
         return base::Status::Fail(fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
     ::posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<std::uint8_t> block(BlockSize);
+    block.resize(BlockSize);
     std::uint64_t total = 0;
     for (;;) {
         ssize_t got = ::read(in.Get(), block.data(), block.size());
@@ -279,6 +281,7 @@ base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
     std::uint64_t tableAt = out.Position();
     if (!out.Write(assets::EncodeBundleTable(table)))
         return failed();
+    std::vector<std::uint8_t> block;
     for (std::size_t i = 0; i < entries->size(); ++i) {
         Entry& entry = (*entries)[i];
         const fs::path* path = std::get_if<fs::path>(&entry.bytes);
@@ -295,7 +298,7 @@ base::Result<StoredBundle> WriteBundleFile(const assets::ContentSource& source,
             }
         }
         if (path && !compressed) {
-            if (auto status = StreamFile(*path, entry.table.Size, out, file, progress); !status.Ok())
+            if (auto status = StreamFile(*path, entry.table.Size, out, file, progress, block); !status.Ok())
                 return Written::Fail(status.Error());
         } else if (!path) {
             auto& bytes = std::get<std::vector<std::uint8_t>>(entry.bytes);
