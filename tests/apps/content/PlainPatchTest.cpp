@@ -5,9 +5,9 @@
 #include "runtime/assets/PlainPatchSink.h"
 #include "runtime/assets/download/IoPool.h"
 #include "runtime/assets/download/Sha256.h"
+#include "support/GameTable.h"
 
 #include <cstring>
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace zorvik {
@@ -17,18 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using assets::BundleStorage;
 using PlainBytes = std::vector<std::uint8_t>;
-
-// Game-like rows: compressible, and every row differs.
-PlainBytes PlainRows(std::size_t size, std::uint64_t seed = 7) {
-    std::string text;
-    for (std::uint64_t row = 0; text.size() < size; ++row) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        text += fmt::format("item {}: price {}, weight {}, rarity {}\n", row, (seed >> 40) % 1000,
-                            (seed >> 20) % 50, (seed >> 10) % 5);
-    }
-    text.resize(size);
-    return {text.begin(), text.end()};
-}
 
 struct PlainAsset {
     std::string location;
@@ -112,7 +100,7 @@ public:
 // Scattered edits, an asset added and the storage ways: the patch carries the changed bytes, and the sink
 // makes the new file byte for byte, in whatever pieces the patch arrives.
 TEST_F(PlainPatchTest, MakesTheNewFileExactlyFromTheOldOnesPlainBytes) {
-    const PlainBytes rows = PlainRows(1536 << 10);
+    const PlainBytes rows = testing_support::GameTable(1536 << 10);
     PlainBytes edited = rows;
     for (std::size_t at = 1000; at + 40 < edited.size(); at += 40'000)
         std::memcpy(edited.data() + at, "price 999", 9);
@@ -129,7 +117,7 @@ TEST_F(PlainPatchTest, MakesTheNewFileExactlyFromTheOldOnesPlainBytes) {
         {"an asset added",
          {{"t", rows}},
          BundleStorage::Stream,
-         {{"t", rows}, {"u", PlainRows(20'000, 3)}},
+         {{"t", rows}, {"u", testing_support::GameTable(20'000, 3)}},
          BundleStorage::Stream},
     };
     for (const Case& test : cases) {
@@ -152,7 +140,7 @@ TEST_F(PlainPatchTest, MakesTheNewFileExactlyFromTheOldOnesPlainBytes) {
 // Every way a patch over plain bytes can fail gives way to the whole file with a line that says why, and
 // whether the old file rather than the patch is at fault.
 TEST_F(PlainPatchTest, EveryFailureSaysWhyAndWhetherTheOldFileIsAtFault) {
-    const PlainBytes rows = PlainRows(1536 << 10);
+    const PlainBytes rows = testing_support::GameTable(1536 << 10);
     PlainBytes edited = rows;
     edited[100'000] = '!';
     const PlainBytes old = StoredBundle({{"t", rows}}, BundleStorage::Plain);

@@ -2,6 +2,7 @@
 #include "runtime/assets/ContentFixture.h"
 #include "runtime/assets/download/PatchApplier.h"
 #include "runtime/assets/download/Sha256.h"
+#include "support/GameTable.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@ namespace zorvik {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A game's table as text: rows that differ, as item tables and scripts do.
-Bytes Table(std::size_t size, std::uint64_t seed = 7) {
-    std::string text;
-    for (std::uint64_t row = 0; text.size() < size; ++row) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        text += fmt::format("item {}: price {}, weight {}, rarity {}\n", row, (seed >> 40) % 1000,
-                            (seed >> 20) % 50, (seed >> 10) % 5);
-    }
-    text.resize(size);
-    return {text.begin(), text.end()};
-}
 
 // Uncompressed: patches between files as stored are for bundles whose stored bytes are their plain ones (a
 // compressed bundle's patches are made over its plain entries).
@@ -65,7 +54,7 @@ public:
 
 // A few scattered edits make a small patch, which makes the new file exactly, in whatever pieces it arrives.
 TEST_F(PatchTest, ScatteredEditsMakeASmallPatchThatMakesTheNewFile) {
-    Bytes table = Table(2 << 20);
+    Bytes table = testing_support::GameTable(2 << 20);
     Bytes old = BundleOf(table);
     for (std::size_t at : {50'000u, 750'000u, 1'000'000u, 1'950'000u})
         for (std::size_t i = 0; i < 200; ++i)
@@ -83,12 +72,12 @@ TEST_F(PatchTest, ScatteredEditsMakeASmallPatchThatMakesTheNewFile) {
 
 // A patch that cannot make the new file fails with its line; nothing it made may be taken for the file.
 TEST_F(PatchTest, BrokenPatchesFailWithTheirLine) {
-    Bytes old = BundleOf(Table(300'000));
-    Bytes table = Table(300'000);
+    Bytes old = BundleOf(testing_support::GameTable(300'000));
+    Bytes table = testing_support::GameTable(300'000);
     table[150'000] = '!';
     Bytes updated = BundleOf(table);
     Bytes patch = assets::download::MakePatch(old, updated);
-    Bytes otherOld = BundleOf(Table(300'000, 99));
+    Bytes otherOld = BundleOf(testing_support::GameTable(300'000, 99));
     auto damaged = patch;
     damaged[damaged.size() / 2] ^= 0x55;
     auto trailing = patch;
