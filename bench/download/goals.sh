@@ -37,7 +37,8 @@ step() { # name command...
   echo
 }
 
-step warm_start "$here/warm_start.sh" "$build" "$rounds" "$before"
+# Each warm start takes about a second: more rounds cost little and steady the cost per bundle.
+step warm_start "$here/warm_start.sh" "$build" "$((rounds * 3))" "$before"
 for name in before after; do
   [ "$name" = before ] && folder=$before || folder=$build
   step "compare-cores-$name" env SETS="small large" taskset -c "$cores" "$here/compare.sh" --launcher "$folder" "$rounds"
@@ -88,12 +89,13 @@ row("each one-GET state of a warm start (loopback): <= 25 ms",
 
 warm = text("warm_start")
 at = {int(m[1]): (float(m[2]), float(m[3])) for m in re.finditer(r"^(\d+) cached bundles\s+(\S+)\s+(\S+)", warm, re.M)}
-brief = float(re.search(r"\(after - before\) / 20000 at 20000 bundles: (\S+) us", warm)[1])
+brief = float(re.search(r"^per cached bundle, \(after - before\) / 20000 at 20000 bundles: (\S+) us", warm, re.M)[1])
 row("cached bundles, 20,000: (after - before) / 20,000 <= +0.5 us", f"{at[20000][0]:.3f} s",
     f"{at[20000][1]:.3f} s, {brief:+.2f} us a bundle", brief <= 0.5)
-slope = re.search(r"per cached bundle: before (\S+) us, after (\S+) us, after - before (\S+) us", warm)
-row("cost per cached bundle (20,000 against 0 cached): after <= before + 0.5 us", f"{float(slope[1]):.2f} us",
-    f"{float(slope[2]):.2f} us ({float(slope[3]):+.2f})", float(slope[3]) <= 0.5)
+for what, label in (("", "wall"), ("CPU ", "CPU")):
+    slope = re.search(f"^{what}per cached bundle: before (\\S+) us, after (\\S+) us, after - before (\\S+) us", warm, re.M)
+    row(f"{label} time per cached bundle (20,000 against 0 cached): after <= before + 0.5 us",
+        f"{float(slope[1]):.2f} us", f"{float(slope[2]):.2f} us ({float(slope[3]):+.2f})", float(slope[3]) <= 0.5)
 
 for proto in ("http", "https"):
     was, now = links["box", proto]

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Warm starts of the launcher on a cache of 20,000 bundles and on one of the boot bundle alone: everything is
 # cached, nothing is downloaded. Prints the median wall time of ROUNDS runs (default 5) from the process start
-# to the tip "开始游戏！" (the home scene's load; the headless run then waits the game's second) for each, what
-# each cached bundle costs a start (the difference of the two over 20,000), and the bytes of the cached
-# bundles that the start reads, which the first-read SHA-256 check hashes.
+# to the tip "开始游戏！" (the home scene's load; the headless run then waits the game's second) for each, and
+# the CPU time of the whole run; what each cached bundle costs a start (the difference of the
+# two over 20,000), in wall time and in CPU time; each patch state's time at 20,000; and the bytes of the
+# cached bundles that the start reads, which the first-read SHA-256 check hashes.
 #   bench/download/warm_start.sh [BUILD] [ROUNDS] [BEFORE]
 # With BEFORE (another build folder) both builds run, alternating run by run, each on the content its own
 # content tool built from the same source, and the cost per cached bundle is compared: after's less
@@ -64,12 +65,14 @@ done
 chmod -R a+rX "$work"
 nginx_start "$work/www" "$work/nginx" 0 4
 
-# Prints the seconds from the start to the tip; the log (-v: each patch state's time) goes to NAME-COUNT.log.
+# Prints the seconds from the start to the tip and the CPU seconds of the whole run (all threads, to the exit:
+# the same second of the game's idle frames at any cache size, so the difference over the bundles keeps
+# only what they cost); the log (-v: each patch state's time) goes to NAME-COUNT.log.
 run() { # name count
   XDG_STATE_HOME="$work/state-$1-$2" python3 - "$work/$1-$2.log" "$(folder_of "$1")/apps/launcher/zorvik-launcher" \
     --headless --yes -v --host "http://127.0.0.1:$nginx_port/$1-$2/server" --builtin "$work/www/$1-$2/builtin" \
     --cache "$work/cache-$1-$2" <<'PY'
-import subprocess, sys, time
+import os, subprocess, sys, time
 start = time.monotonic()
 with open(sys.argv[1], "ab") as log:
     launcher = subprocess.Popen(sys.argv[2:], stdout=subprocess.PIPE, stderr=log)
@@ -77,9 +80,10 @@ shown = None
 for raw in launcher.stdout:
     if shown is None and raw.decode().rstrip("\n") == "开始游戏！":
         shown = time.monotonic() - start
-if launcher.wait() != 0 or shown is None:
+_, status, usage = os.wait4(launcher.pid, 0)
+if os.waitstatus_to_exitcode(status) != 0 or shown is None:
     sys.exit("warm_start.sh: the launcher did not complete")
-print(f"{shown:.4f}")
+print(f"{shown:.4f} {usage.ru_utime + usage.ru_stime:.4f}")
 PY
 }
 
@@ -96,19 +100,25 @@ for _ in $(seq "$rounds"); do
   done
 done
 
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
-value() { [ -f "$work/$1-$2.txt" ] && median "$work/$1-$2.txt" || echo -; }
-printf '%-26s %9s %9s\n' "warm start (median of $rounds)" before_s after_s
+median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
+value() { # name count column (1: seconds, 2: CPU seconds)
+  [ -f "$work/$1-$2.txt" ] && median "$work/$1-$2.txt" "$3" || echo -
+}
+printf '%-26s %9s %9s %9s %9s\n' "warm start (median of $rounds)" before_s after_s before_cpu after_cpu
 for count in "${counts[@]}"; do
-  printf '%-26s %9s %9s\n' "$count cached bundles" "$(value before "$count")" "$(value after "$count")"
+  printf '%-26s %9s %9s %9s %9s\n' "$count cached bundles" "$(value before "$count" 1)" "$(value after "$count" 1)" \
+    "$(value before "$count" 2)" "$(value after "$count" 2)"
 done
-awk -v a2="$(value after 20000)" -v a0="$(value after 0)" -v b2="$(value before 20000)" -v b0="$(value before 0)" 'BEGIN {
-  after = (a2 - a0) / 20000 * 1e6
-  if (b2 == "-") { printf "per cached bundle: %.2f us\n", after; exit }
-  before = (b2 - b0) / 20000 * 1e6
-  printf "per cached bundle: before %.2f us, after %.2f us, after - before %+.2f us\n", before, after, after - before
-  printf "(after - before) / 20000 at 20000 bundles: %+.2f us\n", (a2 - b2) / 20000 * 1e6
-}'
+for column in 1 2; do
+  awk -v a2="$(value after 20000 $column)" -v a0="$(value after 0 $column)" -v b2="$(value before 20000 $column)" \
+    -v b0="$(value before 0 $column)" -v what="$([ $column = 1 ] && echo "per cached bundle" || echo "CPU per cached bundle")" 'BEGIN {
+    after = (a2 - a0) / 20000 * 1e6
+    if (b2 == "-") { printf "%s: %.2f us\n", what, after; exit }
+    before = (b2 - b0) / 20000 * 1e6
+    printf "%s: before %.2f us, after %.2f us, after - before %+.2f us\n", what, before, after, after - before
+    printf "%s, (after - before) / 20000 at 20000 bundles: %+.2f us\n", what, (a2 - b2) / 20000 * 1e6
+  }'
+done
 # Where the cached bundles' time goes: each patch state's median at 20,000, from the -v lines
 # "State X took N ms, next Y".
 python3 - "$work/before-20000.log" "$work/after-20000.log" <<'PY'
