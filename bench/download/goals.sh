@@ -10,9 +10,9 @@
 # Needs root (links.sh makes network namespaces) and what those scripts need (scripts/setup installs it).
 #   bench/download/goals.sh BUILD BEFORE [ROUNDS]
 # BUILD and BEFORE are build folders with the launcher, the content tool and the sample content built;
-# ROUNDS (default 3) is the number of runs each median of links.sh, compare.sh, warm_start.sh and
-# window_cpu.sh takes. GOALS_CORES: the cores of the 4-core runs (default 0-3). GOALS_LOGS=DIR keeps every
-# script's output and every launcher run's log there.
+# ROUNDS (default 3) is the number of runs each median of links.sh, compare.sh and window_cpu.sh takes
+# (warm_start.sh takes three times as many). GOALS_CORES: the cores of the 4-core runs (default 0-3).
+# GOALS_LOGS=DIR keeps every script's output and every launcher run's log there.
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: bench/download/goals.sh BUILD BEFORE [ROUNDS]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
