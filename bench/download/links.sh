@@ -338,6 +338,7 @@ check_link() { # label path
     awk -v l="$1" '{ printf "# link %s: connect %.0f ms, one HTTP/1.1 connection %.1f Mbit/s\n", l, $1 * 1000, $2 * 8 / 1e6 }'
 }
 
+# A run that did not end counts as "inf", slower than any that did.
 median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
 
 # The downloader alone, its seconds for the download set over `url` with `streams` per connection.
@@ -367,7 +368,7 @@ measure() { # label kind mark end args...
         [ "$name" = before ] && folder=$before || folder=$build
         run_launcher "$label-$proto-$name.log" "$folder/apps/launcher/zorvik-launcher" \
           "$work/www/$kind-$name/builtin" "$proto://$server_ip/$kind-$name/server" "$mark" "$end" "$@" \
-          >>"$work/$name.txt"
+          >>"$work/$name.txt" || echo inf >>"$work/$name.txt"
       done
     done
     printf '%-9s %-6s %9s %9s\n' "$label" "$proto" \
