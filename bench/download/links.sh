@@ -25,7 +25,7 @@
 #               download  40 ms round trip, 20 Mbit/s, 0.5 % loss         10 x 4 MiB
 #               slow      150 ms round trip, 3 Mbit/s, 2 % loss           10 x 384 KiB
 #   outage20, outage75
-#             the 4g case, with the wire dropping every frame for 20 s (75 s) from 3 s after the download
+#             the 4g case, with the wire dropping every IP frame for 20 s (75 s) from 3 s after the download
 #             began, then carrying again: the download must resume and end with every file verified;
 #             "limit" is the bytes over the bandwidth plus the outage. 75 s is longer than the downloader's
 #             60 s of silence, so there the attempts under way fail and are retried with a range.
@@ -257,11 +257,15 @@ with open(f"{sys.argv[1]}/DefaultPackage_{version}.json") as source:
 PY
 }
 
-# Scripts that take the wire down (every frame between its bridges' ports dropped, ARP too, as a cable
-# pulled out: both hosts' stacks see nothing but silence) and up again, for the harness below to run.
+# Scripts that take the wire down and up again, for the harness below to run. Down, every IP frame between
+# its bridges' ports is dropped and ARP still answers, as when a mobile signal or the route beyond the first
+# hop is lost: both hosts' stacks see nothing but silence, never an error. (Dropping ARP too would fail
+# each host's neighbour entry after a few seconds, and every new connection at once from then on, as on a
+# cable pulled out of a switch, rather than a link gone silent.)
 make_outage_scripts() {
   printf '#!/bin/sh\nexec ip netns exec %s nft -f - <<NFT\n%s\nNFT\n' "$wire" \
-    'table bridge outage { chain pass { type filter hook forward priority 0; drop; }; }' >"$work/wire-down"
+    'table bridge outage { chain pass { type filter hook forward priority 0; ether type { ip, ip6 } drop; }; }' \
+    >"$work/wire-down"
   printf '#!/bin/sh\nexec ip netns exec %s nft delete table bridge outage\n' "$wire" >"$work/wire-up"
   chmod +x "$work/wire-down" "$work/wire-up"
 }
@@ -315,7 +319,7 @@ while pending and not (mark in marks and (not end or end in marks)):
                     marks.setdefault(wanted, now)
         if outage and mark in marks:
             at, length = outage
-            steps = [(marks[mark] + at, "wire-down", f"the wire drops everything for {length:g} s"),
+            steps = [(marks[mark] + at, "wire-down", f"the wire drops every IP frame for {length:g} s"),
                      (marks[mark] + at + length, "wire-up", "the wire carries again")]
             outage = []
 launcher.terminate()
