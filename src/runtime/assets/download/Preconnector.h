@@ -8,8 +8,10 @@
 namespace zorvik::assets::download {
 
 // Opens the connections a download will use while the player still decides whether to download: a HEAD
-// request for each URL given, all at once, on a thread of its own, through a transfer set configured as the
-// transfers' own, which keeps each connection once its request is answered. Nothing is fetched into the cache
+// request per connection, on a thread of its own, through a transfer set configured as the transfers' own,
+// which keeps each connection once its request is answered. Given a URL per transfer, it opens one connection
+// per transfer over HTTP/1.1 and one per `streamsPerConnection` transfers over HTTP/2, as the transfers
+// would use them. Nothing is fetched into the cache
 // and nothing is touched on disk. A request that fails, or a connection the server closes meanwhile, costs
 // nothing but the attempt: the download then connects as it would have. Main thread only.
 class Preconnector {
@@ -27,15 +29,20 @@ public:
     [[nodiscard]] void* TakeConnections();
     // How many requests have been answered so far: the connections ready for the transfers.
     [[nodiscard]] int Answered() const { return _answered.load(); }
-    [[nodiscard]] int Requests() const { return static_cast<int>(_requests.size()); }
+    // The requests sent (or about to be).
+    [[nodiscard]] int Requests() const { return static_cast<int>(_added.load()); }
 
 private:
     void Run();
+    void AddTheOthers(void* first);
     void Stop();
     void EndRequests();
 
     void* _multi = nullptr;
+    std::size_t _streams;
     std::vector<void*> _requests;
+    // The requests in the set so far: the first ones of `_requests`.
+    std::atomic<std::size_t> _added{0};
     std::atomic<int> _answered{0};
     std::atomic<bool> _stop{false};
     std::thread _thread;
