@@ -2,8 +2,8 @@
 # The launcher over emulated player links: a client and a server network namespace joined through a third
 # one that holds the wire (two bridges, a tap on each, vde_switch and wirefilter between the taps for delay
 # and bandwidth, nftables in the server's namespace for loss, reno as the server's congestion control), and
-# nginx in the server's namespace over HTTP/1.1 (port 80) and HTTPS with HTTP/2 (port 443, a CA of this
-# run's own, which the launcher trusts through a private copy of the system's CA file in its own mount
+# nginx in the server's namespace over HTTP/1.1 (port 80) and HTTPS with HTTP/2 (port 443, TLS 1.3, a CA of
+# this run's own, which the launcher trusts through a private copy of the system's CA file in its own mount
 # namespace). Needs root. Removes every namespace, process and file it made when it ends.
 #
 #   bench/download/links.sh [BUILD] [BEFORE] [ROUNDS]
@@ -162,6 +162,8 @@ http {
   server {
     listen $address:80 fastopen=256;
     listen $address:443 ssl http2 fastopen=256;
+    # nginx 1.22 offers at most TLS 1.2, whose handshake takes a round trip more.
+    ssl_protocols TLSv1.2 TLSv1.3;
     ssl_certificate $work/tls/server.pem;
     ssl_certificate_key $work/tls/server.key;
     root $1;

@@ -11,13 +11,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <zlib.h>
@@ -267,6 +272,95 @@ TEST_F(WebRequestTest, VerifiesHttpsPeersAgainstTheSystemAndTheExtraCas) {
     auto text = web::ExtraCaCertificates::Load(notPem);
     ASSERT_FALSE(text);
     EXPECT_NE(text.Error().find("holds no PEM certificate"), std::string::npos) << text.Error();
+}
+
+// Whether this machine's kernel lets a listening socket take data in a SYN (the server bit of the Fast Open
+// setting; clients have theirs by default).
+bool ServersMayTakeFastOpen() {
+    int setting = 0;
+    std::ifstream("/proc/sys/net/ipv4/tcp_fastopen") >> setting;
+    return (setting & 2) != 0;
+}
+
+// Connections this network namespace accepted with data in their SYN.
+long AcceptedWithDataInTheSyn() {
+    std::ifstream netstat("/proc/net/netstat");
+    std::string names;
+    std::string values;
+    while (std::getline(netstat, names) && std::getline(netstat, values)) {
+        if (!names.starts_with("TcpExt:"))
+            continue;
+        std::istringstream nameWords(names);
+        std::istringstream valueWords(values);
+        std::string name;
+        std::string prefix;
+        nameWords >> prefix;
+        valueWords >> prefix;
+        long value = 0;
+        while (nameWords >> name && valueWords >> value)
+            if (name == "TCPFastOpenPassive")
+                return value;
+    }
+    return 0;
+}
+
+// New connections ask for TCP Fast Open. A server that offers it gets the request, or the TLS hello, in the
+// first packet of every connection after the one that fetched its cookie (where the kernel lets servers take
+// it); a server that does not offer it gets an ordinary handshake, also while the kernel holds a cookie for
+// its address from the other server, and every request is answered either way.
+TEST_F(WebRequestTest, FastOpenWhereTheServerOffersItAndAnOrdinaryHandshakeWhereNot) {
+    testing_support::TempFolder folder;
+    std::string key = (folder / "peer.key").string();
+    std::string certificate = (folder / "peer.pem").string();
+    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                          key + " -out " + certificate + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(web::ExtraCaCertificates::Load(certificate));
+
+    struct Case {
+        const char* name;
+        bool tls;
+        bool fastOpen;
+    };
+    for (const Case& c : {Case{"HTTP, Fast Open", false, true}, Case{"HTTP, none", false, false},
+                          Case{"HTTPS, Fast Open", true, true}, Case{"HTTPS, none", true, false}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<httplib::Server> http =
+            c.tls ? std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str())
+                  : std::make_unique<httplib::Server>();
+        // One request a connection: each request after the first opens a new one.
+        http->set_keep_alive_max_count(1);
+        if (c.fastOpen)
+            http->set_socket_options([](int socket) {
+                httplib::default_socket_options(socket);
+                int queue = 16;
+                setsockopt(socket, IPPROTO_TCP, TCP_FASTOPEN, &queue, sizeof queue);
+            });
+        http->Get("/x", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("answer", "text/plain");
+        });
+        int port = http->bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread thread([&] { http->listen_after_bind(); });
+        while (!http->is_running())
+            std::this_thread::yield();
+
+        long acceptedBefore = AcceptedWithDataInTheSyn();
+        std::string url = fmt::format("{}://127.0.0.1:{}/x", c.tls ? "https" : "http", port);
+        for (int round = 0; round < 3; ++round) {
+            WebRequest request = WebRequest::Get(url);
+            tasks::Task<> task = SendAndWait(request);
+            EXPECT_TRUE(task.IsSucceeded()) << request.Error();
+            EXPECT_EQ(request.Text(), "answer");
+        }
+        if (c.fastOpen && ServersMayTakeFastOpen()) {
+            EXPECT_GE(AcceptedWithDataInTheSyn() - acceptedBefore, 2);
+        }
+        http->stop();
+        thread.join();
+    }
+    web::ExtraCaCertificates::Clear();
 }
 
 TEST_F(WebRequestTest, AbortsOnCancellationCountedInFrameTime) {

@@ -29,6 +29,13 @@ public:
     // Ends an attempt that never began (it failed before any byte came): `kept` bytes stay, or none when
     // `keep` is false.
     virtual Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) = 0;
+    // Takes an attempt from the file's first byte that brought all of its body in `body` before any byte
+    // of it reached the disk side, and ends it as Finish does.
+    virtual Outcome Store(std::span<const std::byte> body) {
+        Begin(0);
+        Write(body);
+        return Finish({}, true);
+    }
     // True once the attempt is spoilt, so the receiver can stop early. Any thread.
     [[nodiscard]] virtual bool Broken() const = 0;
 };

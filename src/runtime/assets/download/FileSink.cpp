@@ -17,6 +17,23 @@ namespace {
 
 constexpr std::size_t kRehashBuffer = 1 << 20;
 
+// False with errno set when not all of `bytes` could be written at `at`.
+bool WriteAll(int fd, std::span<const std::byte> bytes, off_t at = 0) {
+    const std::byte* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = pwrite(fd, data, left, at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 } // namespace
 
 FileSink::FileSink(std::filesystem::path temporaryPath, std::filesystem::path finalPath, std::int64_t size,
@@ -42,19 +59,8 @@ void FileSink::Begin(std::int64_t offset) {
 void FileSink::Write(std::span<const std::byte> bytes) {
     if (!_error.empty())
         return;
-    const std::byte* data = bytes.data();
-    std::size_t left = bytes.size();
-    off_t at = _hashed;
-    while (left > 0) {
-        ssize_t written = pwrite(_fd, data, left, at);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Fail("cannot write");
-        data += written;
-        at += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (!WriteAll(_fd, bytes, _hashed))
+        return Fail("cannot write");
     _hash.Update(bytes);
     _hashed += static_cast<std::int64_t>(bytes.size());
 }
@@ -72,6 +78,37 @@ FileSink::Outcome FileSink::Abandon(const std::string& transferError, bool keep,
         kept = 0;
     }
     return {false, transferError, kept};
+}
+
+FileSink::Outcome FileSink::Store(std::span<const std::byte> body) {
+    if (static_cast<std::int64_t>(body.size()) != _size)
+        return DownloadSink::Store(body);
+    Sha256 hash;
+    hash.Update(body);
+    std::string digest = hash.FinishHex();
+    if (!SameDigest(digest, _sha256)) {
+        // As after a mismatch on the way through the temporary file: none of it is kept.
+        Discard();
+        return {false, fmt::format("SHA-256 {} does not match the expected {}", digest, _sha256), 0};
+    }
+    if (!LinkUnnamed(body))
+        return DownloadSink::Store(body);
+    _broken.store(false, std::memory_order_relaxed);
+    return {true, {}, _size};
+}
+
+bool FileSink::LinkUnnamed(std::span<const std::byte> body) const {
+    int fd = open(_finalPath.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool linked = WriteAll(fd, body);
+    if (linked) {
+        // Linking a descriptor itself needs a privilege; its name under /proc does not.
+        std::string self = fmt::format("/proc/self/fd/{}", fd);
+        linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, _finalPath.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    close(fd);
+    return linked;
 }
 
 FileSink::Outcome FileSink::Check(const std::string& transferError, bool keep) {

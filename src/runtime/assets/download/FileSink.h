@@ -36,6 +36,11 @@ public:
     // Ends an attempt that never began (it failed before any byte came): the temporary file keeps its `kept`
     // bytes, or goes when `keep` is false.
     Outcome Abandon(const std::string& transferError, bool keep, std::int64_t kept) override;
+    // A body of the file's size is checked before anything is written, then written into a file that has no
+    // name until it takes its cache name (linked into the cache folder): no temporary name is made and
+    // renamed, the slowest part of a small file. Anything else, and a file system that cannot do this, takes
+    // the way of Begin, Write and Finish.
+    Outcome Store(std::span<const std::byte> body) override;
     // True once a disk error has spoilt the attempt, so the receiver can stop early. Any thread.
     [[nodiscard]] bool Broken() const override { return _broken.load(std::memory_order_relaxed); }
 
@@ -43,6 +48,9 @@ private:
     Outcome Check(const std::string& transferError, bool keep);
     // Why the temporary file is no longer what this sink wrote; empty when it still is.
     [[nodiscard]] std::string ChangedOnDisk() const;
+    // Writes `body` into a nameless file and links it under the cache name; false when that cannot be done
+    // here (no such file on this file system, a name already there), with nothing left behind.
+    [[nodiscard]] bool LinkUnnamed(std::span<const std::byte> body) const;
     bool Open(bool truncate);
     bool HashPrefix(std::int64_t length);
     void Fail(const char* action);

@@ -222,7 +222,8 @@ void TransferLoop::ForgetStaleFiles() {
         std::error_code statError;
         bool plainFile = it->is_regular_file(statError) && !it->is_symlink(statError);
         std::uintmax_t size = plainFile ? it->file_size(statError) : 0;
-        if (found != wanted.end() && plainFile && !statError &&
+        // One without a byte has nothing to continue.
+        if (found != wanted.end() && plainFile && !statError && size > 0 &&
             static_cast<std::int64_t>(size) <= found->second->file.size)
             found->second->kept = static_cast<std::int64_t>(size);
         else
@@ -436,12 +437,22 @@ void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
     // still has to be checked and moved into place.
     bool begin = !transfer.begun && (piece || error.empty());
     bool touched = transfer.begun || begin;
+    // A body that came whole in one piece goes to the disk side in one go, which spares a small file its
+    // temporary name.
+    bool whole = begin && piece && error.empty() && transfer.offset == 0;
     if (piece)
         transfer.posted += static_cast<std::int64_t>(piece->size);
     ++_finishing;
-    _io->Post(file.strand, [this, sink = &file.Sink(), index, piece, begin, touched, offset = transfer.offset,
-                            held = transfer.offset + transfer.posted, kept = file.kept,
-                            error = std::move(error), keep = transfer.keep] {
+    _io->Post(file.strand, [this, sink = &file.Sink(), index, piece, begin, touched, whole,
+                            offset = transfer.offset, held = transfer.offset + transfer.posted,
+                            kept = file.kept, error = std::move(error), keep = transfer.keep] {
+        if (whole) {
+            DownloadSink::Outcome outcome = sink->Store(piece->Bytes());
+            _pieces.Release(piece);
+            if (!outcome.committed)
+                _ledger.Hold(index, offset + outcome.kept);
+            return Settle(index, std::move(outcome));
+        }
         if (begin)
             sink->Begin(offset);
         if (piece) {
@@ -450,15 +461,17 @@ void TransferLoop::EndTransfer(Transfer& transfer, std::string error) {
             if (!sink->Broken())
                 _ledger.Hold(index, held);
         }
-        DownloadSink::Outcome outcome =
-            touched ? sink->Finish(error, keep) : sink->Abandon(error, keep, kept);
-        {
-            std::lock_guard lock(_outcomesMutex);
-            _outcomes.push_back({index, std::move(outcome)});
-        }
-        if (_polling.load())
-            WakeUp();
+        Settle(index, touched ? sink->Finish(error, keep) : sink->Abandon(error, keep, kept));
     });
+}
+
+void TransferLoop::Settle(std::size_t index, DownloadSink::Outcome outcome) {
+    {
+        std::lock_guard lock(_outcomesMutex);
+        _outcomes.push_back({index, std::move(outcome)});
+    }
+    if (_polling.load())
+        WakeUp();
 }
 
 void TransferLoop::CollectSinkOutcomes() {

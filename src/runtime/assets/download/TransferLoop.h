@@ -62,6 +62,8 @@ private:
     void CollectFinishedTransfers();
     void LogTransfer(Transfer& transfer, const std::string& error);
     void EndTransfer(Transfer& transfer, std::string error);
+    // Hands the outcome of an attempt's last disk job to this thread; any thread.
+    void Settle(std::size_t index, DownloadSink::Outcome outcome);
     void CollectSinkOutcomes();
     void FailForGood(std::size_t index, std::string error);
     void FallBackToWholeFile(std::size_t index, const std::string& error);

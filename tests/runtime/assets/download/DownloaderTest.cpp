@@ -422,6 +422,31 @@ TEST_F(DownloaderTest, AStaleTemporaryFileWithOtherBytesIsFetchedAgainWhole) {
     EXPECT_EQ(server.Ranges("file.bin"), (std::vector<std::string>{"bytes=524288-", ""}));
 }
 
+// A file whose body arrives whole in one piece never passes through a temporary name: it is checked in memory
+// first, and only a match takes the cache name, over a damaged copy there and past an empty leftover of a
+// killed run.
+TEST_F(DownloaderTest, AFileThatArrivesInOnePieceIsCheckedBeforeItTakesItsName) {
+    auto damaged = Add("damaged.bin", Content(64 * 1024, 40));
+    auto left = Add("left.bin", Content(64 * 1024, 41));
+    auto bad = Add("bad.bin", Content(64 * 1024, 42), Fault::WrongBytes);
+    std::ofstream(cache.Path() / "damaged.bin", std::ios::binary) << "a damaged copy";
+    auto incoming = assets::download::IncomingFolder(cache.Path());
+    std::filesystem::create_directories(incoming);
+    std::ofstream(incoming / "left.bin").close();
+    auto downloader = Make({damaged, left, bad});
+
+    EXPECT_EQ(Run(*downloader), DownloadStatus::Failed);
+
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].fileName, "bad.bin");
+    EXPECT_THAT(errors[0].error, HasSubstr("does not match the expected"));
+    EXPECT_EQ(server.Requests("bad.bin"), 4);
+    EXPECT_EQ(server.Ranges("left.bin"), (std::vector<std::string>{""}));
+    bodies.erase("bad.bin");
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    EXPECT_TRUE(std::filesystem::is_empty(incoming));
+}
+
 // The hook's byte fields are 64-bit: a declared total above 4 GiB reaches it whole.
 TEST_F(DownloaderTest, CarriesTotalsAbove4GiBWhole) {
     constexpr std::int64_t huge = (std::int64_t{5} << 30) + 3;
