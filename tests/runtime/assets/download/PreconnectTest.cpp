@@ -1,10 +1,12 @@
 #include "DownloadTesting.h"
 #include "FaultServer.h"
 #include "runtime/assets/download/Downloader.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/TestServer.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -62,8 +64,28 @@ protected:
     std::vector<std::string> errors;
 };
 
+// A certificate for 127.0.0.1 that vouches for itself, trusted as an extra CA while the object lives.
+class TrustedCertificate {
+public:
+    TrustedCertificate() {
+        std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                              "-days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                              identity.key.string() + " -out " + identity.certificate.string() +
+                              " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(web::ExtraCaCertificates::Load(identity.certificate));
+    }
+    ~TrustedCertificate() { web::ExtraCaCertificates::Clear(); }
+    TrustedCertificate(const TrustedCertificate&) = delete;
+    TrustedCertificate& operator=(const TrustedCertificate&) = delete;
+
+    testing_support::TempFolder folder;
+    FaultServer::TlsIdentity identity{folder.Path() / "peer.pem", folder.Path() / "peer.key"};
+};
+
 struct ReuseCase {
     const char* name;
+    bool tls;
     int files;
     // Answers a connection carries before the server closes it.
     std::size_t requestsPerConnection;
@@ -74,17 +96,21 @@ struct ReuseCase {
 };
 
 TEST_F(PreconnectTest, TheTransfersRunOnTheConnectionsOpenedBeforeBegin) {
+    // The TLS server speaks HTTP/1.1 only: the first answer says so, and each transfer gets a connection.
     const ReuseCase cases[] = {
-        {"fewer files than transfers", 3, 100, 3, true},
-        {"as many files as transfers", 10, 100, 10, true},
-        {"more files than transfers", 14, 100, 10, true},
-        {"a server that keeps no connection", 4, 1, 4, false},
+        {"fewer files than transfers", false, 3, 100, 3, true},
+        {"as many files as transfers", false, 10, 100, 10, true},
+        {"more files than transfers", false, 14, 100, 10, true},
+        {"a server that keeps no connection", false, 4, 1, 4, false},
+        {"HTTPS without HTTP/2", true, 12, 100, 10, true},
     };
+    TrustedCertificate certificate;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(cache.Path());
         std::filesystem::create_directories(cache.Path());
-        FaultServer server(row.requestsPerConnection);
+        FaultServer server(row.requestsPerConnection,
+                           row.tls ? std::optional(certificate.identity) : std::nullopt);
         std::map<std::string, std::string> bodies;
         std::vector<DownloadFile> files;
         for (int i = 0; i < row.files; ++i) {
