@@ -44,6 +44,8 @@ cleanup() {
 trap cleanup EXIT
 # nginx's workers run as an unprivileged user.
 chmod 755 "$work"
+# The launcher's trust state stays in the run's folder.
+export XDG_STATE_HOME="$work/state"
 
 # Random bytes, so nothing compresses or dedups: COUNT files fNNNN.bin of SIZE bytes in FOLDER, and
 # FOLDER.list with one "NAME SIZE SHA256" per file.

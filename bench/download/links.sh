@@ -10,17 +10,35 @@
 #
 # BUILD (default build) and BEFORE (another build folder, or a copy of the last main's apps/launcher/
 # zorvik-launcher, apps/content/zorvik-content and sample-content) are measured side by side, alternating,
-# medians of ROUNDS runs (default 5); each serves content its own content tool built from the same sources. With LINKS_LOGS=DIR every run's output (stdout and stderr, each line after the milliseconds
-# since the start; pass -v through ARGS... below for the debug lines) is kept in DIR/CASE-PROTO-BUILD.log.
-# LINKS_CASES picks cases (default "box download"):
+# medians of ROUNDS runs (default 5); each serves content its own content tool built from the same sources.
+# Both keep their trust state in the run's own folder. With LINKS_LOGS=DIR every run's output (stdout and
+# stderr, each line after the milliseconds since the start; pass -v through ARGS... below for the debug
+# lines) is kept in DIR/CASE-PROTO-BUILD.log. LINKS_PROTOS picks the protocols of the launcher's cases
+# (default "http https"). LINKS_CASES picks cases (default "box download"):
 #   box       process start to the download box ("发现内容更新…") of the sample content on a fresh cache,
 #             on a 150 ms round trip, 3 Mbit/s, 2 % loss
-#   download  the tip "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" for 10 x 4 MiB, on a 40 ms round
-#             trip, 20 Mbit/s, 0.5 % loss; "limit" is the bytes over the bandwidth
+#   fibre, 4g, download, slow
+#             the tip "开始下载补丁文件！" to the tip "清理未使用的缓存文件！" for ten files sized to the link,
+#             so that each takes 10 to 17 s at the link's rate; "limit" is their bytes over the bandwidth:
+#               fibre     10 ms round trip, 100 Mbit/s, no loss           10 x 12 MiB
+#               4g        50 ms round trip, 15 Mbit/s, 0.1 % loss         10 x 2 MiB
+#               download  40 ms round trip, 20 Mbit/s, 0.5 % loss         10 x 4 MiB
+#               slow      150 ms round trip, 3 Mbit/s, 2 % loss           10 x 384 KiB
+#   outage20, outage75
+#             the 4g case, with the wire dropping every frame for 20 s (75 s) from 3 s after the download
+#             began, then carrying again: the download must resume and end with every file verified;
+#             "limit" is the bytes over the bandwidth plus the outage. 75 s is longer than the downloader's
+#             60 s of silence, so there the attempts under way fail and are retried with a range.
 #   warm      on loopback (nginx on 127.0.0.1 in the client's namespace): process start to the tip "开始游戏！"
 #             of the sample on a filled cache (nothing to download), and each patch state's time (its -v line)
-#   streams   the same files through BUILD/bench/download/download_driver (the downloader alone) on that
-#             link, over HTTP/1.1 and over HTTP/2 with 1, 2, 3 and 100 streams per connection
+#   streams   the download case's files through BUILD/bench/download/download_driver (the downloader
+#             alone) on its link, over HTTP/1.1 and over HTTP/2 with 1, 2, 3 and 100 streams per connection
+#   confirm   the downloader alone (BUILD's download_driver) made 2 s before it begins, as while the download
+#             box waits for the player, for 10 x 8 KiB on the 150 ms link of "box": from Begin to the first
+#             byte ("1st_byte") and to the download's end ("confirm"); before_s connects at Begin, after_s
+#             with the connections opened while it waited
+# Every row is "case proto before after" (seconds; "state" rows in ms; a "limit" row's value stands in the
+# after column). A run that does not reach its end ends the script with an error.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 before=${2:+$(realpath "$2")}
@@ -182,23 +200,24 @@ stop_nginx() {
   sleep 0.3
 }
 
-# The download set's source, built by every build's content tool below.
-make_download_source() {
-  local source=$work/download-source
+# A file set's source: ten random files of SIZE bytes, each a bundle that only host mode downloads, beside
+# the assets the launcher needs to reach its home scene; built by every build's content tool below.
+make_set_source() { # set size
+  local source=$work/source-$1
   mkdir -p "$source/files"
   printf '[]' >"$source/AOTDLLList.json"
   printf '[]' >"$source/HotUpdateDLLList.json"
   printf '{"format": 1, "objects": []}' >"$source/HomeScene.json"
   printf '1.0.0' >"$source/VERSION.txt"
-  python3 - "$source" <<'PY'
+  python3 - "$source" "$2" <<'PY'
 import json, os, sys
-source = sys.argv[1]
+source, size = sys.argv[1], int(sys.argv[2])
 boot = [{"location": name, "kind": kind, "file": name + ".json"}
         for name, kind in (("AOTDLLList", "raw"), ("HotUpdateDLLList", "raw"), ("HomeScene", "scene"))]
 bundles = [{"name": "boot", "storage": "plain", "builtin": False, "assets": boot}]
 for i in range(10):
     with open(f"{source}/files/f{i:02d}.bin", "wb") as out:
-        out.write(os.urandom(4 << 20))
+        out.write(os.urandom(size))
     bundles.append({"name": f"f{i:02d}", "storage": "plain", "builtin": False,
                     "assets": [{"location": f"files/{i}", "kind": "raw", "file": f"files/f{i:02d}.bin"}]})
 with open(source + "/content.json", "w") as content:
@@ -206,12 +225,27 @@ with open(source + "/content.json", "w") as content:
 PY
 }
 
-# The sample and the download set as BUILD's content tool lays them out, in $work/www/KIND-NAME/{server,builtin}.
-build_content() { # build name
-  local tool=$1/apps/content/zorvik-content
-  "$tool" build "$1/sample-content" "$work/www/sample-$2" >"$work/content.log" 2>&1 &&
-    "$tool" build "$work/download-source" "$work/www/download-$2" >"$work/content.log" 2>&1 ||
-    { cat "$work/content.log" >&2; return 1; }
+# A source as each build's content tool lays it out, in $work/www/SET-NAME/{server,builtin} (NAME: after,
+# before); the sample's source is the build's own sample-content.
+build_set() { # set [source-size]
+  local name folder source
+  [ -d "$work/www/$1-after" ] && return 0
+  [ -n "${2:-}" ] && make_set_source "$1" "$2"
+  for name in after before; do
+    [ "$name" = before ] && [ -z "$before" ] && continue
+    [ "$name" = before ] && folder=$before || folder=$build
+    source=$work/source-$1
+    [ "$1" = sample ] && source=$folder/sample-content
+    "$folder/apps/content/zorvik-content" build "$source" "$work/www/$1-$name" >"$work/content.log" 2>&1 ||
+      { cat "$work/content.log" >&2; return 1; }
+  done
+  rm -rf "$work/source-$1"
+  chmod -R a+rX "$work/www"
+}
+
+# The bytes the launcher downloads of a set: every bundle that the server holds.
+set_bytes() { # set
+  du -cb "$work/www/$1-after/server/CDN/PC/DefaultPackage/Default/"*/*.bundle | tail -1 | cut -f1
 }
 
 # The download set's files (NAME SIZE SHA256 a line) for the downloader alone, below $download_root.
@@ -227,18 +261,30 @@ with open(f"{sys.argv[1]}/DefaultPackage_{version}.json") as source:
 PY
 }
 
+# Scripts that take the wire down (every frame between its bridges' ports dropped, ARP too, as a cable
+# pulled out: both hosts' stacks see nothing but silence) and up again, for the harness below to run.
+make_outage_scripts() {
+  printf '#!/bin/sh\nexec ip netns exec %s nft -f - <<NFT\n%s\nNFT\n' "$wire" \
+    'table bridge outage { chain pass { type filter hook forward priority 0; drop; }; }' >"$work/wire-down"
+  printf '#!/bin/sh\nexec ip netns exec %s nft delete table bridge outage\n' "$wire" >"$work/wire-up"
+  chmod +x "$work/wire-down" "$work/wire-up"
+}
+
 # Runs one launcher in the client's namespace, with the run's CA trusted beside the system's, and prints
-# the seconds from its start to the line MARK (or between the lines MARK and END).
+# the seconds from its start to the line MARK (or between the lines MARK and END). With outage="AT FOR" the
+# wire goes down AT seconds after MARK for FOR seconds.
 run_launcher() { # log launcher builtin url mark end args...
   local log=$1 launcher=$2 builtin=$3 url=$4 mark=$5 end=$6
   shift 6
   [ -n "${keep_cache:-}" ] || rm -rf "$work/cache"
   in_cli unshare -m --propagation private sh -c \
     'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' "$work/tls/bundle.pem" \
-    python3 - "$mark" "$end" "$work/logs/$log" "$launcher" --headless --builtin "$builtin" --host "$url" --cache "$work/cache" "$@" \
-    <<'PY'
+    env XDG_STATE_HOME="$work/state/$(cksum <<<"$launcher $builtin" | cut -d' ' -f1)" OUTAGE="${outage:-}" \
+    python3 - "$mark" "$end" "$work/logs/$log" "$work" "$launcher" --headless --builtin "$builtin" --host "$url" \
+    --cache "$work/cache" "$@" <<'PY'
 import os, selectors, subprocess, sys, time
-mark, end, log, *command = sys.argv[1:]
+mark, end, log, work, *command = sys.argv[1:]
+outage = [float(value) for value in os.environ["OUTAGE"].split()]
 start = time.monotonic()
 marks = {}
 launcher = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -248,8 +294,15 @@ lines, pending = [], {launcher.stdout: b"", launcher.stderr: b""}
 streams = selectors.DefaultSelector()
 for stream in pending:
     streams.register(stream, selectors.EVENT_READ)
+# The outage's steps, (when, script, what the log says), once MARK has been seen.
+steps = []
 while pending and not (mark in marks and (not end or end in marks)):
-    for key, _ in streams.select():
+    now = time.monotonic()
+    while steps and steps[0][0] <= now:
+        _, script, said = steps.pop(0)
+        subprocess.run([os.path.join(work, script)], check=True)
+        lines.append(f"{(time.monotonic() - start) * 1000:8.1f} --- links.sh: {said}")
+    for key, _ in streams.select(timeout=max(0.0, steps[0][0] - now) if steps else None):
         data = os.read(key.fileobj.fileno(), 65536)
         now = time.monotonic()
         if not data:
@@ -264,8 +317,16 @@ while pending and not (mark in marks and (not end or end in marks)):
             for wanted in (mark, end):
                 if wanted and key.fileobj is launcher.stdout and line.startswith(wanted):
                     marks.setdefault(wanted, now)
+        if outage and mark in marks:
+            at, length = outage
+            steps = [(marks[mark] + at, "wire-down", f"the wire drops everything for {length:g} s"),
+                     (marks[mark] + at + length, "wire-up", "the wire carries again")]
+            outage = []
 launcher.terminate()
 launcher.wait()
+# A wire left down by a launcher that ended early would spoil the next run.
+if len(steps) == 1:
+    subprocess.run([os.path.join(work, "wire-up")], check=True)
 with open(log, "a") as out:
     out.write("\n".join(lines + ["", ""]))
 if mark not in marks or (end and end not in marks):
@@ -296,12 +357,33 @@ print(f"{time.monotonic() - start:.3f}")' \
     "$build/bench/download/download_driver" "$work/driver-cache" "$1/$download_root" "$work/download.list" "$2"
 }
 
+# The confirm case's files (NAME SIZE SHA256 a line in $work/confirm.list), served under /confirm.
+make_confirm_files() {
+  mkdir -p "$work/www/confirm"
+  local i
+  for i in $(seq -w 0 9); do
+    head -c 8192 /dev/urandom >"$work/www/confirm/c$i.bin"
+  done
+  (cd "$work/www/confirm" && for f in c*.bin; do echo "$f $(stat -c %s "$f") $(sha256sum "$f" | cut -d' ' -f1)"; done) \
+    >"$work/confirm.list"
+}
+
+# The downloader alone over `url`, made `wait` seconds before it begins ("preopen:SECONDS" opens its
+# connections meanwhile): prints the seconds from Begin to the first byte and to the end.
+run_confirm() { # url wait
+  rm -rf "$work/driver-cache"
+  mkdir -p "$work/driver-cache"
+  in_cli unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' \
+    "$work/tls/bundle.pem" "$build/bench/download/download_driver" "$work/driver-cache" "$1/confirm" \
+    "$work/confirm.list" 0 "$2"
+}
+
 # Prints "label proto median" rows for each build, the builds alternating round by round.
 measure() { # label kind mark end args...
   local label=$1 kind=$2 mark=$3 end=$4
   shift 4
   local proto name folder
-  for proto in http https; do
+  for proto in ${LINKS_PROTOS:-http https}; do
     : >"$work/after.txt"
     : >"$work/before.txt"
     for _ in $(seq "$rounds"); do
@@ -318,13 +400,25 @@ measure() { # label kind mark end args...
   done
 }
 
+# One download case: the set SET of ten files of SIZE bytes over a link, with the limit beside it.
+download_case() { # case set size rtt bandwidth loss label
+  local case=$1 set=$2 size=$3 rtt=$4 bandwidth=$5 loss=$6 label=$7
+  build_set "$set" "$size"
+  start_nginx "$work/www"
+  set_link "$rtt" "$bandwidth" "$loss"
+  check_link "$label" "$(cd "$work/www" && find "$set-after/server" -name 'f00_*.bundle' | head -1)"
+  measure "$case" "$set" "开始下载补丁文件！" "清理未使用的缓存文件！" --yes -v
+  local length=0
+  [ -n "${outage:-}" ] && length=${outage#* }
+  awk -v c="$case" -v b="$(set_bytes "$set")" -v w="$bandwidth" -v o="$length" \
+    'BEGIN { printf "%-9s %-6s %9s %9.3f\n", c, "limit", "-", b / w + o }'
+  stop_nginx
+}
+
 make_network
 make_certificates
-make_download_source
-build_content "$build" after
-[ -n "$before" ] && build_content "$before" before
-list_download
-chmod -R a+rX "$work"
+make_outage_scripts
+build_set sample
 
 printf '%-9s %-6s %9s %9s\n' case proto before_s after_s
 for case in ${LINKS_CASES:-box download}; do
@@ -336,17 +430,19 @@ for case in ${LINKS_CASES:-box download}; do
       measure box sample "发现内容更新" "" -v
       stop_nginx
       ;;
-    download)
-      start_nginx "$work/www"
-      set_link 40 2500000 0.5
-      check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download.list" | tail -1 | cut -d' ' -f1)"
-      measure download download "开始下载补丁文件！" "清理未使用的缓存文件！" --yes -v
-      bytes=$(du -cb "$work/www/$download_root/"*.bundle | tail -1 | cut -f1)
-      awk -v b="$bytes" 'BEGIN { printf "%-9s %-6s %9s %9.3f\n", "download", "limit", "-", b / 2500000 }'
-      stop_nginx
+    fibre) download_case fibre fibre $((12 << 20)) 10 12500000 0 "10 ms, 100 Mbit/s, no loss" ;;
+    4g) download_case 4g 4g $((2 << 20)) 50 1875000 0.1 "50 ms, 15 Mbit/s, 0.1 %" ;;
+    download) download_case download download $((4 << 20)) 40 2500000 0.5 "40 ms, 20 Mbit/s, 0.5 %" ;;
+    slow) download_case slow slow $((384 << 10)) 150 375000 2 "150 ms, 3 Mbit/s, 2 %" ;;
+    outage20 | outage75)
+      outage="3 ${case#outage}"
+      download_case "$case" 4g $((2 << 20)) 50 1875000 0.1 "50 ms, 15 Mbit/s, 0.1 %, out for ${case#outage} s"
+      outage=
       ;;
     streams)
       [ -x "$build/bench/download/download_driver" ] || { echo "links.sh: no download_driver in $build" >&2; exit 2; }
+      build_set download $((4 << 20))
+      list_download
       start_nginx "$work/www"
       set_link 40 2500000 0.5
       check_link "40 ms, 20 Mbit/s, 0.5 %" "$download_root/$(sort -k2 -n "$work/download.list" | tail -1 | cut -d' ' -f1)"
@@ -357,6 +453,28 @@ for case in ${LINKS_CASES:-box download}; do
         done
         [ "${variant%%:*}" = http ] && label=http1.1 || label="h2x${variant#*:}"
         printf '%-9s %-6s %9s %9s\n' streams "$label" - "$(median <"$work/driver.txt")"
+      done
+      stop_nginx
+      ;;
+    confirm)
+      [ -x "$build/bench/download/download_driver" ] || { echo "links.sh: no download_driver in $build" >&2; exit 2; }
+      make_confirm_files
+      chmod -R a+rX "$work/www/confirm"
+      start_nginx "$work/www"
+      set_link 150 375000 2
+      check_link "150 ms, 3 Mbit/s, 2 %" confirm/c0.bin
+      for proto in ${LINKS_PROTOS:-http https}; do
+        : >"$work/2.txt"
+        : >"$work/preopen:2.txt"
+        for _ in $(seq "$rounds"); do
+          for variant in 2 preopen:2; do
+            run_confirm "$proto://$server_ip" "$variant" >>"$work/$variant.txt"
+          done
+        done
+        printf '%-9s %-6s %9s %9s\n' 1st_byte "$proto" "$(cut -d' ' -f1 <"$work/2.txt" | median)" \
+          "$(cut -d' ' -f1 <"$work/preopen:2.txt" | median)"
+        printf '%-9s %-6s %9s %9s\n' confirm "$proto" "$(cut -d' ' -f2 <"$work/2.txt" | median)" \
+          "$(cut -d' ' -f2 <"$work/preopen:2.txt" | median)"
       done
       stop_nginx
       ;;

@@ -32,7 +32,11 @@ public:
     TransferLoop(const TransferLoop&) = delete;
     TransferLoop& operator=(const TransferLoop&) = delete;
 
-    void Start();
+    // `connections`: a transfer set from NewTransferSet, with connections opened ahead for these transfers,
+    // which the loop takes over; null for a new one.
+    void Start(void* connections = nullptr);
+    // The transfers under way at once at most.
+    [[nodiscard]] static int ConcurrentTransfers(const DownloaderOptions& options);
 
     struct Failure {
         std::string fileName;

@@ -6,7 +6,8 @@
 
 namespace zorvik::download_testing {
 
-FaultServer::FaultServer() {
+FaultServer::FaultServer(std::size_t requestsPerConnection) {
+    _server.set_keep_alive_max_count(requestsPerConnection);
     // Enough threads that the server never limits the client's concurrency, whatever the machine.
     _server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     _server.Get(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
@@ -48,6 +49,11 @@ void FaultServer::Serve(const std::string& name, std::string body, Fault fault, 
 
 std::string FaultServer::Url(const std::string& name) const {
     return "http://127.0.0.1:" + std::to_string(_port) + "/" + name;
+}
+
+std::vector<FaultServer::Visit> FaultServer::Visits() {
+    std::lock_guard lock(_mutex);
+    return _visits;
 }
 
 int FaultServer::Requests(const std::string& name) {
@@ -102,6 +108,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     int attempt = 0;
     {
         std::lock_guard lock(_mutex);
+        _visits.push_back({request.method, request.matches[1], request.remote_port});
         auto found = _routes.find(request.matches[1]);
         if (found == _routes.end()) {
             response.status = 404;

@@ -41,13 +41,22 @@ enum class Fault {
 // recording what it was asked.
 class FaultServer {
 public:
-    FaultServer();
+    // A connection is closed after `requestsPerConnection` answers (the last one says so).
+    explicit FaultServer(std::size_t requestsPerConnection = CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
     ~FaultServer();
 
     void Serve(const std::string& name, std::string body, Fault fault = Fault::None, std::size_t at = 0);
     [[nodiscard]] std::string Url(const std::string& name) const;
 
     [[nodiscard]] int Requests(const std::string& name);
+    // Every request, in order: its method, the name asked for and the client's port, which tells the
+    // connections apart.
+    struct Visit {
+        std::string method;
+        std::string name;
+        int clientPort = 0;
+    };
+    [[nodiscard]] std::vector<Visit> Visits();
     // The Range header of each request for `name` ("" when none), in order.
     [[nodiscard]] std::vector<std::string> Ranges(const std::string& name);
     // The value of header `header` in the latest request for `name` ("" when none).
@@ -80,6 +89,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _changed;
     std::map<std::string, Route> _routes;
+    std::vector<Visit> _visits;
     int _inFlight = 0;
     int _maxInFlight = 0;
     int _gateCount = 0;
