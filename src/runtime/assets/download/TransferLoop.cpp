@@ -186,6 +186,9 @@ void TransferLoop::Run() {
 
 void TransferLoop::Loop() {
     for (;;) {
+        // The time of this round, for the callbacks below: a reading per header line and body chunk was a
+        // twentieth of this thread's time on small files, and the stall rules count seconds.
+        _now = Clock::now();
         if (_cancel.load())
             CancelAll();
         StartTransfers();
@@ -264,7 +267,7 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
     transfer.partEnd = file.TransferSize();
     transfer.failure.clear();
     transfer.keep = true;
-    transfer.lastData = Clock::now();
+    transfer.lastData = _now;
     transfer.periodStart = transfer.lastData;
     transfer.periodBytes = 0;
     transfer.errorBuffer[0] = '\0';
@@ -292,7 +295,7 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
 std::size_t TransferLoop::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     std::size_t length = size * count;
-    transfer.lastData = Clock::now();
+    transfer.lastData = transfer.loop->_now;
     transfer.head.Line(std::string_view(data, length));
     return length;
 }
@@ -320,7 +323,7 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
         transfer.keep = false;
         return 0;
     }
-    transfer.lastData = Clock::now();
+    transfer.lastData = _now;
     transfer.periodBytes += static_cast<std::int64_t>(length);
     for (std::size_t done = 0; done < length;) {
         if (!transfer.piece) {
@@ -331,12 +334,14 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
                 return 0;
             }
             // Time spent waiting for the disk is not the server's silence.
-            if (waited)
+            if (waited) {
+                _now = Clock::now();
                 for (auto& other : _transfers) {
-                    other->lastData = Clock::now();
+                    other->lastData = _now;
                     other->periodStart = other->lastData;
                     other->periodBytes = 0;
                 }
+            }
         }
         Piece& piece = *transfer.piece;
         std::size_t take = std::min(length - done, piece.capacity - piece.size);

@@ -100,6 +100,8 @@ private:
     std::vector<std::unique_ptr<Transfer>> _transfers;
     std::deque<std::size_t> _queue;
     int _finishing = 0;
+    // When the round of the loop under way began.
+    Clock::time_point _now;
     bool _stopStarting = false;
 
     std::mutex _outcomesMutex;
