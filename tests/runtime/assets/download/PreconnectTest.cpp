@@ -146,6 +146,32 @@ TEST_F(PreconnectTest, TheTransfersRunOnTheConnectionsOpenedBeforeBegin) {
     }
 }
 
+// A player quicker than the handshakes: the requests still under way go on beside the transfers.
+TEST_F(PreconnectTest, RequestsStillUnderWayAtBeginFinishBesideTheTransfers) {
+    FaultServer server(100);
+    std::map<std::string, std::string> bodies;
+    std::vector<DownloadFile> files;
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "f" + std::to_string(i);
+        bodies[name] = Content(2000, 20 + i);
+        server.Serve(name, bodies[name]);
+        files.push_back(Entry(server.Url(name), name, bodies[name]));
+    }
+    // The three HEADs wait at the server for a fourth request: the download's first.
+    server.HoldUntilInFlight(4, 30);
+    auto downloader = Make(files);
+    downloader->Preconnect();
+    EXPECT_EQ(downloader->PreconnectsAnswered(), 0);
+
+    downloader->Begin();
+    ASSERT_TRUE(download_testing::RunToEnd(world, *downloader));
+    EXPECT_EQ(downloader->Status(), DownloadStatus::Succeeded);
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    auto visits = server.Visits();
+    EXPECT_EQ(std::count_if(visits.begin(), visits.end(), [](auto& v) { return v.method == "HEAD"; }), 3);
+    EXPECT_EQ(std::count_if(visits.begin(), visits.end(), [](auto& v) { return v.method == "GET"; }), 3);
+}
+
 // The player may close the box, or the server may be gone: the connections opened ahead cost nothing else.
 TEST_F(PreconnectTest, APlayerWhoNeverAgreesLeavesNothingBehind) {
     FaultServer server;
