@@ -35,8 +35,9 @@
 #             alone) on its link, over HTTP/1.1 and over HTTP/2 with 1, 2, 3 and 100 streams per connection
 #   confirm   the downloader alone (BUILD's download_driver) made 2 s before it begins, as while the download
 #             box waits for the player, for 10 x 8 KiB on the 150 ms link of "box": from Begin to the first
-#             byte ("1st_byte") and to the download's end ("confirm"); before_s connects at Begin, after_s
-#             with the connections opened while it waited
+#             byte ("confirm_1st") and to the download's end ("confirm"); before_s connects at Begin, after_s
+#             with the connections opened while it waited; "quick_1st" and "quick" the same for a downloader
+#             that begins at once (a player quicker than the handshakes, or --yes)
 # Every row is "case proto before after" (seconds; "state" rows in ms; a "limit" row's value stands in the
 # after column). A run that does not reach its end ends the script with an error.
 set -euo pipefail
@@ -464,17 +465,20 @@ for case in ${LINKS_CASES:-box download}; do
       set_link 150 375000 2
       check_link "150 ms, 3 Mbit/s, 2 %" confirm/c0.bin
       for proto in ${LINKS_PROTOS:-http https}; do
-        : >"$work/2.txt"
-        : >"$work/preopen:2.txt"
-        for _ in $(seq "$rounds"); do
-          for variant in 2 preopen:2; do
-            run_confirm "$proto://$server_ip" "$variant" >>"$work/$variant.txt"
+        for wait in 2 0; do
+          : >"$work/$wait.txt"
+          : >"$work/preopen:$wait.txt"
+          for _ in $(seq "$rounds"); do
+            for variant in "$wait" "preopen:$wait"; do
+              run_confirm "$proto://$server_ip" "$variant" >>"$work/$variant.txt"
+            done
           done
+          [ "$wait" = 2 ] && label=confirm || label=quick
+          printf '%-9s %-6s %9s %9s\n' "${label}_1st" "$proto" "$(cut -d' ' -f1 <"$work/$wait.txt" | median)" \
+            "$(cut -d' ' -f1 <"$work/preopen:$wait.txt" | median)"
+          printf '%-9s %-6s %9s %9s\n' "$label" "$proto" "$(cut -d' ' -f2 <"$work/$wait.txt" | median)" \
+            "$(cut -d' ' -f2 <"$work/preopen:$wait.txt" | median)"
         done
-        printf '%-9s %-6s %9s %9s\n' 1st_byte "$proto" "$(cut -d' ' -f1 <"$work/2.txt" | median)" \
-          "$(cut -d' ' -f1 <"$work/preopen:2.txt" | median)"
-        printf '%-9s %-6s %9s %9s\n' confirm "$proto" "$(cut -d' ' -f2 <"$work/2.txt" | median)" \
-          "$(cut -d' ' -f2 <"$work/preopen:2.txt" | median)"
       done
       stop_nginx
       ;;

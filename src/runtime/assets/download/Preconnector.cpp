@@ -30,15 +30,13 @@ Preconnector::Preconnector(const std::vector<std::string>& urls, int streamsPerC
             ConfigureConnection(easy, url);
             curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
-            // Each request after the first stands for a connection of its own (see Run).
+            // Each request after the first stands for a connection of its own.
             if (_requests.size() > 1)
                 curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         }
-        // Plain HTTP is HTTP/1.1 here: one connection per transfer, all opened at once. Over TLS the first
-        // answer tells whether the server multiplexes; until then, the others would only wait for it.
-        std::size_t first = urls.front().starts_with("https://") ? 1 : _requests.size();
-        for (; _added < first; ++_added)
-            curl_multi_add_handle(Multi(_multi), _requests[_added]);
+        // Plain HTTP is HTTP/1.1 here: one connection per transfer. Over TLS the server may multiplex: a
+        // connection per `streams` transfers first, the others once the first answer shows it does not.
+        Add(urls.front().starts_with("https://") ? ConnectionsOverHttp2() : _requests.size());
         _thread = std::thread([this] { Run(); });
     } catch (...) {
         EndRequests();
@@ -70,7 +68,7 @@ void Preconnector::Run() {
             if (message->data.result == CURLE_OK)
                 ++_answered;
             if (message->data.result == CURLE_OK && message->easy_handle == _requests.front())
-                AddTheOthers(message->easy_handle);
+                AddTheRestOverHttp1(message->easy_handle);
             curl_multi_remove_handle(Multi(_multi), message->easy_handle);
         }
         // With every request answered this only waits for the stop.
@@ -79,15 +77,20 @@ void Preconnector::Run() {
     }
 }
 
-void Preconnector::AddTheOthers(void* first) {
-    // Over HTTP/2 the transfers share each connection `streams` at a time; a request that failed leaves the
-    // rest to the download, which would fail the same way.
+void Preconnector::AddTheRestOverHttp1(void* first) {
+    // A request that failed leaves the rest to the download, which would fail the same way.
     long version = 0;
     curl_easy_getinfo(first, CURLINFO_HTTP_VERSION, &version);
-    std::size_t connections = _requests.size();
-    if (version == CURL_HTTP_VERSION_2_0)
-        connections = (connections + _streams - 1) / _streams;
-    for (; _added < connections; ++_added)
+    if (version != CURL_HTTP_VERSION_2_0)
+        Add(_requests.size());
+}
+
+std::size_t Preconnector::ConnectionsOverHttp2() const {
+    return (_requests.size() + _streams - 1) / _streams;
+}
+
+void Preconnector::Add(std::size_t count) {
+    for (; _added < count; ++_added)
         curl_multi_add_handle(Multi(_multi), _requests[_added]);
 }
 

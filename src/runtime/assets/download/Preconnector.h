@@ -36,7 +36,10 @@ public:
 
 private:
     void Run();
-    void AddTheOthers(void* first);
+    void AddTheRestOverHttp1(void* first);
+    [[nodiscard]] std::size_t ConnectionsOverHttp2() const;
+    // Puts the requests up to `count` into the set.
+    void Add(std::size_t count);
     void Stop();
     void EndRequests();
 
