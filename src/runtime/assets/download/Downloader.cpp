@@ -95,7 +95,6 @@ void Downloader::Begin() {
                     fmt::format("Connections opened ahead of the download: {} of {} requests answered",
                                 _preconnector->Answered(), _preconnector->Requests()));
             connections = _preconnector->TakeConnections();
-            _preconnector.reset();
         }
         _loop->Start(connections);
     } catch (const std::logic_error&) {
@@ -174,6 +173,8 @@ void Downloader::ReportRate(const DownloadProgress& progress, bool finished) {
 void Downloader::Finish() {
     auto failure = _loop->FirstFailure();
     _loop.reset();
+    // Its requests may have finished in the loop's transfer set, which is gone now.
+    _preconnector.reset();
     _status = failure ? DownloadStatus::Failed : DownloadStatus::Succeeded;
     if (!failure)
         return;

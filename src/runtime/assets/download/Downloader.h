@@ -53,8 +53,8 @@ public:
     // (one request less to wait for at the download's start); nothing is fetched into the cache or touched
     // on disk. Before Begin; once. A downloader that never begins closes them when it goes.
     void Preconnect();
-    // Until Begin: how many of the requests that Preconnect sent have been answered (their connections wait
-    // for the transfers).
+    // How many of the requests that Preconnect sent were answered before Begin, or so far (their connections
+    // wait for the transfers).
     [[nodiscard]] int PreconnectsAnswered() const;
     // Starts the transfers and adds the per-frame pump to the engine's update phase (it removes itself in the
     // frame after the download is over or the downloader is gone); needs an engine. A downloader begins once.
@@ -85,6 +85,7 @@ private:
     std::vector<DownloadFile> _files;
     DownloaderOptions _options;
     ProgressLedger _ledger;
+    // Goes after the loop (declared before it): requests under way at Begin finish in the loop's set.
     std::unique_ptr<Preconnector> _preconnector;
     std::unique_ptr<TransferLoop> _loop;
     DownloadStatus _status = DownloadStatus::NotStarted;

@@ -56,7 +56,6 @@ Preconnector::~Preconnector() {
 
 void* Preconnector::TakeConnections() {
     Stop();
-    EndRequests();
     return std::exchange(_multi, nullptr);
 }
 
@@ -101,9 +100,11 @@ void Preconnector::Stop() {
 }
 
 void Preconnector::EndRequests() {
-    // The connections belong to the set, not to the requests that opened them.
+    // The connections belong to the set, not to the requests that opened them. Once the set is taken, its
+    // owner has removed the requests, or cleaned the set up, which lets them go.
     for (void* easy : _requests) {
-        curl_multi_remove_handle(Multi(_multi), easy);
+        if (_multi)
+            curl_multi_remove_handle(Multi(_multi), easy);
         curl_easy_cleanup(easy);
     }
     _requests.clear();

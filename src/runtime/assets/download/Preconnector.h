@@ -11,9 +11,9 @@ namespace zorvik::assets::download {
 // request per connection, on a thread of its own, through a transfer set configured as the transfers' own,
 // which keeps each connection once its request is answered. Given a URL per transfer, it opens one connection
 // per transfer over HTTP/1.1 and one per `streamsPerConnection` transfers over HTTP/2, as the transfers
-// would use them. Nothing is fetched into the cache
-// and nothing is touched on disk. A request that fails, or a connection the server closes meanwhile, costs
-// nothing but the attempt: the download then connects as it would have. Main thread only.
+// would use them. Nothing is fetched into the cache and nothing is touched on disk. A request that fails, or
+// a connection the server closes meanwhile, costs nothing but the attempt: the download then connects as it
+// would have. Main thread only.
 class Preconnector {
 public:
     // For a download of up to `transfers` at once. Throws std::runtime_error when libcurl cannot give what
@@ -24,8 +24,10 @@ public:
     Preconnector(const Preconnector&) = delete;
     Preconnector& operator=(const Preconnector&) = delete;
 
-    // Ends the requests still under way (a connection not yet answered closes) and hands over the transfer
-    // set with the connections it keeps; the caller owns it (curl_multi_cleanup). Once.
+    // Hands over the transfer set with the connections it keeps; the caller owns it (curl_multi_cleanup).
+    // Requests still under way stay in the set and finish there, so that their connections too serve the
+    // transfers: a finished handle in the set that is none of the caller's is one of them, which only leaves
+    // the set. They remain this object's, which therefore goes only after the set. Once.
     [[nodiscard]] void* TakeConnections();
     // How many requests have been answered so far: the connections ready for the transfers.
     [[nodiscard]] int Answered() const { return _answered.load(); }

@@ -400,6 +400,11 @@ void TransferLoop::CollectFinishedTransfers() {
             continue;
         Transfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        // A request that was opening a connection ahead of the download when it began: its connection stays.
+        if (!transfer) {
+            curl_multi_remove_handle(Multi(_multi), message->easy_handle);
+            continue;
+        }
         std::string error = transfer->failure;
         if (error.empty() && message->data.result != CURLE_OK)
             error =

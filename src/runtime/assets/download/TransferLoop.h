@@ -32,8 +32,8 @@ public:
     TransferLoop(const TransferLoop&) = delete;
     TransferLoop& operator=(const TransferLoop&) = delete;
 
-    // `connections`: a transfer set from NewTransferSet, with connections opened ahead for these transfers,
-    // which the loop takes over; null for a new one.
+    // `connections`: a transfer set from NewTransferSet, with connections opened ahead for these transfers
+    // (see Preconnector::TakeConnections), which the loop takes over; null for a new one.
     void Start(void* connections = nullptr);
     // The transfers under way at once at most.
     [[nodiscard]] static int ConcurrentTransfers(const DownloaderOptions& options);

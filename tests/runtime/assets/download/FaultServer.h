@@ -1,9 +1,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <filesystem>
 #include <httplib.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +44,14 @@ enum class Fault {
 // recording what it was asked.
 class FaultServer {
 public:
-    // A connection is closed after `requestsPerConnection` answers (the last one says so).
-    explicit FaultServer(std::size_t requestsPerConnection = CPPHTTPLIB_KEEPALIVE_MAX_COUNT);
+    struct TlsIdentity {
+        std::filesystem::path certificate;
+        std::filesystem::path key;
+    };
+    // A connection is closed after `requestsPerConnection` answers (the last one says so). With `tls`, the
+    // server speaks HTTPS (HTTP/1.1 only) as that certificate's holder.
+    explicit FaultServer(std::size_t requestsPerConnection = CPPHTTPLIB_KEEPALIVE_MAX_COUNT,
+                         const std::optional<TlsIdentity>& tls = {});
     ~FaultServer();
 
     void Serve(const std::string& name, std::string body, Fault fault = Fault::None, std::size_t at = 0);
@@ -83,7 +92,8 @@ private:
     void PartialBody(httplib::Response& response, const std::string& body, std::size_t at, bool hang);
     void DrippedBody(httplib::Response& response, const std::string& body, std::size_t at);
 
-    httplib::Server _server;
+    std::unique_ptr<httplib::Server> _server;
+    std::string _scheme;
     int _port = 0;
     std::thread _thread;
     std::mutex _mutex;

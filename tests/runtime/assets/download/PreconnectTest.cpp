@@ -1,10 +1,12 @@
 #include "DownloadTesting.h"
 #include "FaultServer.h"
 #include "runtime/assets/download/Downloader.h"
+#include "runtime/web/ExtraCaCertificates.h"
 #include "runtime/web/TestServer.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -62,8 +64,28 @@ protected:
     std::vector<std::string> errors;
 };
 
+// A certificate for 127.0.0.1 that vouches for itself, trusted as an extra CA while the object lives.
+class TrustedCertificate {
+public:
+    TrustedCertificate() {
+        std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                              "-days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                              identity.key.string() + " -out " + identity.certificate.string() +
+                              " 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(web::ExtraCaCertificates::Load(identity.certificate));
+    }
+    ~TrustedCertificate() { web::ExtraCaCertificates::Clear(); }
+    TrustedCertificate(const TrustedCertificate&) = delete;
+    TrustedCertificate& operator=(const TrustedCertificate&) = delete;
+
+    testing_support::TempFolder folder;
+    FaultServer::TlsIdentity identity{folder.Path() / "peer.pem", folder.Path() / "peer.key"};
+};
+
 struct ReuseCase {
     const char* name;
+    bool tls;
     int files;
     // Answers a connection carries before the server closes it.
     std::size_t requestsPerConnection;
@@ -74,17 +96,21 @@ struct ReuseCase {
 };
 
 TEST_F(PreconnectTest, TheTransfersRunOnTheConnectionsOpenedBeforeBegin) {
+    // The TLS server speaks HTTP/1.1 only: the first answer says so, and each transfer gets a connection.
     const ReuseCase cases[] = {
-        {"fewer files than transfers", 3, 100, 3, true},
-        {"as many files as transfers", 10, 100, 10, true},
-        {"more files than transfers", 14, 100, 10, true},
-        {"a server that keeps no connection", 4, 1, 4, false},
+        {"fewer files than transfers", false, 3, 100, 3, true},
+        {"as many files as transfers", false, 10, 100, 10, true},
+        {"more files than transfers", false, 14, 100, 10, true},
+        {"a server that keeps no connection", false, 4, 1, 4, false},
+        {"HTTPS without HTTP/2", true, 12, 100, 10, true},
     };
+    TrustedCertificate certificate;
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         std::filesystem::remove_all(cache.Path());
         std::filesystem::create_directories(cache.Path());
-        FaultServer server(row.requestsPerConnection);
+        FaultServer server(row.requestsPerConnection,
+                           row.tls ? std::optional(certificate.identity) : std::nullopt);
         std::map<std::string, std::string> bodies;
         std::vector<DownloadFile> files;
         for (int i = 0; i < row.files; ++i) {
@@ -118,6 +144,32 @@ TEST_F(PreconnectTest, TheTransfersRunOnTheConnectionsOpenedBeforeBegin) {
             EXPECT_EQ(fetching.size(), static_cast<std::size_t>(row.files)) << "a new connection for each";
         }
     }
+}
+
+// A player quicker than the handshakes: the requests still under way go on beside the transfers.
+TEST_F(PreconnectTest, RequestsStillUnderWayAtBeginFinishBesideTheTransfers) {
+    FaultServer server(100);
+    std::map<std::string, std::string> bodies;
+    std::vector<DownloadFile> files;
+    for (int i = 0; i < 3; ++i) {
+        std::string name = "f" + std::to_string(i);
+        bodies[name] = Content(2000, 20 + i);
+        server.Serve(name, bodies[name]);
+        files.push_back(Entry(server.Url(name), name, bodies[name]));
+    }
+    // The three HEADs wait at the server for a fourth request: the download's first.
+    server.HoldUntilInFlight(4, 30);
+    auto downloader = Make(files);
+    downloader->Preconnect();
+    EXPECT_EQ(downloader->PreconnectsAnswered(), 0);
+
+    downloader->Begin();
+    ASSERT_TRUE(download_testing::RunToEnd(world, *downloader));
+    EXPECT_EQ(downloader->Status(), DownloadStatus::Succeeded);
+    EXPECT_EQ(FilesIn(cache.Path()), bodies);
+    auto visits = server.Visits();
+    EXPECT_EQ(std::count_if(visits.begin(), visits.end(), [](auto& v) { return v.method == "HEAD"; }), 3);
+    EXPECT_EQ(std::count_if(visits.begin(), visits.end(), [](auto& v) { return v.method == "GET"; }), 3);
 }
 
 // The player may close the box, or the server may be gone: the connections opened ahead cost nothing else.
