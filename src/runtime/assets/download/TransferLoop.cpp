@@ -152,7 +152,10 @@ void TransferLoop::Start(void* connections) {
     _multi = connections;
     InitializeCurl();
     _incomingInUse = std::make_unique<IncomingInUse>(_options.cacheDir);
-    _io = std::make_unique<IoPool>(IoPool::DefaultThreadCount());
+    bool spreadsWork = std::any_of(_files.begin(), _files.end(), [](const auto& file) {
+        return file->patchSink && file->file.patch->plain;
+    });
+    _io = std::make_unique<IoPool>(IoPool::DefaultThreadCount(!spreadsWork));
     if (!_multi)
         _multi = NewTransferSet(_options.streamsPerConnection, _options.maxConcurrent);
     for (int i = 0; i < _options.maxConcurrent; ++i) {
