@@ -33,6 +33,11 @@
 #             of the sample on a filled cache (nothing to download), and each patch state's time (its -v line)
 #   streams   the download case's files through BUILD/bench/download/download_driver (the downloader
 #             alone) on its link, over HTTP/1.1 and over HTTP/2 with 1, 2, 3 and 100 streams per connection
+#   confirm   the downloader alone (BUILD's download_driver) made 2 s before it begins, as while the download
+#             box waits for the player, for 10 x 8 KiB on the 150 ms link of "box": from Begin to the first
+#             byte ("confirm_1st") and to the download's end ("confirm"); before_s connects at Begin, after_s
+#             with the connections opened while it waited; "quick_1st" and "quick" the same for a downloader
+#             that begins at once (a player quicker than the handshakes, or --yes)
 # Every row is "case proto before after" (seconds; "state" rows in ms; a "limit" row's value stands in the
 # after column). A run that does not reach its end ends the script with an error.
 set -euo pipefail
@@ -358,6 +363,27 @@ print(f"{time.monotonic() - start:.3f}")' \
     "$build/bench/download/download_driver" "$work/driver-cache" "$1/$download_root" "$work/download.list" "$2"
 }
 
+# The confirm case's files (NAME SIZE SHA256 a line in $work/confirm.list), served under /confirm.
+make_confirm_files() {
+  mkdir -p "$work/www/confirm"
+  local i
+  for i in $(seq -w 0 9); do
+    head -c 8192 /dev/urandom >"$work/www/confirm/c$i.bin"
+  done
+  (cd "$work/www/confirm" && for f in c*.bin; do echo "$f $(stat -c %s "$f") $(sha256sum "$f" | cut -d' ' -f1)"; done) \
+    >"$work/confirm.list"
+}
+
+# The downloader alone over `url`, made `wait` seconds before it begins ("preopen:SECONDS" opens its
+# connections meanwhile): prints the seconds from Begin to the first byte and to the end.
+run_confirm() { # url wait
+  rm -rf "$work/driver-cache"
+  mkdir -p "$work/driver-cache"
+  in_cli unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs/ca-certificates.crt && exec "$@"' \
+    "$work/tls/bundle.pem" "$build/bench/download/download_driver" "$work/driver-cache" "$1/confirm" \
+    "$work/confirm.list" 0 "$2"
+}
+
 # Prints "label proto median" rows for each build, the builds alternating round by round.
 measure() { # label kind mark end args...
   local label=$1 kind=$2 mark=$3 end=$4
@@ -433,6 +459,31 @@ for case in ${LINKS_CASES:-box download}; do
         done
         [ "${variant%%:*}" = http ] && label=http1.1 || label="h2x${variant#*:}"
         printf '%-9s %-6s %9s %9s\n' streams "$label" - "$(median <"$work/driver.txt")"
+      done
+      stop_nginx
+      ;;
+    confirm)
+      [ -x "$build/bench/download/download_driver" ] || { echo "links.sh: no download_driver in $build" >&2; exit 2; }
+      make_confirm_files
+      chmod -R a+rX "$work/www/confirm"
+      start_nginx "$work/www"
+      set_link 150 375000 2
+      check_link "150 ms, 3 Mbit/s, 2 %" confirm/c0.bin
+      for proto in ${LINKS_PROTOS:-http https}; do
+        for wait in 2 0; do
+          : >"$work/$wait.txt"
+          : >"$work/preopen:$wait.txt"
+          for _ in $(seq "$rounds"); do
+            for variant in "$wait" "preopen:$wait"; do
+              run_confirm "$proto://$server_ip" "$variant" >>"$work/$variant.txt"
+            done
+          done
+          [ "$wait" = 2 ] && label=confirm || label=quick
+          printf '%-9s %-6s %9s %9s\n' "${label}_1st" "$proto" "$(cut -d' ' -f1 <"$work/$wait.txt" | median)" \
+            "$(cut -d' ' -f1 <"$work/preopen:$wait.txt" | median)"
+          printf '%-9s %-6s %9s %9s\n' "$label" "$proto" "$(cut -d' ' -f2 <"$work/$wait.txt" | median)" \
+            "$(cut -d' ' -f2 <"$work/preopen:$wait.txt" | median)"
+        done
       done
       stop_nginx
       ;;

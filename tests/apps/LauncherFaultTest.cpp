@@ -102,20 +102,30 @@ private:
                 break;
             request.append(buffer, static_cast<std::size_t>(got));
         }
-        std::string path = request.substr(4, request.find(' ', 4) - 4);
+        std::size_t pathAt = request.find(' ') + 1;
+        // A client may open a connection and leave it unused (one opened ahead of a download, say).
+        if (request.find("\r\n\r\n") == std::string::npos || pathAt == 0) {
+            ::close(connection);
+            return;
+        }
+        std::string method = request.substr(0, pathAt - 1);
+        std::string path = request.substr(pathAt, request.find(' ', pathAt) - pathAt);
         path = path.substr(0, path.find('?'));
         std::string range;
         if (std::size_t at = request.find("\r\nRange: "); at != std::string::npos)
             range = request.substr(at + 9, request.find("\r\n", at + 9) - at - 9);
         std::optional<std::string> answer;
-        {
+        std::error_code error;
+        if (method == "HEAD") {
+            // Not one of the requests the tests look at: those fetch files.
+            answer = Head(fs::is_regular_file(_root / path.substr(1), error) ? 200 : 404, 0);
+        } else {
             std::lock_guard lock(_mutex);
             _requests.emplace_back(path, range);
             if (_answer)
                 answer = _answer(path, range);
         }
         if (!answer) {
-            std::error_code error;
             if (fs::is_regular_file(_root / path.substr(1), error)) {
                 std::string body = testing_support::ReadText(_root / path.substr(1));
                 answer = Head(200, body.size()) + body;

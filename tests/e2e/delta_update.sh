@@ -36,8 +36,8 @@ run_launcher() { # name [launcher options...]
   grep -q "开始游戏！" "$work/$name.out" || fail "$name did not reach the home scene"
 }
 
-# The file names the last run asked for.
-requested() { awk '{print $7}' "$work/access.log" | sed 's#.*/##' | sort; }
+# The file names the last run fetched (its HEADs only open the download's connections ahead).
+requested() { awk '$6 == "\"GET" {print $7}' "$work/access.log" | sed 's#.*/##' | sort; }
 cached() { ls "$work/cache/DefaultPackage/bundles" | sort; }
 
 cp -r "$source" "$work/source"

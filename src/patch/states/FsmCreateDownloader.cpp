@@ -38,6 +38,8 @@ tasks::Task<> FsmCreateDownloader::CreateDownloader() {
     } else {
         base::Log::Info(
             fmt::format("Found total {} files that need download ！", downloader->TotalDownloadCount()));
+        // The player may take a while to agree: the download's connections are ready by then.
+        downloader->PreopenConnections();
         PatchEventDefine::FoundUpdateFiles::SendEventMessage(downloader->TotalDownloadCount(),
                                                              downloader->TotalDownloadBytes());
     }

@@ -1,5 +1,6 @@
 #include "runtime/assets/download/Downloader.h"
 
+#include "runtime/assets/download/Preconnector.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/assets/download/TransferLoop.h"
 #include "runtime/base/Log.h"
@@ -49,6 +50,31 @@ std::vector<std::int64_t> Downloader::Sizes(const std::vector<DownloadFile>& fil
     return sizes;
 }
 
+void Downloader::Preconnect() {
+    if (_status != DownloadStatus::NotStarted || _beginFailed || _preconnector)
+        return;
+    // As many requests as transfers will start at once, each to the URL its transfer fetches first, so that
+    // libcurl opens the connections (and shares them over HTTP/2) as it would for the transfers.
+    std::vector<std::string> urls;
+    int transfers = TransferLoop::ConcurrentTransfers(_options);
+    for (const auto& file : _files) {
+        if (static_cast<int>(urls.size()) >= transfers)
+            break;
+        urls.push_back(file.patch ? file.patch->url : file.url);
+    }
+    if (urls.empty() || _options.streamsPerConnection < 1)
+        return;
+    try {
+        _preconnector = std::make_unique<Preconnector>(urls, _options.streamsPerConnection, transfers);
+    } catch (const std::runtime_error&) {
+        // Nothing lost: Begin connects as it would have, and reports what the machine could not give.
+    }
+}
+
+int Downloader::PreconnectsAnswered() const {
+    return _preconnector ? _preconnector->Answered() : 0;
+}
+
 void Downloader::Begin() {
     // A Begin that failed stays a failure: asked again, the downloader must not report an empty success.
     if (_beginFailed)
@@ -62,7 +88,15 @@ void Downloader::Begin() {
     engine::Engine& engine = engine::Engine::Get();
     try {
         _loop = std::make_unique<TransferLoop>(_files, _options, _ledger);
-        _loop->Start();
+        void* connections = nullptr;
+        if (_preconnector) {
+            if (base::Log::Enabled(base::Level::Debug))
+                base::Log::Debug(
+                    fmt::format("Connections opened ahead of the download: {} of {} requests answered",
+                                _preconnector->Answered(), _preconnector->Requests()));
+            connections = _preconnector->TakeConnections();
+        }
+        _loop->Start(connections);
     } catch (const std::logic_error&) {
         FailBegin();
         throw;
@@ -88,6 +122,7 @@ void Downloader::Begin() {
 
 void Downloader::FailBegin() {
     _loop.reset();
+    _preconnector.reset();
     _status = DownloadStatus::Failed;
     _beginFailed = true;
 }
@@ -138,6 +173,8 @@ void Downloader::ReportRate(const DownloadProgress& progress, bool finished) {
 void Downloader::Finish() {
     auto failure = _loop->FirstFailure();
     _loop.reset();
+    // Its requests may have finished in the loop's transfer set, which is gone now.
+    _preconnector.reset();
     _status = failure ? DownloadStatus::Failed : DownloadStatus::Succeeded;
     if (!failure)
         return;

@@ -14,6 +14,7 @@
 
 namespace zorvik::assets::download {
 
+class Preconnector;
 class TransferLoop;
 
 // Fetches a fixed list of files into a cache folder: at most maxConcurrent at once, each failed file tried
@@ -48,6 +49,13 @@ public:
     void SetProgressHook(ProgressHook hook) { _progressHook = std::move(hook); }
     void SetErrorHook(ErrorHook hook) { _errorHook = std::move(hook); }
 
+    // Opens the connections the transfers will use, while the player decides, so that Begin finds them ready
+    // (one request less to wait for at the download's start); nothing is fetched into the cache or touched
+    // on disk. Before Begin; once. A downloader that never begins closes them when it goes.
+    void Preconnect();
+    // How many of the requests that Preconnect sent were answered before Begin, or so far (their connections
+    // wait for the transfers).
+    [[nodiscard]] int PreconnectsAnswered() const;
     // Starts the transfers and adds the per-frame pump to the engine's update phase (it removes itself in the
     // frame after the download is over or the downloader is gone); needs an engine. A downloader begins once.
     // When the transfers cannot be set up, the download has failed (the error hook says why; options out of
@@ -77,6 +85,8 @@ private:
     std::vector<DownloadFile> _files;
     DownloaderOptions _options;
     ProgressLedger _ledger;
+    // Goes after the loop (declared before it): requests under way at Begin finish in the loop's set.
+    std::unique_ptr<Preconnector> _preconnector;
     std::unique_ptr<TransferLoop> _loop;
     DownloadStatus _status = DownloadStatus::NotStarted;
     bool _beginFailed = false;

@@ -23,16 +23,19 @@ IoPool::~IoPool() {
         thread.join();
 }
 
-int IoPool::DefaultThreadCount() {
+int IoPool::DefaultThreadCount(bool leaveACore) {
     // One per core the process may run on (fewer than the machine has in a container or under an affinity
-    // mask), at least two: the receiving thread mostly waits on the network, and a single disk thread leaves
-    // the second of two cores idle while it hashes (measured: 1.44x curl's throughput on large files with
-    // one, 1.75x with two). More than four only contend for the disk.
+    // mask), at least two: a single disk thread leaves the second of two cores idle while it hashes
+    // (measured: 1.44x curl's throughput on large files with one, 1.75x with two). More than four only
+    // contend for the disk. Whole files leave one core to the receiving thread: on many small files it is
+    // the busiest thread, and a disk thread on every core made it wait for one (2,000 small files on four
+    // cores: 7-17 % faster with three disk threads than with four; large files the same within the noise).
+    // Encoding a patched bundle again is work spread over every thread, so it keeps them all.
     cpu_set_t allowed;
     int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
                     ? CPU_COUNT(&allowed)
                     : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 2, 4);
+    return std::clamp(leaveACore ? cores - 1 : cores, 2, 4);
 }
 
 void IoPool::Post(Strand& strand, std::function<void()> job) {

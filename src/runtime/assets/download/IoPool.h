@@ -34,8 +34,9 @@ public:
     // through the jobs itself, so this never waits on a busy pool, even when called from one of its jobs.
     void ForEach(std::size_t count, const std::function<void(std::size_t)>& job);
 
-    // How many disk threads suit this machine.
-    [[nodiscard]] static int DefaultThreadCount();
+    // How many disk threads suit this machine, for a download that leaves a core to its receiving thread
+    // or one that also spreads work over every thread.
+    [[nodiscard]] static int DefaultThreadCount(bool leaveACore);
 
 private:
     void Work();

@@ -1,12 +1,11 @@
 #include "runtime/assets/download/TransferLoop.h"
 
 #include "runtime/assets/download/CacheNames.h"
+#include "runtime/assets/download/ConnectionOptions.h"
 #include "runtime/assets/download/ResponseHead.h"
 #include "runtime/assets/download/Sha256.h"
 #include "runtime/base/Log.h"
 #include "runtime/engine/FrameWake.h"
-#include "runtime/web/ExtraCaCertificates.h"
-#include "runtime/web/UserAgent.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,21 +22,6 @@ namespace {
 // Large pieces keep writes few and page-aligned; the count bounds the memory of all transfers together.
 constexpr std::size_t kPieceSize = 512 * 1024;
 constexpr std::size_t kMaxPieces = 32;
-// libcurl reads up to this much per call, so big files arrive in few callbacks.
-constexpr long kReceiveBuffer = 256 * 1024;
-
-void InitializeCurl() {
-    static const bool initialized = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            throw std::runtime_error("libcurl cannot be initialized");
-        return true;
-    }();
-    (void)initialized;
-}
-
-CURLM* Multi(void* handle) {
-    return static_cast<CURLM*>(handle);
-}
 
 // Where a retry continues: never past the last byte, so a file that is already whole still costs one
 // one-byte range instead of an unsatisfiable one.
@@ -134,13 +118,17 @@ TransferLoop::TransferLoop(std::vector<DownloadFile> files, DownloaderOptions op
     if (_options.maxConcurrent < 1 || _options.retries < 0 || _options.stallTimeoutSeconds <= 0 ||
         _options.lowSpeedBytesPerSecond < 0 || _options.streamsPerConnection < 1)
         throw std::invalid_argument("download options out of range");
-    // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
-    // a transfer waiting for a piece can never wait on another that waits too.
-    _options.maxConcurrent = std::min<int>(_options.maxConcurrent, static_cast<int>(kMaxPieces) - 1);
+    _options.maxConcurrent = ConcurrentTransfers(_options);
     for (auto& file : files)
         _files.push_back(std::make_unique<FileState>(std::move(file), _options, _forEach));
     for (std::size_t i = 0; i < _files.size(); ++i)
         _queue.push_back(i);
+}
+
+int TransferLoop::ConcurrentTransfers(const DownloaderOptions& options) {
+    // Every running transfer may hold a half-filled piece; with a piece to spare for the one that fills,
+    // a transfer waiting for a piece can never wait on another that waits too.
+    return std::min<int>(options.maxConcurrent, static_cast<int>(kMaxPieces) - 1);
 }
 
 TransferLoop::~TransferLoop() {
@@ -160,16 +148,16 @@ TransferLoop::~TransferLoop() {
         curl_multi_cleanup(Multi(std::exchange(_multi, nullptr)));
 }
 
-void TransferLoop::Start() {
+void TransferLoop::Start(void* connections) {
+    _multi = connections;
     InitializeCurl();
     _incomingInUse = std::make_unique<IncomingInUse>(_options.cacheDir);
-    _io = std::make_unique<IoPool>(IoPool::DefaultThreadCount());
-    _multi = curl_multi_init();
+    bool spreadsWork = std::any_of(_files.begin(), _files.end(), [](const auto& file) {
+        return file->patchSink && file->file.patch->plain;
+    });
+    _io = std::make_unique<IoPool>(IoPool::DefaultThreadCount(!spreadsWork));
     if (!_multi)
-        throw std::runtime_error("libcurl cannot create a transfer set");
-    curl_multi_setopt(Multi(_multi), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    curl_multi_setopt(Multi(_multi), CURLMOPT_MAX_CONCURRENT_STREAMS,
-                      static_cast<long>(_options.streamsPerConnection));
+        _multi = NewTransferSet(_options.streamsPerConnection, _options.maxConcurrent);
     for (int i = 0; i < _options.maxConcurrent; ++i) {
         auto transfer = std::make_unique<Transfer>();
         transfer->loop = this;
@@ -201,6 +189,9 @@ void TransferLoop::Run() {
 
 void TransferLoop::Loop() {
     for (;;) {
+        // The time of this round, for the callbacks below: a reading per header line and body chunk was a
+        // twentieth of this thread's time on small files, and the stall rules count seconds.
+        _now = Clock::now();
         if (_cancel.load())
             CancelAll();
         StartTransfers();
@@ -279,7 +270,7 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
     transfer.partEnd = file.TransferSize();
     transfer.failure.clear();
     transfer.keep = true;
-    transfer.lastData = Clock::now();
+    transfer.lastData = _now;
     transfer.periodStart = transfer.lastData;
     transfer.periodBytes = 0;
     transfer.errorBuffer[0] = '\0';
@@ -290,31 +281,14 @@ void TransferLoop::StartAttempt(Transfer& transfer, std::size_t index) {
 void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
     CURL* easy = transfer.easy;
     curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, file.Url().c_str());
-    // No Accept-Encoding: bundles are resumed by byte ranges of the file as stored, and hold compressed data.
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, web::UserAgent().c_str());
+    ConfigureConnection(easy, file.Url());
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TransferLoop::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TransferLoop::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    web::ExtraCaCertificates::ApplyTo(easy);
-    // As for the small GETs (runtime/web): each new connection's first packet carries its request.
-    curl_easy_setopt(easy, CURLOPT_TCP_FASTOPEN, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-    // Over TLS the server may offer HTTP/2: new transfers then wait to share its connection. Plain HTTP is
-    // HTTP/1.1 here, where waiting would only queue the transfers behind one connection.
-    if (file.Url().starts_with("https://"))
-        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     if (transfer.offset > 0) {
         transfer.range = fmt::format("{}-", transfer.offset);
         curl_easy_setopt(easy, CURLOPT_RANGE, transfer.range.c_str());
@@ -324,7 +298,7 @@ void TransferLoop::ConfigureEasy(Transfer& transfer, const FileState& file) {
 std::size_t TransferLoop::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     std::size_t length = size * count;
-    transfer.lastData = Clock::now();
+    transfer.lastData = transfer.loop->_now;
     transfer.head.Line(std::string_view(data, length));
     return length;
 }
@@ -352,7 +326,7 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
         transfer.keep = false;
         return 0;
     }
-    transfer.lastData = Clock::now();
+    transfer.lastData = _now;
     transfer.periodBytes += static_cast<std::int64_t>(length);
     for (std::size_t done = 0; done < length;) {
         if (!transfer.piece) {
@@ -363,12 +337,14 @@ std::size_t TransferLoop::Receive(Transfer& transfer, const char* data, std::siz
                 return 0;
             }
             // Time spent waiting for the disk is not the server's silence.
-            if (waited)
+            if (waited) {
+                _now = Clock::now();
                 for (auto& other : _transfers) {
-                    other->lastData = Clock::now();
+                    other->lastData = _now;
                     other->periodStart = other->lastData;
                     other->periodBytes = 0;
                 }
+            }
         }
         Piece& piece = *transfer.piece;
         std::size_t take = std::min(length - done, piece.capacity - piece.size);
@@ -424,6 +400,11 @@ void TransferLoop::CollectFinishedTransfers() {
             continue;
         Transfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        // A request that was opening a connection ahead of the download when it began: its connection stays.
+        if (!transfer) {
+            curl_multi_remove_handle(Multi(_multi), message->easy_handle);
+            continue;
+        }
         std::string error = transfer->failure;
         if (error.empty() && message->data.result != CURLE_OK)
             error =

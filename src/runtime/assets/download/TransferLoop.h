@@ -32,7 +32,11 @@ public:
     TransferLoop(const TransferLoop&) = delete;
     TransferLoop& operator=(const TransferLoop&) = delete;
 
-    void Start();
+    // `connections`: a transfer set from NewTransferSet, with connections opened ahead for these transfers
+    // (see Preconnector::TakeConnections), which the loop takes over; null for a new one.
+    void Start(void* connections = nullptr);
+    // The transfers under way at once at most.
+    [[nodiscard]] static int ConcurrentTransfers(const DownloaderOptions& options);
 
     struct Failure {
         std::string fileName;
@@ -96,6 +100,8 @@ private:
     std::vector<std::unique_ptr<Transfer>> _transfers;
     std::deque<std::size_t> _queue;
     int _finishing = 0;
+    // When the round of the loop under way began.
+    Clock::time_point _now;
     bool _stopStarting = false;
 
     std::mutex _outcomesMutex;

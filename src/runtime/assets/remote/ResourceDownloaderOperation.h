@@ -31,6 +31,9 @@ public:
     void SetDownloadProgressCallback(ProgressCallback callback);
     void SetDownloadErrorCallback(ErrorCallback callback);
 
+    // Opens the connections the download will use, so that BeginDownload finds them ready; nothing is
+    // fetched into the cache before BeginDownload.
+    void PreopenConnections() { _downloader->Preconnect(); }
     // Starts the transfers; a downloader begins once.
     void BeginDownload();
     [[nodiscard]] bool IsDone() const { return _downloader->IsDone(); }

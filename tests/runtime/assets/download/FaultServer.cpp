@@ -6,28 +6,32 @@
 
 namespace zorvik::download_testing {
 
-FaultServer::FaultServer() {
+FaultServer::FaultServer(std::size_t requestsPerConnection, const std::optional<TlsIdentity>& tls)
+    : _server(tls ? std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->key.c_str())
+                  : std::make_unique<httplib::Server>()),
+      _scheme(tls ? "https" : "http") {
+    _server->set_keep_alive_max_count(requestsPerConnection);
     // Enough threads that the server never limits the client's concurrency, whatever the machine.
-    _server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    _server.Get(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+    _server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    _server->Get(R"(/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
         Handle(request, response);
     });
     int listener = -1;
-    _server.set_socket_options([&listener](int socket) {
+    _server->set_socket_options([&listener](int socket) {
         int yes = 1;
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         listener = socket;
     });
-    _port = _server.bind_to_any_port("127.0.0.1");
+    _port = _server->bind_to_any_port("127.0.0.1");
     if (_port <= 0)
         throw std::runtime_error("the test server cannot listen on 127.0.0.1");
     // The library listens with a backlog of 5; ten clients connecting at once would see dropped handshakes
     // and a second's wait for the retransmission. Listening again only raises the backlog.
     listen(listener, 64);
-    _thread = std::thread([this] { _server.listen_after_bind(); });
+    _thread = std::thread([this] { _server->listen_after_bind(); });
     // stop() does nothing to a server that has not started listening yet, and the join would then wait
     // forever.
-    while (!_server.is_running())
+    while (!_server->is_running())
         std::this_thread::yield();
 }
 
@@ -37,7 +41,7 @@ FaultServer::~FaultServer() {
         _stopping = true;
     }
     _changed.notify_all();
-    _server.stop();
+    _server->stop();
     _thread.join();
 }
 
@@ -47,7 +51,12 @@ void FaultServer::Serve(const std::string& name, std::string body, Fault fault, 
 }
 
 std::string FaultServer::Url(const std::string& name) const {
-    return "http://127.0.0.1:" + std::to_string(_port) + "/" + name;
+    return _scheme + "://127.0.0.1:" + std::to_string(_port) + "/" + name;
+}
+
+std::vector<FaultServer::Visit> FaultServer::Visits() {
+    std::lock_guard lock(_mutex);
+    return _visits;
 }
 
 int FaultServer::Requests(const std::string& name) {
@@ -102,6 +111,7 @@ void FaultServer::Handle(const httplib::Request& request, httplib::Response& res
     int attempt = 0;
     {
         std::lock_guard lock(_mutex);
+        _visits.push_back({request.method, request.matches[1], request.remote_port});
         auto found = _routes.find(request.matches[1]);
         if (found == _routes.end()) {
             response.status = 404;

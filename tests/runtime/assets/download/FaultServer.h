@@ -1,9 +1,12 @@
 #pragma once
 
 #include <condition_variable>
+#include <filesystem>
 #include <httplib.h>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,13 +44,28 @@ enum class Fault {
 // recording what it was asked.
 class FaultServer {
 public:
-    FaultServer();
+    struct TlsIdentity {
+        std::filesystem::path certificate;
+        std::filesystem::path key;
+    };
+    // A connection is closed after `requestsPerConnection` answers (the last one says so). With `tls`, the
+    // server speaks HTTPS (HTTP/1.1 only) as that certificate's holder.
+    explicit FaultServer(std::size_t requestsPerConnection = CPPHTTPLIB_KEEPALIVE_MAX_COUNT,
+                         const std::optional<TlsIdentity>& tls = {});
     ~FaultServer();
 
     void Serve(const std::string& name, std::string body, Fault fault = Fault::None, std::size_t at = 0);
     [[nodiscard]] std::string Url(const std::string& name) const;
 
     [[nodiscard]] int Requests(const std::string& name);
+    // Every request, in order: its method, the name asked for and the client's port, which tells the
+    // connections apart.
+    struct Visit {
+        std::string method;
+        std::string name;
+        int clientPort = 0;
+    };
+    [[nodiscard]] std::vector<Visit> Visits();
     // The Range header of each request for `name` ("" when none), in order.
     [[nodiscard]] std::vector<std::string> Ranges(const std::string& name);
     // The value of header `header` in the latest request for `name` ("" when none).
@@ -74,12 +92,14 @@ private:
     void PartialBody(httplib::Response& response, const std::string& body, std::size_t at, bool hang);
     void DrippedBody(httplib::Response& response, const std::string& body, std::size_t at);
 
-    httplib::Server _server;
+    std::unique_ptr<httplib::Server> _server;
+    std::string _scheme;
     int _port = 0;
     std::thread _thread;
     std::mutex _mutex;
     std::condition_variable _changed;
     std::map<std::string, Route> _routes;
+    std::vector<Visit> _visits;
     int _inFlight = 0;
     int _maxInFlight = 0;
     int _gateCount = 0;
