@@ -200,7 +200,9 @@ for file_set in "small 2000 $((64 * 1024))" "large 8 $((128 * 1024 * 1024))"; do
   : >"$work/cp.txt"
   for _ in $(seq "$rounds"); do
     run_curl >>"$work/curl.txt"
-    "run_$mode" >>"$work/ours.txt"
+    # A launcher has once printed no tip "开始下载补丁文件！" on a fast download, which leaves the run no span
+    # to measure: such a run is tried once more.
+    "run_$mode" >>"$work/ours.txt" || "run_$mode" >>"$work/ours.txt"
     run_cp >>"$work/cp.txt"
   done
   nginx_stop
