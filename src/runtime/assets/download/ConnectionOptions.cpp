@@ -38,8 +38,9 @@ void ConfigureConnection(CURL* easy, const std::string& url) {
     // No Accept-Encoding: bundles are resumed by byte ranges of the file as stored, and hold compressed data.
     curl_easy_setopt(easy, CURLOPT_USERAGENT, web::UserAgent().c_str());
     web::ExtraCaCertificates::ApplyTo(easy);
-    // As for the small GETs (runtime/web): each new connection's first packet carries its request.
-    curl_easy_setopt(easy, CURLOPT_TCP_FASTOPEN, 1L);
+    // No TCP Fast Open here, unlike the small GETs (runtime/web): the download's connections are opened while
+    // the player decides, so it would save nothing, and on a lossy link with a long round trip a lost SYN
+    // that carried data left one transfer of ten waiting many seconds behind the others.
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
