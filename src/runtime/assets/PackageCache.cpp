@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorvik::assets {
@@ -113,13 +114,19 @@ std::vector<std::string> PackageCache::RemoveForeignEntries() const {
     for (const auto& folder : {BundlesFolder(), ManifestsFolder(), TempFolder()})
         check(folder, Expected::Folder);
     check(download::IncomingFolder(BundlesFolder()), Expected::Folder);
-    // The files of these folders are the cache's own: only plain files are.
+    // The files of these folders are the cache's own: only plain files are. An entry that the listing itself
+    // reports as a plain file needs no lstat, so a cache of tens of thousands of bundles costs none per
+    // bundle at every start; what the listing leaves open is looked at as before.
     for (const auto& folder : {BundlesFolder(), ManifestsFolder()}) {
         std::error_code error;
         for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error))
-            if (it->path().filename() != download::IncomingFolderName())
+             it.increment(error)) {
+            std::error_code typeError;
+            bool plainFile =
+                !it->is_symlink(typeError) && !typeError && it->is_regular_file(typeError) && !typeError;
+            if (!plainFile && it->path().filename() != download::IncomingFolderName())
                 check(it->path(), Expected::File);
+        }
     }
     return lines;
 }
@@ -155,9 +162,10 @@ base::Status PackageCache::SaveVersion(std::string_view version) const {
 
 bool PackageCache::HasBundle(const BundleInfo& bundle) const {
     std::filesystem::path path = BundlePath(bundle.FileName);
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_regular_file(path, error) &&
-           std::filesystem::file_size(path, error) == bundle.Size && !error;
+    // One stat for kind and size: the start asks this of every bundle the manifest lists.
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::uint64_t>(info.st_size) == bundle.Size;
 }
 
 bool PackageCache::Inside(const std::filesystem::path& path) const {
