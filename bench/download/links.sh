@@ -513,23 +513,7 @@ for case in ${LINKS_CASES:-box download}; do
       printf '%-9s %-6s %9s %9s\n' warm http "$([ -n "$before" ] && median <"$work/before.txt" || echo -)" \
         "$(median <"$work/after.txt")"
       # Each state's median time, from the -v lines "State X took N ms, next Y".
-      python3 - "$work/logs/warm-before.log" "$work/logs/warm-after.log" <<'PY'
-import re, statistics, sys
-def states(path):
-    found = {}
-    try:
-        for line in open(path):
-            match = re.search(r"State (\w+) took (\d+) ms", line)
-            if match:
-                found.setdefault(match[1], []).append(int(match[2]))
-    except FileNotFoundError:
-        pass
-    return found
-before, after = states(sys.argv[1]), states(sys.argv[2])
-for state, times in after.items():
-    was = before.get(state)
-    print(f"{'state':<9} {state:<24} {statistics.median(was) if was else '-':>6} {statistics.median(times):>6} ms")
-PY
+      "$(dirname "$0")/state_times.py" "state" "$work/logs/warm-before.log" "$work/logs/warm-after.log"
       keep_cache=
       stop_nginx
       ;;

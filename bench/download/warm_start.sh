@@ -121,23 +121,7 @@ for column in 1 2; do
 done
 # Where the cached bundles' time goes: each patch state's median at 20,000, from the -v lines
 # "State X took N ms, next Y".
-python3 - "$work/before-20000.log" "$work/after-20000.log" <<'PY'
-import re, statistics, sys
-def states(path):
-    found = {}
-    try:
-        for line in open(path):
-            match = re.search(r"State (\w+) took (\d+) ms", line)
-            if match:
-                found.setdefault(match[1], []).append(int(match[2]))
-    except FileNotFoundError:
-        pass
-    return found
-before, after = states(sys.argv[1]), states(sys.argv[2])
-for state, times in after.items():
-    was = before.get(state)
-    print(f"{'state at 20000':<14} {state:<24} {statistics.median(was) if was else '-':>6} {statistics.median(times):>6} ms")
-PY
+"$(dirname "$0")/state_times.py" "state at 20000" "$work/before-20000.log" "$work/after-20000.log"
 bundles=$work/cache-after-20000/DefaultPackage/bundles
 boot=$(ls "$bundles" | grep '^boot_')
 echo "cached bundles: $(ls "$bundles" | grep -c bundle); read by the start: $boot, $(stat -c %s "$bundles/$boot") bytes"
