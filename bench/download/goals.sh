@@ -146,10 +146,10 @@ def compare(name):
         if fields and fields[0] in ("small", "large") and len(fields) == 11:
             found[fields[0]] = (float(fields[8].rstrip("x")), float(fields[10].rstrip("x")))
     return found
-def core_count(spec):
+def core_count(cpu_list):
     count = 0
-    for part in spec.split(","):
-        first, _, last = part.partition("-")
+    for cpu_range in cpu_list.split(","):
+        first, _, last = cpu_range.partition("-")
         count += int(last or first) - int(first) + 1
     return count
 for where, label in (("cores", f"{core_count(cores)} cores ({cores})"), ("all", "whole machine")):
