@@ -35,6 +35,7 @@ for program in "${needed[@]}"; do
 done
 command -v nginx >/dev/null || { echo "compare.sh: nginx is missing (scripts/setup installs it)" >&2; exit 2; }
 source "$(dirname "$0")/../../scripts/lib/nginx.sh"
+source "$(dirname "$0")/median.sh"
 
 work=$(mktemp -d /tmp/zorvik-download-bench-XXXXXX)
 cleanup() {
@@ -183,7 +184,6 @@ run_cp() {
   rm -rf "$out"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "compare.sh: $ours against curl, $rounds rounds, files in $work" >&2
 printf '%-6s %6s %8s %10s %9s %13s %12s %16s %8s %7s %6s\n' set files curl_s "${ours}_s" curl_MB/s "${ours}_MB/s" \

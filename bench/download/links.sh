@@ -348,7 +348,7 @@ check_link() { # label path
 }
 
 # A run that did not end counts as "inf", slower than any that did.
-median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", v[int((NR + 1) / 2)] }'; }
+source "$(dirname "$0")/median.sh"
 
 # The downloader alone, its seconds for the download set over `url` with `streams` per connection.
 run_driver() { # url streams
@@ -402,7 +402,7 @@ measure() { # label kind mark end args...
       done
     done
     printf '%-9s %-6s %9s %9s\n' "$label" "$proto" \
-      "$([ -n "$before" ] && median <"$work/before.txt" || echo -)" "$(median <"$work/after.txt")"
+      "$([ -n "$before" ] && median %.3f <"$work/before.txt" || echo -)" "$(median %.3f <"$work/after.txt")"
   done
 }
 
@@ -458,7 +458,7 @@ for case in ${LINKS_CASES:-box download}; do
           run_driver "${variant%%:*}://$server_ip" "${variant#*:}" >>"$work/driver.txt"
         done
         [ "${variant%%:*}" = http ] && label=http1.1 || label="h2x${variant#*:}"
-        printf '%-9s %-6s %9s %9s\n' streams "$label" - "$(median <"$work/driver.txt")"
+        printf '%-9s %-6s %9s %9s\n' streams "$label" - "$(median %.3f <"$work/driver.txt")"
       done
       stop_nginx
       ;;
@@ -479,10 +479,10 @@ for case in ${LINKS_CASES:-box download}; do
             done
           done
           [ "$wait" = 2 ] && label=confirm || label=quick
-          printf '%-9s %-6s %9s %9s\n' "${label}_1st" "$proto" "$(cut -d' ' -f1 <"$work/$wait.txt" | median)" \
-            "$(cut -d' ' -f1 <"$work/preopen:$wait.txt" | median)"
-          printf '%-9s %-6s %9s %9s\n' "$label" "$proto" "$(cut -d' ' -f2 <"$work/$wait.txt" | median)" \
-            "$(cut -d' ' -f2 <"$work/preopen:$wait.txt" | median)"
+          printf '%-9s %-6s %9s %9s\n' "${label}_1st" "$proto" "$(cut -d' ' -f1 <"$work/$wait.txt" | median %.3f)" \
+            "$(cut -d' ' -f1 <"$work/preopen:$wait.txt" | median %.3f)"
+          printf '%-9s %-6s %9s %9s\n' "$label" "$proto" "$(cut -d' ' -f2 <"$work/$wait.txt" | median %.3f)" \
+            "$(cut -d' ' -f2 <"$work/preopen:$wait.txt" | median %.3f)"
         done
       done
       stop_nginx
@@ -510,8 +510,8 @@ for case in ${LINKS_CASES:-box download}; do
           mv "$work/cache" "$work/cache-$name"
         done
       done
-      printf '%-9s %-6s %9s %9s\n' warm http "$([ -n "$before" ] && median <"$work/before.txt" || echo -)" \
-        "$(median <"$work/after.txt")"
+      printf '%-9s %-6s %9s %9s\n' warm http "$([ -n "$before" ] && median %.3f <"$work/before.txt" || echo -)" \
+        "$(median %.3f <"$work/after.txt")"
       # Each state's median time, from the -v lines "State X took N ms, next Y".
       "$(dirname "$0")/state_times.py" "state" "$work/logs/warm-before.log" "$work/logs/warm-after.log"
       keep_cache=

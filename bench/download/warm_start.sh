@@ -22,6 +22,7 @@ for name in "${names[@]}"; do
   done
 done
 source "$(dirname "$0")/../../scripts/lib/nginx.sh"
+source "$(dirname "$0")/median.sh"
 work=$(mktemp -d /tmp/zorvik-warm-start-XXXXXX)
 cleanup() {
   nginx_stop
@@ -100,9 +101,8 @@ for _ in $(seq "$rounds"); do
   done
 done
 
-median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { printf "%.4f", v[int((NR + 1) / 2)] }'; }
 value() { # name count column (1: seconds, 2: CPU seconds)
-  [ -f "$work/$1-$2.txt" ] && median "$work/$1-$2.txt" "$3" || echo -
+  [ -f "$work/$1-$2.txt" ] && cut -d' ' -f"$3" "$work/$1-$2.txt" | median %.4f || echo -
 }
 printf '%-26s %9s %9s %9s %9s\n' "warm start (median of $rounds)" before_s after_s before_cpu after_cpu
 for count in "${counts[@]}"; do

@@ -29,6 +29,7 @@ for tool in Xvfb xwininfo xdotool nginx; do
   command -v "$tool" >/dev/null || { echo "window_cpu.sh: $tool is missing (scripts/setup installs it)" >&2; exit 2; }
 done
 source "$(dirname "$0")/../../scripts/lib/nginx.sh"
+source "$(dirname "$0")/median.sh"
 work=$(mktemp -d /tmp/zorvik-window-cpu-XXXXXX)
 xvfb_pid="" launcher_pid=""
 stop() { # pid
@@ -144,9 +145,10 @@ for _ in $(seq "$rounds"); do
     for name in "${names[@]}"; do run "$name" "$mode" >>"$work/$name-$mode.txt"; done
   done
 done
-median() { [ -f "$1" ] && sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] }' || echo -; }
+# The median of a file of figures, "-" without one.
+file_median() { [ -f "$1" ] && median %.1f <"$1" || echo -; }
 printf '%-34s %9s %9s\n' "CPU % of a core, median of $rounds" before after
 for mode in window headless; do
-  printf '%-34s %9s %9s\n' "download at $rate/connection, $mode" "$(median "$work/before-$mode.txt")" \
-    "$(median "$work/after-$mode.txt")"
+  printf '%-34s %9s %9s\n' "download at $rate/connection, $mode" "$(file_median "$work/before-$mode.txt")" \
+    "$(file_median "$work/after-$mode.txt")"
 done
