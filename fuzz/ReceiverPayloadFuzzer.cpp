@@ -2,13 +2,12 @@
 // callback, never crash, and every text the receiver reads must be present (empty at worst). The payload
 // reading is also held against the JSON tree of the payload as given: the same texts, a number as written,
 // and unreadable exactly when the payload is no JSON object or array.
-#include "runtime/base/Log.h"
+#include "FuzzSupport.h"
 #include "sdk/JsonPayload.h"
 #include "sdk/ZorvikSDKListener.h"
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <simdjson.h>
 #include <string_view>
 
@@ -17,11 +16,7 @@ namespace zorvik {
 namespace {
 
 using namespace zorviksdk;
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using fuzz_support::Require;
 
 class CountingListener : public ZorvikSDKListener {
 public:
@@ -193,7 +188,7 @@ void CheckAgainstTree(std::string_view payload) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    base::Log::AddSink([](base::Level, std::string_view) {});
+    fuzz_support::SilenceLog();
     return 0;
 }
 

@@ -39,7 +39,7 @@ tasks::Task<> FsmCreateDownloader::CreateDownloader() {
         base::Log::Info(
             fmt::format("Found total {} files that need download ！", downloader->TotalDownloadCount()));
         // The player may take a while to agree: the download's connections are ready by then.
-        downloader->PreopenConnections();
+        downloader->Preconnect();
         PatchEventDefine::FoundUpdateFiles::SendEventMessage(downloader->TotalDownloadCount(),
                                                              downloader->TotalDownloadBytes());
     }

@@ -33,7 +33,7 @@ public:
 
     // Opens the connections the download will use, so that BeginDownload finds them ready; nothing is
     // fetched into the cache before BeginDownload.
-    void PreopenConnections() { _downloader->Preconnect(); }
+    void Preconnect() { _downloader->Preconnect(); }
     // Starts the transfers; a downloader begins once.
     void BeginDownload();
     [[nodiscard]] bool IsDone() const { return _downloader->IsDone(); }
